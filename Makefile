@@ -2,10 +2,11 @@
 # the Debian packages the build needs are present (installing them when run
 # as root), so a fresh machine needs nothing but `make test` or `make run`.
 
-DEB_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+                libzip-dev nlohmann-json3-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test bench format clean
+.PHONY: all deps build run test bench format clean
 
 all: build
 
@@ -27,6 +28,14 @@ deps:
 build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+# The bundled example: a small body-electronics cluster and a capture of it.
+run: build
+	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf
+
+# Re-renders the example capture from its frame script.
+example: build
+	./build/release/lindec synth examples/body_cluster.lin -o examples/body_cluster.vcd
 
 test: build
 	ctest --preset release -j $(JOBS)

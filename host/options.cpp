@@ -24,11 +24,7 @@ bool refuse(std::string_view descriptor, std::string_view reason, std::string* e
 }
 
 std::string quoted(std::string_view value) {
-  // Built by appending: GCC 12 at -O3 misreports "'" + std::string as an overlapping copy.
-  std::string text(1, '\'');
-  text.append(value);
-  text.push_back('\'');
-  return text;
+  return "'" + std::string(value) + "'";
 }
 
 // Whole-string decimal with an optional sign. nullopt with *outOfRange set

@@ -1,0 +1,83 @@
+#include "capture/bit_scanner.h"
+
+#include <bit>
+#include <cstring>
+
+namespace lindec::capture {
+
+namespace {
+
+uint64_t load(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+}  // namespace
+
+BitScanner::BitScanner(unsigned unitsize, unsigned bit)
+    : unitsize_(unitsize), byte_(bit / 8), shift_(bit % 8) {
+  // A little-endian load puts byte k of the word at bits 8k..8k+7, so sample
+  // s of the word holds our bit at s * 8 * unitsize + bit.
+  wordPath_ = std::endian::native == std::endian::little && 8 % unitsize == 0;
+  if (wordPath_) {
+    for (unsigned s = 0; s < 8 / unitsize; ++s)
+      laneMask_ |= uint64_t{1} << (s * 8 * unitsize + bit);
+  }
+}
+
+void BitScanner::scanBytewise(const uint8_t* data, size_t from, size_t count, uint8_t* level,
+                              std::vector<size_t>* changes) const {
+  uint8_t current = *level;
+  for (size_t i = from; i < count; ++i) {
+    if (bitOf(data, i) != current) {
+      current ^= 1;
+      changes->push_back(i);
+    }
+  }
+  *level = current;
+}
+
+void BitScanner::scan(const uint8_t* data, size_t count, uint8_t* level,
+                      std::vector<size_t>* changes) const {
+  if (!wordPath_) {
+    scanBytewise(data, 0, count, level, changes);
+    return;
+  }
+  const size_t bytes = count * unitsize_;
+  const unsigned bitsPerSample = 8 * unitsize_;
+  const uint64_t mask = laneMask_;
+  uint64_t ref = *level ? mask : 0;  // the word of samples that change nothing
+
+  // The changes within the word at byte offset `at`.
+  auto word = [&](size_t at) {
+    const uint64_t w = load(data + at);
+    uint64_t diff = (w ^ ref) & mask;
+    while (diff) {
+      const unsigned pos = static_cast<unsigned>(std::countr_zero(diff));
+      changes->push_back(at / unitsize_ + pos / bitsPerSample);
+      ref ^= mask;
+      // Only the lanes above this change are left to look at.
+      diff = (w ^ ref) & mask & ~((uint64_t{2} << pos) - 1);
+    }
+  };
+
+  size_t at = 0;
+  while (at + 32 <= bytes) {
+    const uint64_t any = (load(data + at) ^ ref) | (load(data + at + 8) ^ ref) |
+                         (load(data + at + 16) ^ ref) | (load(data + at + 24) ^ ref);
+    if (any & mask) {
+      word(at);
+      word(at + 8);
+      word(at + 16);
+      word(at + 24);
+    }
+    at += 32;
+  }
+  for (; at + 8 <= bytes; at += 8)
+    word(at);
+  *level = ref ? 1 : 0;
+  scanBytewise(data, at / unitsize_, count, level, changes);
+}
+
+}  // namespace lindec::capture

@@ -1,0 +1,53 @@
+// A capture file read into the transition list the host presents.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/transition.h"
+
+namespace lindec::capture {
+
+struct Capture {
+  // The first sample, every sample whose level differs from the one before,
+  // and the last sample: times strictly increase, levels are 0 or 1.
+  std::vector<host::Transition> transitions;
+  // Sample resolution in ns. Sigrok sessions: 1e9 / samplerate rounded to the
+  // nearest ns (at least 1). VCD and CSV: the greatest common divisor of the
+  // differences between consecutive transition times, never below the VCD
+  // timescale or 1 ns (a single transition gives that floor).
+  int64_t samplePeriodNs = 0;
+  // Sigrok sessions only: the exact samplerate in Hz.
+  uint64_t samplerateHz = 0;
+  // Sigrok sessions: samples read. VCD: value changes read for the wire.
+  // CSV: data rows read.
+  uint64_t sampleCount = 0;
+  // The wire (VCD, hierarchical path), column (CSV) or probe (sigrok) read.
+  std::string channel;
+  // VCD x and z values of the wire; each one is read as recessive (1).
+  uint64_t unknownLevels = 0;
+  // "vcd", "csv" or "sr".
+  std::string format;
+};
+
+struct ReadOptions {
+  // Which wire, column or probe to read: its name, else its 0-based index
+  // among the candidates. Empty picks the only one; with several the error
+  // lists them all.
+  std::string channel;
+  // Called now and then while reading, with bytes (text formats) or samples
+  // (sigrok sessions) done so far and the total; may be empty.
+  std::function<void(uint64_t done, uint64_t total)> progress;
+};
+
+// Reads `path`, choosing the format by content: a zip archive is a sigrok
+// session, text starting with a `$` keyword is VCD. Anything else is read as
+// CSV, unless the extension says `.sr` or `.vcd`, which gives that format's
+// (more useful) error. On failure returns false with *error naming the file
+// and the line or zip entry; *out is then unspecified.
+bool readCapture(const std::string& path, const ReadOptions& options, Capture* out,
+                 std::string* error);
+
+}  // namespace lindec::capture

@@ -1,0 +1,22 @@
+// Picks the wire, column or probe a reader keeps, the same way for every
+// format, with errors that list what the file offers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lindec::capture {
+
+// Chooses among `names` for `request`:
+// - empty: the only name; with none or several, an error listing them;
+// - a name equal to the request;
+// - else the one name whose dotted tail equals it (`rx` or `lin.rx` for
+//   `top.lin.rx`); several such names are an error listing them;
+// - else a 0-based index in decimal.
+// `kind` ("wire", "column", "probe") and `where` (the message prefix, such as
+// "capture.vcd:12") word the error.
+bool selectChannel(const std::vector<std::string>& names, const std::string& request,
+                   const char* kind, const std::string& where, size_t* index, std::string* error);
+
+}  // namespace lindec::capture

@@ -1,0 +1,315 @@
+// Reads a VCD file token by token: the header declares wires and their
+// identifier codes, the body is timestamps and value changes.
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
+#include "capture/channel_select.h"
+#include "capture/line_reader.h"
+#include "capture/numbers.h"
+#include "capture/transition_builder.h"
+#include "capture/vcd.h"
+
+namespace lindec::capture {
+
+namespace {
+
+constexpr uint64_t kFsPerNs = 1000000;
+
+struct Var {
+  std::string path;  // dotted through the enclosing scopes
+  std::string code;
+  bool oneBit;  // a wire this reader can read
+};
+
+struct CodeHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// `1ns`, `10 ps`, `100us`...: the timescale in femtoseconds, or 0.
+uint64_t parseTimescale(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+    ++digits;
+  const std::string_view number = text.substr(0, digits);
+  const std::string_view unit = trimSpace(text.substr(digits));
+  uint64_t factor = 0;
+  if (number == "1") {
+    factor = 1;
+  } else if (number == "10") {
+    factor = 10;
+  } else if (number == "100") {
+    factor = 100;
+  } else {
+    return 0;
+  }
+  static constexpr struct {
+    const char* name;
+    uint64_t fs;
+  } kUnits[] = {{"fs", 1},          {"ps", 1000},          {"ns", 1000000},
+                {"us", 1000000000}, {"ms", 1000000000000}, {"s", 1000000000000000}};
+  for (const auto& u : kUnits)
+    if (unit == u.name) return factor * u.fs;
+  return 0;
+}
+
+// The level a value character stands for: 0, 1, or 2 for unknown (x, z and
+// the other states of nine-valued logic); -1 when it is no value.
+int levelOf(char c) {
+  switch (c) {
+    case '0':
+    case 'l':
+    case 'L':
+      return 0;
+    case '1':
+    case 'h':
+    case 'H':
+      return 1;
+    case 'x':
+    case 'X':
+    case 'z':
+    case 'Z':
+    case 'u':
+    case 'U':
+    case 'w':
+    case 'W':
+    case '-':
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+class VcdParser {
+ public:
+  VcdParser(const std::string& path, Capture* out, std::string* error)
+      : path_(path), out_(out), error_(error) {}
+
+  bool run(const ReadOptions& options) {
+    if (!in_.open(path_, options.progress, error_)) return false;
+    channelRequest_ = options.channel;
+    std::string_view line;
+    while (in_.next(&line)) {
+      line_ = in_.lineNumber();
+      size_t i = 0;
+      for (;;) {
+        while (i < line.size() && isSpace(line[i]))
+          ++i;
+        if (i == line.size()) break;
+        size_t end = i;
+        while (end < line.size() && !isSpace(line[end]))
+          ++end;
+        const std::string_view token = line.substr(i, end - i);
+        if (!(inBody_ ? bodyToken(token) : headerToken(token))) return false;
+        i = end;
+      }
+    }
+    line_ = std::max<uint64_t>(in_.lineNumber(), 1);
+    if (in_.failed()) return fail("read error");
+    if (!inBody_) return fail("header ends without $enddefinitions");
+    if (pendingValue_) return fail("value without identifier code");
+    if (builder_.empty()) return fail("wire '" + out_->channel + "' never has a value");
+    out_->transitions = builder_.finish();
+    const int64_t floor = std::max<int64_t>(1, static_cast<int64_t>(timescaleFs_ / kFsPerNs));
+    out_->samplePeriodNs = std::max(timeStepGcd(out_->transitions), floor);
+    out_->format = "vcd";
+    return true;
+  }
+
+ private:
+  static bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  }
+
+  bool fail(const std::string& message) {
+    *error_ = path_ + ":" + std::to_string(line_) + ": " + message;
+    return false;
+  }
+
+  bool headerToken(std::string_view token) {
+    if (command_.empty()) {
+      if (token.front() != '$' || token == "$end") {
+        return fail("unexpected '" + std::string(token) + "' in the header");
+      }
+      command_ = token;
+      args_.clear();
+      return true;
+    }
+    if (token != "$end") {
+      args_.emplace_back(token);
+      return true;
+    }
+    const std::string command = std::move(command_);
+    command_.clear();
+    if (command == "$timescale") return timescale();
+    if (command == "$scope") return scope();
+    if (command == "$upscope") {
+      if (!scopes_.empty()) scopes_.pop_back();
+      return true;
+    }
+    if (command == "$var") return var();
+    if (command == "$enddefinitions") return startBody();
+    return true;  // $date, $version, $comment and others carry nothing we use
+  }
+
+  bool timescale() {
+    std::string text;
+    for (const std::string& a : args_)
+      text += a;
+    timescaleFs_ = parseTimescale(text);
+    if (timescaleFs_ == 0) return fail("bad timescale '" + text + "'");
+    return true;
+  }
+
+  bool scope() {
+    if (args_.empty()) return fail("$scope without a name");
+    scopes_.push_back(args_.back());
+    return true;
+  }
+
+  bool var() {
+    // type, size, code, reference, and maybe a bit select such as [0]
+    uint64_t width = 0;
+    if (args_.size() < 4 || !parseUnsigned(args_[1], &width)) return fail("malformed $var");
+    const std::string& type = args_[0];
+    const bool value = type != "real" && type != "realtime" && type != "event" && type != "string";
+    Var v;
+    for (const std::string& s : scopes_)
+      v.path += s + ".";
+    for (size_t i = 3; i < args_.size(); ++i)
+      v.path += args_[i];
+    v.code = args_[2];
+    v.oneBit = value && width == 1;
+    codes_.insert(v.code);
+    vars_.push_back(std::move(v));
+    return true;
+  }
+
+  bool startBody() {
+    inBody_ = true;
+    std::vector<std::string> names;
+    std::vector<const Var*> wires;
+    for (const Var& v : vars_) {
+      if (!v.oneBit) continue;
+      names.push_back(v.path);
+      wires.push_back(&v);
+    }
+    if (wires.empty()) return fail("no 1-bit wire declared");
+    size_t chosen = 0;
+    const std::string where = path_ + ":" + std::to_string(line_);
+    if (!selectChannel(names, channelRequest_, "wire", where, &chosen, error_)) return false;
+    chosenCode_ = wires[chosen]->code;
+    out_->channel = wires[chosen]->path;
+    return true;
+  }
+
+  bool bodyToken(std::string_view token) {
+    if (skipping_) {
+      skipping_ = token != "$end";
+      return true;
+    }
+    if (pendingValue_) {
+      pendingValue_ = false;
+      if (token == chosenCode_) {
+        if (pendingIsReal_) return true;
+        const int level = levelOf(pendingBits_.back());
+        if (level < 0) return fail("bad value 'b" + pendingBits_ + "'");
+        return record(level);
+      }
+      return knownCode(token);
+    }
+    const char first = token.front();
+    if (first == '#') return setTime(token);
+    if (first == '$') {
+      // Value changes inside $dumpvars and the like are ordinary changes.
+      skipping_ = token != "$dumpvars" && token != "$dumpall" && token != "$dumpon" &&
+                  token != "$dumpoff" && token != "$end";
+      return true;
+    }
+    if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
+      if (token.size() < 2) return fail("empty value '" + std::string(token) + "'");
+      pendingValue_ = true;
+      pendingIsReal_ = first == 'r' || first == 'R';
+      pendingBits_.assign(token.substr(1));
+      return true;
+    }
+    const int level = levelOf(first);
+    if (level < 0) return fail("unexpected '" + std::string(token) + "'");
+    const std::string_view code = token.substr(1);
+    if (code.empty()) return fail("value '" + std::string(token) + "' without identifier code");
+    if (code == chosenCode_) return record(level);
+    return knownCode(code);
+  }
+
+  bool knownCode(std::string_view code) {
+    if (codes_.find(code) != codes_.end()) return true;
+    return fail("unknown identifier code '" + std::string(code) + "'");
+  }
+
+  bool record(int level) {
+    ++out_->sampleCount;
+    if (level == 2) {
+      ++out_->unknownLevels;
+      level = 1;
+    }
+    builder_.sample(nowNs_, static_cast<uint8_t>(level));
+    return true;
+  }
+
+  bool setTime(std::string_view token) {
+    uint64_t t = 0;
+    if (!parseUnsigned(token.substr(1), &t))
+      return fail("bad timestamp '" + std::string(token) + "'");
+    if (t < now_) {
+      return fail("time goes backwards: " + std::string(token) + " after #" + std::to_string(now_));
+    }
+    now_ = t;
+    const unsigned __int128 ns =
+        (static_cast<unsigned __int128>(t) * timescaleFs_ + kFsPerNs / 2) / kFsPerNs;
+    if (ns > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+      return fail("timestamp " + std::string(token) + " out of range");
+    }
+    nowNs_ = static_cast<int64_t>(ns);
+    builder_.extendTo(nowNs_);
+    return true;
+  }
+
+  const std::string& path_;
+  Capture* out_;
+  std::string* error_;
+  LineReader in_;
+  std::string channelRequest_;
+  uint64_t line_ = 0;
+  bool inBody_ = false;
+
+  // Header: the command being read, its arguments, the scopes around it.
+  std::string command_;
+  std::vector<std::string> args_;
+  std::vector<std::string> scopes_;
+  std::vector<Var> vars_;
+  uint64_t timescaleFs_ = kFsPerNs;  // 1 ns when the header names none
+
+  // Body.
+  std::unordered_set<std::string, CodeHash, std::equal_to<>> codes_;
+  std::string chosenCode_;
+  bool skipping_ = false;      // inside $comment ... $end
+  bool pendingValue_ = false;  // a vector or real value waiting for its code
+  bool pendingIsReal_ = false;
+  std::string pendingBits_;
+  uint64_t now_ = 0;  // in timescale units
+  int64_t nowNs_ = 0;
+  TransitionBuilder builder_;
+};
+
+}  // namespace
+
+bool readVcd(const std::string& path, const ReadOptions& options, Capture* out,
+             std::string* error) {
+  *out = Capture{};
+  VcdParser parser(path, out, error);
+  return parser.run(options);
+}
+
+}  // namespace lindec::capture

@@ -1,0 +1,66 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+
+namespace lindec::cli {
+
+std::optional<std::string> ParsedArguments::value(const std::string& name) const {
+  auto it = flags.find(name);
+  if (it == flags.end() || it->second.empty()) return std::nullopt;
+  return it->second.back();
+}
+
+bool parseArguments(const std::vector<std::string>& words, const std::vector<FlagSpec>& specs,
+                    ParsedArguments* out, std::string* error) {
+  *out = {};
+  bool flagsEnded = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    bool isFlag = !flagsEnded && word.size() > 1 && word[0] == '-';
+    if (!isFlag) {
+      out->positional.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      flagsEnded = true;
+      continue;
+    }
+    bool longForm = word.rfind("--", 0) == 0;
+    std::string name = word.substr(longForm ? 2 : 1);
+    std::optional<std::string> inlineValue;
+    if (size_t equals = name.find('='); longForm && equals != std::string::npos) {
+      inlineValue = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    auto spec = std::find_if(specs.begin(), specs.end(), [&](const FlagSpec& s) {
+      return name == s.name && (longForm != (name.size() == 1));
+    });
+    if (spec == specs.end()) {
+      *error = "unknown option '" + word + "'";
+      return false;
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < words.size()) {
+        value = words[++i];
+      } else {
+        *error = "option '" + word + "' needs a value";
+        return false;
+      }
+    } else if (inlineValue) {
+      *error = "option '--" + name + "' takes no value";
+      return false;
+    }
+    auto& values = out->flags[name];
+    if (!values.empty() && !spec->repeatable) {
+      *error = "option '" + word + "' is given more than once";
+      return false;
+    }
+    values.push_back(value);
+  }
+  return true;
+}
+
+}  // namespace lindec::cli

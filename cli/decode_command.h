@@ -1,0 +1,14 @@
+// `lindec decode`: a capture through every layer of the plug-in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+
+namespace lindec::cli {
+
+// `args` are the words after "decode". Returns the exit code.
+int runDecode(const std::vector<std::string>& args);
+
+}  // namespace lindec::cli

@@ -1,0 +1,81 @@
+#include "cli/json.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace lindec::cli {
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[i], or 0.
+size_t utf8SequenceLength(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(i);
+  size_t length = 0;
+  uint32_t minimum = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  return code >= minimum && code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+void appendLatin1(std::string* out, uint8_t byte) {
+  out->push_back(static_cast<char>(0xC0 | (byte >> 6)));
+  out->push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+}
+
+}  // namespace
+
+void appendJsonString(std::string* out, std::string_view text) {
+  out->push_back('"');
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    switch (c) {
+      case '"':
+        out->append("\\\"");
+        continue;
+      case '\\':
+        out->append("\\\\");
+        continue;
+      case '\n':
+        out->append("\\n");
+        continue;
+      case '\r':
+        out->append("\\r");
+        continue;
+      case '\t':
+        out->append("\\t");
+        continue;
+      default:
+        break;
+    }
+    if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out->append(escape);
+    } else if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (size_t length = utf8SequenceLength(text, i)) {
+      out->append(text.substr(i, length));
+      i += length - 1;
+    } else {
+      appendLatin1(out, c);
+    }
+  }
+  out->push_back('"');
+}
+
+}  // namespace lindec::cli

@@ -1,0 +1,52 @@
+// lindec: decodes LIN captures through the plug-in, and synthesises them.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/decode_command.h"
+#include "cli/exit_codes.h"
+#include "cli/synth_command.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* description;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+const Command kCommands[] = {
+    {"decode", "decode a capture (VCD, CSV or sigrok session) into LIN records",
+     lindec::cli::runDecode},
+    {"synth", "write a capture of LIN traffic from a frame script", lindec::cli::runSynth},
+};
+
+void printUsage(std::FILE* out) {
+  std::fputs("usage: lindec COMMAND [ARGS]\n\ncommands:\n", out);
+  for (const Command& command : kCommands) {
+    std::fprintf(out, "  %-8s %s\n", command.name, command.description);
+  }
+  std::fputs("\n'lindec COMMAND --help' describes each.\n", out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    printUsage(stderr);
+    return lindec::cli::ExitUsage;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    printUsage(stdout);
+    return lindec::cli::ExitOk;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  for (const Command& command : kCommands) {
+    if (name == command.name) return command.run(args);
+  }
+  std::fprintf(stderr, "lindec: unknown command '%s'\n", name.c_str());
+  printUsage(stderr);
+  return lindec::cli::ExitUsage;
+}

@@ -1,0 +1,46 @@
+// Writing a decode pass's records: text for people, JSON Lines for tools.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/decode_pass.h"
+#include "host/host.h"
+
+namespace lindec::cli {
+
+// One option value as the plug-in holds it after registration.
+struct OptionReport {
+  std::string descriptor;
+  std::string valueJson;  // already JSON: a number or a string literal
+  std::string source;     // "default", "user" or "sample resolution"
+};
+
+struct OutputChoice {
+  std::set<uint32_t> layers;  // whose records to print
+  bool colour = false;        // text: render styles as terminal colours
+};
+
+// The option values of every registered option, in registration order.
+std::vector<OptionReport> reportOptions(const host::Options& options,
+                                        const std::set<std::string>& fromSampleResolution,
+                                        const std::string& channel);
+
+// "1.234567890": nanoseconds as seconds, exactly.
+std::string formatSeconds(int64_t ns);
+
+// One line per record, all chosen layers merged in time order; where
+// records start together the higher layer comes first (a frame before its
+// fields).
+void writeText(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
+               const OutputChoice& choice);
+
+// The JSON Lines stream: options, log lines, then per layer run its result
+// line followed by its records (for the chosen layers).
+void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
+                    const std::vector<host::LayerResult>& results, const OutputChoice& choice);
+
+}  // namespace lindec::cli

@@ -1,0 +1,257 @@
+#include "cli/synth_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "capture/csv.h"
+#include "capture/numbers.h"
+#include "capture/sigrok.h"
+#include "capture/vcd.h"
+#include "cli/arguments.h"
+#include "cli/exit_codes.h"
+#include "synth/frame_script.h"
+#include "synth/script_renderer.h"
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr [--baud N]\n"
+    "              [--samplerate HZ] [--random N] [--seed N]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Renders a frame script (see README.md, 'Synthesising traffic') as a capture of the LIN line.\n"
+    "SCRIPT '-' reads standard input; it may be left out when --random is given.\n"
+    "\n"
+    "  -o, --output FILE   the capture to write, in the format its extension names:\n"
+    "                      .vcd (1 ns timescale), .csv (time_ns) or .sr (sigrok)\n"
+    "  --baud N            the rate until the script's first 'baud' line (19200)\n"
+    "  --samplerate HZ     samples per second of a .sr file, such as 2MHz (1 MHz);\n"
+    "                      VCD and CSV files keep every edge to the ns instead\n"
+    "  --random N          N random frames after the script: identifiers 0x00 to\n"
+    "                      0x3B, 1 to 8 data bytes, default checksum models\n"
+    "  --seed N            the seed of the random frames (1)\n"
+    "  --ldf FILE          not available yet\n"
+    "  -h, --help          this text\n";
+
+constexpr uint64_t kDefaultSamplerateHz = 1'000'000;
+// Edges are placed to the ns, so finer sampling only repeats samples.
+constexpr uint64_t kMaxSamplerateHz = 1'000'000'000;
+// The whole capture is held in memory until written, about 2.5 kB per
+// random frame.
+constexpr uint64_t kMaxRandomFrames = 1'000'000;
+constexpr const char* kStdinName = "-";
+constexpr const char* kStdinDisplayName = "<stdin>";
+constexpr const char* kRandomOnlyName = "<random>";
+// The wire, column and probe name in the files written.
+constexpr const char* kSignalName = "lin";
+
+const std::vector<FlagSpec> kFlags = {
+    {"o", true},    {"output", true}, {"baud", true},  {"samplerate", true}, {"random", true},
+    {"seed", true}, {"ldf", true},    {"help", false}, {"h", false},
+};
+
+enum class Format { Vcd, Csv, Sigrok };
+
+struct SynthRequest {
+  std::string scriptPath;  // empty: random frames only
+  std::string outputPath;
+  Format format = Format::Vcd;
+  uint64_t samplerateHz = kDefaultSamplerateHz;
+  synth::RenderOptions render;
+};
+
+bool endsWithNoCase(const std::string& text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view tail = std::string_view(text).substr(text.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const char c = tail[i];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != suffix[i]) return false;
+  }
+  return true;
+}
+
+bool formatFromPath(const std::string& path, Format* format) {
+  static constexpr std::pair<std::string_view, Format> kExtensions[] = {
+      {".vcd", Format::Vcd}, {".csv", Format::Csv}, {".sr", Format::Sigrok}};
+  for (const auto& [extension, value] : kExtensions) {
+    if (endsWithNoCase(path, extension)) {
+      *format = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Decimal, or hexadecimal after 0x.
+bool parseWhole(const std::string& text, uint64_t* value) {
+  std::string_view digits = text;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  if (digits.empty()) return false;
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), *value, base);
+  return ec == std::errc() && end == digits.data() + digits.size();
+}
+
+bool parseRate(const std::string& text, double* value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(*value);
+}
+
+bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, std::string* error) {
+  ParsedArguments parsed;
+  if (!parseArguments(args, kFlags, &parsed, error)) return false;
+  if (parsed.has("ldf")) {
+    *error = "--ldf is not available yet: there is no LDF reader to take frames from";
+    return false;
+  }
+  if (parsed.positional.size() > 1) {
+    *error =
+        "one script at most, not '" + parsed.positional[0] + "' and '" + parsed.positional[1] + "'";
+    return false;
+  }
+  if (parsed.has("o") && parsed.has("output")) {
+    *error = "give -o or --output, not both";
+    return false;
+  }
+  const std::optional<std::string> output =
+      parsed.has("o") ? parsed.value("o") : parsed.value("output");
+  if (!output || output->empty()) {
+    *error = "no output file: give -o OUT.vcd, OUT.csv or OUT.sr";
+    return false;
+  }
+  request->outputPath = *output;
+  if (!formatFromPath(request->outputPath, &request->format)) {
+    *error = "cannot tell the format of '" + request->outputPath + "': use .vcd, .csv or .sr";
+    return false;
+  }
+
+  if (const auto baud = parsed.value("baud")) {
+    double rate = 0;
+    if (!parseRate(*baud, &rate) || rate < synth::kMinBaud || rate > synth::kMaxBaud) {
+      *error = "--baud " + *baud + ": give a rate from 100 to 1000000";
+      return false;
+    }
+    request->render.baud = rate;
+  }
+  if (const auto samplerate = parsed.value("samplerate")) {
+    uint64_t hz = 0;
+    if (!capture::parseSamplerate(*samplerate, &hz) || hz > kMaxSamplerateHz) {
+      *error = "--samplerate " + *samplerate + ": give up to 1 GHz, such as 1MHz or 500000";
+      return false;
+    }
+    request->samplerateHz = hz;
+  }
+  if (const auto random = parsed.value("random")) {
+    uint64_t count = 0;
+    if (!parseWhole(*random, &count) || count > kMaxRandomFrames) {
+      *error =
+          "--random " + *random + ": give a count from 0 to " + std::to_string(kMaxRandomFrames);
+      return false;
+    }
+    request->render.randomFrames = static_cast<size_t>(count);
+  }
+  if (const auto seed = parsed.value("seed")) {
+    if (!parseWhole(*seed, &request->render.seed)) {
+      *error = "--seed " + *seed + ": give a whole number below 2^64";
+      return false;
+    }
+  }
+
+  if (!parsed.positional.empty()) {
+    request->scriptPath = parsed.positional[0];
+  } else if (!parsed.has("random")) {
+    *error = "no script: name one, '-' for standard input, or give --random N";
+    return false;
+  }
+  return true;
+}
+
+bool readScript(const std::string& path, std::istream& in, synth::FrameScript* script,
+                std::string* error) {
+  std::string text;
+  std::string name = path;
+  if (path.empty()) {
+    name = kRandomOnlyName;
+  } else if (path == kStdinName) {
+    name = kStdinDisplayName;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  } else {
+    // A directory opens as a stream too, and would read as an empty script.
+    std::error_code ignored;
+    std::ifstream file(path, std::ios::binary);
+    if (!file || std::filesystem::is_directory(path, ignored)) {
+      *error = "cannot read the script '" + path + "'";
+      return false;
+    }
+    std::ostringstream all;
+    all << file.rdbuf();
+    if (file.bad()) {
+      *error = "cannot read the script '" + path + "'";
+      return false;
+    }
+    text = all.str();
+  }
+  return synth::parseFrameScript(text, name, script, error);
+}
+
+bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
+                 std::string* error) {
+  switch (request.format) {
+    case Format::Vcd:
+      return capture::writeVcd(request.outputPath, transitions, kSignalName, error);
+    case Format::Csv:
+      return capture::writeCsv(request.outputPath, transitions, kSignalName, error);
+    case Format::Sigrok:
+      return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz, error);
+  }
+  return false;
+}
+
+}  // namespace
+
+int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      out << kUsage << kHelp;
+      return ExitOk;
+    }
+  }
+  SynthRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error)) {
+    err << "lindec synth: " << error << "\n" << kUsage;
+    return ExitUsage;
+  }
+  synth::FrameScript script;
+  synth::RenderedScript rendered;
+  if (!readScript(request.scriptPath, in, &script, &error) ||
+      !synth::renderScript(script, request.render, &rendered, &error) ||
+      !writeOutput(request, rendered.transitions, &error)) {
+    err << "lindec: " << error << "\n";
+    return ExitUsage;
+  }
+  return ExitOk;
+}
+
+int runSynth(const std::vector<std::string>& args) {
+  return runSynth(args, std::cin, std::cout, std::cerr);
+}
+
+}  // namespace lindec::cli

@@ -1,0 +1,79 @@
+#include "cli/terminal.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+constexpr int kInterruptedExitCode = 130;
+
+std::atomic<bool> interruptFlag{false};
+
+void onInterrupt(int) {
+  if (interruptFlag.exchange(true)) _exit(kInterruptedExitCode);
+}
+
+}  // namespace
+
+bool isTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
+
+std::string_view styleColour(uint32_t style) {
+  switch (style) {
+    case 2:
+      return "\x1b[1m";  // frame names
+    case 3:
+      return "\x1b[32m";
+    case 17:
+      return "\x1b[36m";  // field labels
+    case 18:
+      return "\x1b[1;33m";
+    case 19:
+      return "\x1b[1;31m";  // error remarks
+    case 20:
+      return "\x1b[35m";
+    case 30:
+      return "\x1b[34m";
+    case 33:
+      return "\x1b[33m";
+    default:
+      return "";
+  }
+}
+
+void Progress::update(std::string_view what, uint64_t done, uint64_t total) {
+  if (!enabled_ || total == 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (shown_ && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  shown_ = true;
+  unsigned percent = static_cast<unsigned>(done >= total ? 100 : done * 100 / total);
+  std::fprintf(stderr, "\r%.*s: %3u%%", static_cast<int>(what.size()), what.data(), percent);
+  std::fflush(stderr);
+}
+
+void Progress::finish() {
+  if (!shown_) return;
+  std::fputs("\r\x1b[K", stderr);
+  std::fflush(stderr);
+  shown_ = false;
+}
+
+void catchInterrupts() {
+  struct sigaction action = {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool interrupted() {
+  return interruptFlag.load();
+}
+
+}  // namespace lindec::cli

@@ -1,0 +1,52 @@
+// Renders a parsed frame script, and any random frames after it, into the
+// transition list a capture of the bus would give.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/transition.h"
+#include "synth/frame_script.h"
+#include "synth/waveform_builder.h"
+
+namespace lindec::synth {
+
+// The capture opens with this much recessive line, so that a decoder sees
+// the falling edge of the first break.
+inline constexpr double kDefaultLeadBits = 2;
+inline constexpr uint64_t kDefaultSeed = 1;
+// Random frames take identifiers from 0x00 up to this one: the diagnostic
+// and reserved identifiers above it need traffic a script describes better.
+inline constexpr uint8_t kMaxRandomId = 0x3B;
+
+struct RenderOptions {
+  double baud = kDefaultBaud;        // until the script's first `baud` line
+  double gapBits = kDefaultGapBits;  // until the script's first `gap` line
+  double leadBits = kDefaultLeadBits;
+  size_t randomFrames = 0;       // rendered after the script
+  uint64_t seed = kDefaultSeed;  // for the random frames
+};
+
+struct RenderedScript {
+  // Starts at 0 and ends where the last item's gap (or the last idle or
+  // dominant line) does.
+  std::vector<host::Transition> transitions;
+  // What was meant to be sent, in order; glitches are not reflected.
+  std::vector<RenderedField> fields;
+};
+
+// `count` healthy frames with identifiers 0x00 to kMaxRandomId, one to eight
+// data bytes and the identifier's default checksum model. The same seed
+// gives the same frames with any standard library: the draws are made from
+// std::mt19937_64 without the library's distributions.
+std::vector<ScriptItem> randomFrames(size_t count, uint64_t seed);
+
+// Renders `script` and then options.randomFrames random frames. Fails, with
+// *error naming the script's file and line, when a glitch ends after the
+// capture does or an item cannot be rendered; *out is then unspecified.
+bool renderScript(const FrameScript& script, const RenderOptions& options, RenderedScript* out,
+                  std::string* error);
+
+}  // namespace lindec::synth

@@ -1,0 +1,93 @@
+// The word-at-a-time scanner against the obvious sample-by-sample loop.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "capture/bit_scanner.h"
+
+namespace lindec::capture {
+namespace {
+
+std::vector<size_t> naiveChanges(const std::vector<uint8_t>& data, unsigned unit, unsigned bit,
+                                 uint8_t level) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < data.size() / unit; ++i) {
+    const uint8_t b = (data[i * unit + bit / 8] >> (bit % 8)) & 1;
+    if (b != level) {
+      out.push_back(i);
+      level = b;
+    }
+  }
+  return out;
+}
+
+// Runs of random length (1 sample to a few hundred) on the scanned bit,
+// noise on every other bit, so the word path must ignore their changes.
+std::vector<uint8_t> samples(unsigned unit, unsigned bit, size_t count, std::mt19937* rng) {
+  std::vector<uint8_t> data(count * unit);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (uint8_t& b : data)
+    b = static_cast<uint8_t>(byte(*rng));
+  std::geometric_distribution<size_t> run(0.02);
+  uint8_t level = 1;
+  for (size_t i = 0; i < count;) {
+    const size_t n = 1 + run(*rng);
+    for (size_t j = i; j < i + n && j < count; ++j) {
+      uint8_t& b = data[j * unit + bit / 8];
+      b = static_cast<uint8_t>((b & ~(1u << (bit % 8))) | (level << (bit % 8)));
+    }
+    i += n;
+    level ^= 1;
+  }
+  return data;
+}
+
+TEST(BitScanner, FindsEveryChangeForEveryUnitsizeAndBit) {
+  std::mt19937 rng(12345);
+  for (unsigned unit = 1; unit <= 8; ++unit) {
+    for (unsigned bit : {0u, 1u, 7u, unit * 4, unit * 8 - 1}) {
+      if (bit >= unit * 8) continue;
+      // Not a multiple of 32 bytes or of 8 samples: the tails are scanned too.
+      const std::vector<uint8_t> data = samples(unit, bit, 20011, &rng);
+      const BitScanner scanner(unit, bit);
+      for (uint8_t start : {0, 1}) {
+        std::vector<size_t> changes;
+        uint8_t level = start;
+        scanner.scan(data.data(), data.size() / unit, &level, &changes);
+        const std::vector<size_t> expected = naiveChanges(data, unit, bit, start);
+        ASSERT_EQ(changes, expected) << "unitsize " << unit << " bit " << bit;
+        const uint8_t last = scanner.bitOf(data.data(), data.size() / unit - 1);
+        EXPECT_EQ(level, last);
+      }
+    }
+  }
+}
+
+// A reader scans block by block; blocks split at any sample must give the
+// same changes as one scan.
+TEST(BitScanner, ScanningInPiecesCarriesTheLevel) {
+  std::mt19937 rng(99);
+  for (unsigned unit : {1u, 2u, 3u}) {
+    const unsigned bit = unit * 8 - 2;
+    const std::vector<uint8_t> data = samples(unit, bit, 5000, &rng);
+    const BitScanner scanner(unit, bit);
+    const size_t count = data.size() / unit;
+    uint8_t level = scanner.bitOf(data.data(), 0);
+    const std::vector<size_t> expected = naiveChanges(data, unit, bit, level);
+    std::vector<size_t> all;
+    std::uniform_int_distribution<size_t> piece(1, 700);
+    for (size_t at = 0; at < count;) {
+      const size_t n = std::min(count - at, piece(rng));
+      std::vector<size_t> changes;
+      scanner.scan(data.data() + at * unit, n, &level, &changes);
+      for (size_t c : changes)
+        all.push_back(at + c);
+      at += n;
+    }
+    EXPECT_EQ(all, expected) << "unitsize " << unit;
+  }
+}
+
+}  // namespace
+}  // namespace lindec::capture

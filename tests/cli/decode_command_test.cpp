@@ -1,0 +1,304 @@
+// `lindec decode` as users meet it: exit codes, messages and the JSON Lines
+// stream, run as a separate process.
+#include "cli/decode_command.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/csv.h"
+#include "capture/sigrok.h"
+#include "capture/vcd.h"
+#include "synth/waveform_builder.h"
+#include "tests/cli/run_lindec.h"
+
+namespace lindec::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr double kBit19200 = 1e9 / 19200;
+
+class DecodeCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("lindec-decode-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  // Two frames at 19200 baud, the second with a dominant stop bit.
+  static std::vector<host::Transition> traffic() {
+    synth::WaveformBuilder wave(kBit19200);
+    const uint8_t data[] = {0x11, 0x22, 0x33};
+    wave.idle(10).frame(0x10, data, synth::ChecksumModel::Enhanced).idle(8);
+    wave.header(0x97).byte(0x5A, synth::StopBit::Dominant).idle(3).byte(0x0F);
+    return wave.finish(10);
+  }
+
+  std::string writeTraffic(const std::string& name) {
+    std::string path = (dir_ / name).string();
+    std::string error;
+    bool written = false;
+    if (name.ends_with(".vcd")) written = capture::writeVcd(path, traffic(), "lin", &error);
+    if (name.ends_with(".csv")) written = capture::writeCsv(path, traffic(), "lin", &error);
+    if (name.ends_with(".sr")) written = capture::writeSigrok(path, traffic(), 1000000000, &error);
+    EXPECT_TRUE(written) << error;
+    return path;
+  }
+
+  static std::vector<ordered_json> jsonLines(const std::string& text) {
+    std::vector<ordered_json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(ordered_json::parse(line));
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+struct BadInput {
+  const char* what;
+  std::vector<std::string> args;  // "@name" stands for the fixture file of that name
+  const char* fixture;            // content of the fixture, or nullptr
+  int exitCode;
+  const char* message;
+};
+
+class DecodeCommandErrors : public DecodeCommand, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(DecodeCommandErrors, NameTheProblemAndExitWithItsCode) {
+  const BadInput& c = GetParam();
+  std::vector<std::string> args = {"decode"};
+  for (const std::string& arg : c.args) {
+    if (arg == "@capture") {
+      args.push_back(c.fixture ? file("capture.vcd", c.fixture) : writeTraffic("capture.vcd"));
+    } else {
+      args.push_back(arg);
+    }
+  }
+  CommandResult result = runLindec(args);
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_TRUE(result.out.empty()) << result.out;
+}
+
+const std::string kLongName(300, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeCommandErrors,
+    testing::Values(
+        BadInput{"no capture", {}, nullptr, 2, "no capture file given"},
+        BadInput{"unknown flag",
+                 {"@capture", "--frobnicate"},
+                 nullptr,
+                 2,
+                 "unknown option '--frobnicate'"},
+        BadInput{"missing file",
+                 {"/nonexistent/capture.vcd"},
+                 nullptr,
+                 2,
+                 "/nonexistent/capture.vcd: cannot open"},
+        BadInput{"truncated vcd",
+                 {"@capture"},
+                 "$timescale 1ns $end\n$var wire 1 ! lin $end\n",
+                 2,
+                 "capture.vcd:"},
+        BadInput{
+            "time backwards",
+            {"@capture"},
+            "$timescale 1ns $end\n$var wire 1 ! lin $end\n$enddefinitions $end\n#10\n1!\n#5\n0!\n",
+            2,
+            "capture.vcd:6: time goes backwards"},
+        BadInput{"unknown wire", {"@capture", "--channel", "rx"}, nullptr, 2, "capture.vcd"},
+        BadInput{"bad format",
+                 {"@capture", "--format", "xml"},
+                 nullptr,
+                 2,
+                 "--format is text or jsonl, not 'xml'"},
+        BadInput{"bad layers", {"@capture", "--layers", "1,4"}, nullptr, 2, "--layers"},
+        BadInput{"option without value",
+                 {"@capture", "--option", "<ldf>"},
+                 nullptr,
+                 2,
+                 "--option takes 'DESCRIPTOR=VALUE'"},
+        BadInput{"unknown plug-in option",
+                 {"@capture", "--option", "<speed>=3"},
+                 nullptr,
+                 2,
+                 "the plug-in has no option '<speed>'"},
+        BadInput{"value too long",
+                 {"@capture", "--composite-config", kLongName},
+                 nullptr,
+                 2,
+                 "does not fit"},
+        BadInput{"not a number",
+                 {"@capture", "--max-spike-time", "fast"},
+                 nullptr,
+                 2,
+                 "'fast' is not a decimal integer"},
+        BadInput{"int32 overflow",
+                 {"@capture", "--jitter-sync-field-div", "3000000000"},
+                 nullptr,
+                 2,
+                 "outside"},
+        BadInput{"missing plug-in",
+                 {"@capture", "--plugin", "/nonexistent/liblindec.so"},
+                 nullptr,
+                 2,
+                 "cannot load plug-in '/nonexistent/liblindec.so'"},
+        BadInput{"missing ldf",
+                 {"@capture", "--ldf", "/nonexistent/cluster.ldf"},
+                 nullptr,
+                 2,
+                 "cannot read LDF '/nonexistent/cluster.ldf'"},
+        BadInput{"refusing entry point",
+                 {"@capture", "--plugin", LINDEC_REFUSING_PLUGIN},
+                 nullptr,
+                 3,
+                 "PROTO_Interface answered -1"},
+        BadInput{"failing layer",
+                 {"@capture", "--plugin", LINDEC_FAILING_PLUGIN},
+                 nullptr,
+                 3,
+                 "layer 1 answered -2"}),
+    [](const testing::TestParamInfo<BadInput>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// Layer 1 of the JSON Lines stream, key by key and in order.
+TEST_F(DecodeCommand, JsonLinesFollowTheDocumentedSchema) {
+  CommandResult result = runLindec({"decode", writeTraffic("t.vcd"), "--format", "jsonl"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  auto lines = jsonLines(result.out);
+  ASSERT_GE(lines.size(), 8u);
+
+  const char* descriptors[] = {
+      "<channel>",     "<ldf>", "SHOWnoenc,HIDEnoenc", "<compositeConfig>", "<jitterSyncFieldDiv>",
+      "<maxSpikeTime>"};
+  for (size_t i = 0; i < 6; ++i) {
+    const auto& option = lines[i];
+    std::vector<std::string> keys;
+    for (const auto& item : option.items())
+      keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "descriptor", "value", "source"}));
+    EXPECT_EQ(option["type"], "option");
+    EXPECT_EQ(option["descriptor"], descriptors[i]);
+  }
+  EXPECT_EQ(lines[0]["value"], "top.lin");  // the writer puts the wire in a scope
+  EXPECT_EQ(lines[2]["value"], "SHOWnoenc");
+  EXPECT_EQ(lines[4]["source"], "sample resolution");
+  EXPECT_EQ(lines[5]["value"], 12800);
+  EXPECT_EQ(lines[5]["source"], "default");
+
+  EXPECT_EQ(lines[6], (ordered_json{{"type", "layer"}, {"layer", 1}, {"result", 12}}));
+  std::vector<std::string> recordKeys = {"type", "layer", "index", "start",   "end",
+                                         "kind", "flags", "value", "display", "spans"};
+  for (size_t i = 7; i < lines.size(); ++i) {
+    std::vector<std::string> keys;
+    for (const auto& item : lines[i].items())
+      keys.push_back(item.key());
+    EXPECT_EQ(keys, recordKeys) << lines[i].dump();
+    EXPECT_EQ(lines[i]["index"], i - 7);
+  }
+  const auto& breakRecord = lines[7];
+  EXPECT_EQ(breakRecord["kind"], 0);
+  EXPECT_EQ(breakRecord["display"], "breakfield");
+  EXPECT_EQ(breakRecord["spans"], ordered_json::parse(R"([[1,"breakfield"]])"));
+  EXPECT_EQ(breakRecord["start"], 520833);  // 10 bit times at 19200 baud, in ns
+  const auto& badByte = lines[7 + 10];
+  EXPECT_EQ(badByte["value"], 0x5A);
+  EXPECT_EQ(badByte["flags"], 1);
+  EXPECT_EQ(badByte["display"], "databyte: 0x5a   ERROR: stopbit!");
+  EXPECT_EQ(badByte["spans"],
+            ordered_json::parse(R"([[17,"databyte: "],[1,"0x5a"],[19,"   ERROR: stopbit!"]])"));
+}
+
+TEST_F(DecodeCommand, UserValuesAreReportedAsSuch) {
+  CommandResult result =
+      runLindec({"decode", writeTraffic("t.csv"), "--format", "jsonl", "--jitter-sync-field-div",
+                 "150", "--hide-noenc", "--option", "<maxSpikeTime>=5000"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  auto lines = jsonLines(result.out);
+  EXPECT_EQ(lines[2]["value"], "HIDEnoenc");
+  EXPECT_EQ(lines[2]["source"], "user");
+  EXPECT_EQ(lines[4]["value"], 150);
+  EXPECT_EQ(lines[4]["source"], "user");
+  EXPECT_EQ(lines[5]["value"], 5000);
+}
+
+// The same traffic in each format decodes to the same records.
+TEST_F(DecodeCommand, EveryFormatDecodesAlike) {
+  std::vector<std::string> outputs;
+  for (const char* name : {"t.vcd", "t.csv", "t.sr"}) {
+    CommandResult result = runLindec(
+        {"decode", writeTraffic(name), "--format", "jsonl", "--jitter-sync-field-div", "200"});
+    ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
+    // Drop the option lines: the channel's name differs between formats.
+    outputs.push_back(result.out.substr(result.out.find("{\"type\":\"layer\"")));
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+TEST_F(DecodeCommand, TextShowsOneLinePerRecordWithItsTimeInSeconds) {
+  CommandResult result = runLindec({"decode", writeTraffic("t.vcd"), "--color", "never"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first, "0.000520833  L1  #0  breakfield");
+  EXPECT_EQ(second.substr(second.find("L1")), "L1  #1  syncfield");
+  EXPECT_NE(result.out.find("databyte: 0x5a   ERROR: stopbit!"), std::string::npos);
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+
+  CommandResult coloured = runLindec({"decode", writeTraffic("t.vcd"), "--color", "always"});
+  EXPECT_NE(coloured.out.find("\x1b[1;31m   ERROR: stopbit!\x1b[0m"), std::string::npos);
+}
+
+TEST_F(DecodeCommand, LayersOptionChoosesWhatIsPrinted) {
+  CommandResult result =
+      runLindec({"decode", writeTraffic("t.vcd"), "--format", "jsonl", "--layers", "2"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.find("\"type\":\"record\""), std::string::npos);
+  EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":12}"), std::string::npos);
+}
+
+// Ctrl-C during a layer: the layer is asked to stop through pollCancel and
+// the command ends with 130.
+TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
+  std::string capture = writeTraffic("t.vcd");
+  CommandResult result =
+      runLindec({"decode", capture, "--plugin", LINDEC_WAITING_PLUGIN}, [](pid_t pid) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, SIGINT);
+      });
+  EXPECT_EQ(result.exitCode, ExitInterrupted) << result.err;
+  EXPECT_NE(result.err.find("interrupted"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lindec::cli

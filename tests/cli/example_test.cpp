@@ -1,0 +1,37 @@
+// The bundled example capture is what its frame script renders, so the two
+// never drift apart (`make example` writes the capture again).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "capture/capture.h"
+#include "synth/frame_script.h"
+#include "synth/script_renderer.h"
+
+namespace lindec::cli {
+namespace {
+
+TEST(BundledExample, CaptureMatchesItsScript) {
+  const std::string dir = LINDEC_SOURCE_DIR "/examples/";
+  std::ifstream scriptFile(dir + "body_cluster.lin");
+  std::stringstream text;
+  text << scriptFile.rdbuf();
+  synth::FrameScript script;
+  std::string error;
+  ASSERT_TRUE(synth::parseFrameScript(text.str(), "body_cluster.lin", &script, &error)) << error;
+  synth::RenderedScript rendered;
+  ASSERT_TRUE(synth::renderScript(script, {}, &rendered, &error)) << error;
+
+  capture::Capture capture;
+  ASSERT_TRUE(capture::readCapture(dir + "body_cluster.vcd", {}, &capture, &error)) << error;
+  ASSERT_EQ(capture.transitions.size(), rendered.transitions.size());
+  for (size_t i = 0; i < rendered.transitions.size(); ++i) {
+    ASSERT_EQ(capture.transitions[i].time, rendered.transitions[i].time) << "transition " << i;
+    ASSERT_EQ(capture.transitions[i].level, rendered.transitions[i].level) << "transition " << i;
+  }
+}
+
+}  // namespace
+}  // namespace lindec::cli
