@@ -1,0 +1,120 @@
+// Real sigrok sessions from other people's benches, decoded through the
+// plug-in: every header and byte that an independent decoder listed for
+// them is found, with the same value, within one bit time of its start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "cli/jitter_default.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/plugin_loader.h"
+#include "host/sample_source.h"
+#include "lindec/records.h"
+#include "synth/lin_math.h"
+
+namespace lindec::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kBitTimeNs = 1e9 / 19200;  // all of these buses run at 19200 baud
+// The listing marks a byte from the middle of its start bit and a sync field
+// from the bit after it, so its times trail the falling edges we report.
+constexpr double kListingLagNs = 1.5 * kBitTimeNs;
+
+struct ListedField {
+  int64_t startNs;
+  uint32_t kind;
+  int value;           // -1: not compared
+  bool headerFollows;  // a break: the next listed field is a sync
+};
+
+// "1999561-2003728 lin-1: ID: 01 Parity: 3 (ok)" and the like, in samples.
+std::vector<ListedField> readListing(const fs::path& path, uint64_t samplerate) {
+  std::vector<ListedField> fields;
+  std::ifstream in(path);
+  const std::regex line(R"((\d+)-\d+ \S+: (Break condition|Sync|ID: ([0-9A-F]{2})|)"
+                        R"(Data: 0x([0-9A-F]{2})|Checksum: 0x([0-9A-F]{2})).*)");
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    ListedField field{static_cast<int64_t>(std::stoull(m[1]) * 1000000000ull / samplerate),
+                      KindData, -1, false};
+    if (m[2] == "Break condition") {
+      field.kind = KindBreak;
+    } else if (m[2] == "Sync") {
+      field.kind = KindSync;
+      if (!fields.empty() && fields.back().kind == KindBreak) fields.back().headerFollows = true;
+    } else if (m[3].matched) {
+      field.value = synth::protectedId(static_cast<uint8_t>(std::stoi(m[3], nullptr, 16)));
+    } else {
+      field.value = std::stoi(m[4].matched ? m[4].str() : m[5].str(), nullptr, 16);
+    }
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+class RealCapture : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealCapture, FindsEveryListedHeaderAndByte) {
+  const fs::path dir = LINDEC_SOURCE_DIR "/../shared/captures";
+  const fs::path session = dir / (std::string(GetParam()) + ".sr");
+  const fs::path listing = dir / (std::string(GetParam()) + ".sigrok-cli.txt");
+  if (!fs::exists(session) || !fs::exists(listing)) GTEST_SKIP() << "no " << session;
+
+  std::string error;
+  capture::Capture capture;
+  ASSERT_TRUE(capture::readCapture(session.string(), {}, &capture, &error)) << error;
+  host::PluginLoader plugin;
+  ASSERT_TRUE(plugin.load(LINDEC_PLUGIN_PATH, &error)) << error;
+  host::Host host;
+  host.options().set("<jitterSyncFieldDiv>",
+                     std::to_string(jitterDivisorForSamplePeriod(capture.samplePeriodNs)));
+  host::TransitionSource samples(capture.transitions);
+  host.setSamples(&samples);
+  ASSERT_EQ(plugin.entry()(host.proto(), 0), 1);
+  std::vector<host::LayerResult> results;
+  ASSERT_TRUE(host::runDecodePass(host, &results, &error)) << error;
+  const host::LayerResult& layer1 = results.at(0);
+
+  std::vector<ListedField> listed = readListing(listing, capture.samplerateHz);
+  ASSERT_FALSE(listed.empty());
+  size_t next = 0;  // records are matched in order
+  for (const ListedField& field : listed) {
+    // A break the capture cuts off before its sync field is no header.
+    if (field.kind == KindBreak && !field.headerFollows) continue;
+    bool found = false;
+    for (; next < static_cast<size_t>(layer1.count()) && !found; ++next) {
+      const auto& record =
+          *static_cast<const Layer1Record*>(layer1.record(static_cast<int32_t>(next)));
+      found = record.kind == field.kind &&
+              std::abs(record.startTime - field.startNs) <= kListingLagNs &&
+              (field.value < 0 || record.value == field.value);
+    }
+    ASSERT_TRUE(found) << "listed field of kind " << field.kind << " at " << field.startNs
+                       << " ns not decoded";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, RealCapture,
+                         testing::Values("TrailerController__TLIN_IDLE",
+                                         "sigrok-dumps__lin_generated_single_frame",
+                                         "sigrok-dumps__lin_generated_burst",
+                                         "sigrok-dumps__lin_generated_stress",
+                                         "sigrok-dumps__lin_generated_malformed",
+                                         "sigrok-dumps__lin_generated_malformed2"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(name.rfind('_') + 1);
+                         });
+
+}  // namespace
+}  // namespace lindec::cli
