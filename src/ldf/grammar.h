@@ -1,0 +1,50 @@
+// The grammar as the parser driver sees it: for every context, the rules
+// that the sections of an LDF plug in. A context without a rule rejects
+// what would need one.
+#pragma once
+
+#include <cstdint>
+
+#include "ldf/parser_contexts.h"
+#include "ldf/reader.h"
+
+namespace lindec {
+
+// What a statement step did with the current token.
+enum StepResult : int {
+  StepRejected = 0,      // parser.errorKind says how (or the status is fatal)
+  StepAccepted = 1,      // parser.expected says what comes next
+  StepNoTransition = 2,  // no rule for this kind here: the driver tries the next kind
+};
+
+struct ContextRules {
+  // A token that starts a statement while this is the block context.
+  StepResult (*startStatement)(LdfReader* reader);
+  // A token of `kind` (one TokenKind bit, or TK_NUMBER for a number or
+  // hexnumber) that continues a statement of this context. '{' and ';' are
+  // the driver's and never reach it.
+  StepResult (*continueStatement)(LdfReader* reader, uint32_t kind);
+  // Runs on the ';' that ends a statement of this context.
+  void (*endStatement)(LdfReader* reader);
+  // Runs before the driver opens a block from this context.
+  void (*openBlock)(LdfReader* reader);
+  // Runs when a '}' closes a block whose block context this is.
+  void (*closeBlock)(LdfReader* reader);
+};
+
+// The rules of `context`; every rule may be null.
+const ContextRules& contextRules(uint32_t context);
+
+// Rejects the current token with `error`.
+inline StepResult reject(LdfReader* reader, ParserError error) {
+  reader->parser.errorKind = error;
+  return StepRejected;
+}
+
+// Accepts the current token; `expected` is what the next one must be.
+inline StepResult accept(LdfReader* reader, uint32_t expected) {
+  reader->parser.expected = expected;
+  return StepAccepted;
+}
+
+}  // namespace lindec

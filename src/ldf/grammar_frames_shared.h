@@ -1,0 +1,88 @@
+// What the four frame sections share: the start of a frame's definition,
+// the reading of its identifier, and the transition tables every frame
+// context is written as.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ldf/database.h"
+#include "ldf/grammar.h"
+#include "ldf/token_kinds.h"
+
+namespace lindec {
+
+// "number" in the frame grammar: a decimal or a hexadecimal number.
+inline constexpr uint32_t kNumberKinds = TK_NUMBER | TK_HEXNUMBER;
+// Frame identifiers keep 6 bits; lengths and bit offsets 8.
+inline constexpr int kFrameIdBits = 6;
+inline constexpr uint8_t kFrameIdMask = 0x3F;
+inline constexpr int kByteBits = 8;
+
+// A transition row: a token of `kind` (TK_NUMBER for a number or
+// hexnumber) in `step`, or in any step for kAnyStep, makes `next` the
+// expected mask and then runs `effect`, which may change `expected` and
+// `step`. An effect answers 0 to reject the token, having set the error
+// kind or a fatal status; a null effect does nothing.
+inline constexpr uint32_t kAnyStep = UINT32_MAX;
+
+struct FrameTransition {
+  uint32_t step;
+  uint32_t kind;
+  int (*effect)(LdfReader* reader);
+  uint32_t next;
+};
+
+// Applies the first row of `table` that matches the token; StepNoTransition
+// when none does.
+StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransition* table,
+                           size_t rows);
+
+template <size_t Rows>
+StepResult applyTransition(LdfReader* reader, uint32_t kind,
+                           const FrameTransition (&table)[Rows]) {
+  return applyTransition(reader, kind, table, Rows);
+}
+
+// What the section a definition is read in makes of the frame.
+struct FrameSection {
+  uint8_t kind;           // FrameKind
+  uint8_t checksumModel;  // ChecksumModel; the link pass fills an event-triggered frame's
+  uint32_t context;       // the context that reads the definition
+};
+
+// Statement start in Frames, Diagnostic_frames and Event_triggered_frames:
+// the token names the frame. A frame defined before draws the warning and
+// ERR_SKIP. Otherwise the definition starts from an empty frame (what an
+// earlier definition that broke off left in it is dropped) with the
+// section's kind and checksum model; `record` is the frame, `step` 0 and
+// ':' comes next. DataMemory when the frame cannot be added.
+StepResult startFrameDefinition(LdfReader* reader, const FrameSection& section);
+
+// The frame that the current statement defines.
+inline LdfFrame* currentFrame(const LdfReader* reader) {
+  return static_cast<LdfFrame*>(reader->parser.record);
+}
+
+// The current token is the frame's identifier: the 6-bit warning outside 0
+// to 63, and the low 6 bits added as the frame's identifier from
+// generation 0. 0 with DataMemory when the assignment cannot be added.
+int readFrameId(LdfReader* reader);
+
+// The current token's value as a byte: the 8-bit warning outside -128 to
+// 255, and the low 8 bits.
+uint8_t readByte(LdfReader* reader);
+
+// Version 2.1 or later: major above 2, or 2 with a minor above 0.
+inline bool isVersion21OrLater(LinVersion version) {
+  return version.major > 2 || (version.major == 2 && version.minor > 0);
+}
+
+// Rejects the current token because the database could not take a record.
+inline int failForMemory(LdfReader* reader) {
+  reader->status = ReaderStatus::DataMemory;
+  reader->parser.errorKind = ERR_NONE;
+  return 0;
+}
+
+}  // namespace lindec
