@@ -6,6 +6,7 @@
 
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_command.h"
 #include "cli/synth_command.h"
 
 namespace {
@@ -19,6 +20,8 @@ struct Command {
 const Command kCommands[] = {
     {"decode", "decode a capture (VCD, CSV or sigrok session) into LIN records",
      lindec::cli::runDecode},
+    {"ldf", "load a LIN description file and show its messages or the database it gives",
+     lindec::cli::runLdf},
     {"synth", "write a capture of LIN traffic from a frame script", lindec::cli::runSynth},
 };
 

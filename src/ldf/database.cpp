@@ -106,7 +106,10 @@ void releaseDatabase(LdfDatabase* database) {
 }
 
 int initNode(LdfNode* node, HostOwner owner) {
-  return initRecord(node, owner, kNodeLists);
+  int created = initRecord(node, owner, kNodeLists);
+  // Zero would name the first signal: a node without response_error has none.
+  node->responseErrorSignal = kNoSignal;
+  return created;
 }
 int initSignal(LdfSignal* signal, HostOwner owner) {
   return initRecord(signal, owner, kSignalLists);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ldf/ldf_names.h"
+#include "ldf/name_index.h"
 #include "support/host_memory.h"
 #include "support/record_array.h"
 
@@ -16,6 +17,8 @@ namespace lindec {
 
 inline constexpr uint32_t kMasterNode = 0;
 inline constexpr uint32_t kFirstSlaveNode = 1;  // element 0 of `nodes`
+// A signal index that names no signal.
+inline constexpr uint32_t kNoSignal = 0xFFFFFFFF;
 
 // Initial capacities of the database's arrays and of each record's lists.
 inline constexpr uint32_t kInitialNodes = 16;
@@ -105,7 +108,7 @@ struct LdfNode {
   uint16_t supplierId;
   uint16_t functionId;
   uint8_t variant;
-  uint32_t responseErrorSignal;
+  uint32_t responseErrorSignal;    // kNoSignal until response_error names one
   RecordArray configurableFrames;  // ConfigurableFrame
 };
 
@@ -168,6 +171,11 @@ struct LdfDatabase {
   RecordArray signals;              // LdfSignal
   RecordArray frames;               // LdfFrame
   RecordArray encodingTypes;        // LdfEncodingType
+  // Name lookups of large files; all zero (not built) in a fresh database.
+  NameIndex nodeNames;
+  NameIndex signalNames;
+  NameIndex frameNames;
+  NameIndex encodingTypeNames;
 };
 
 // Empties the database and creates its four arrays. 0 when one of them

@@ -11,7 +11,9 @@ const char* nameAt(const RecordArray* array, uint32_t index) {
 }
 
 template <typename Record>
-int findElement(const RecordArray* array, const char* name, uint32_t* element) {
+int findElement(const RecordArray* array, const NameIndex* index, const char* name,
+                uint32_t* element) {
+  if (nameIndexInUse(index)) return findIndexed<Record>(index, array, name, element);
   for (uint32_t i = 0; i < size(array); ++i) {
     if (sameName(elementAt<Record>(array, i)->name, name)) {
       *element = i;
@@ -24,20 +26,22 @@ int findElement(const RecordArray* array, const char* name, uint32_t* element) {
 // Builds the record aside and appends it whole, so a failure in either
 // step adds nothing to the array.
 template <typename Record, int (*initOne)(Record*, HostOwner)>
-int addElement(LdfDatabase* database, RecordArray* array, const char* name, uint32_t* element) {
+int addElement(LdfDatabase* database, RecordArray* array, NameIndex* index, const char* name,
+               uint32_t* element) {
   Record fresh;
   if (!initOne(&fresh, database->owner)) return 0;
   copyName(fresh.name, name);
   if (!appendCopy(array, &fresh, 1)) return 0;
   *element = size(array) - 1;
+  noteAppended<Record>(index, array, database->owner);
   return 1;
 }
 
 template <typename Record, int (*initOne)(Record*, HostOwner)>
-int findOrAddElement(LdfDatabase* database, RecordArray* array, const char* name,
+int findOrAddElement(LdfDatabase* database, RecordArray* array, NameIndex* index, const char* name,
                      uint32_t* element) {
-  if (findElement<Record>(array, name, element)) return 1;
-  return addElement<Record, initOne>(database, array, name, element);
+  if (findElement<Record>(array, index, name, element)) return 1;
+  return addElement<Record, initOne>(database, array, index, name, element);
 }
 
 }  // namespace
@@ -76,36 +80,42 @@ int findNode(const LdfDatabase* database, const char* name, uint32_t* index) {
     return 1;
   }
   uint32_t element;
-  if (!findElement<LdfNode>(&database->nodes, name, &element)) return 0;
+  if (!findElement<LdfNode>(&database->nodes, &database->nodeNames, name, &element)) return 0;
   *index = element + kFirstSlaveNode;
   return 1;
 }
 int findSignal(const LdfDatabase* database, const char* name, uint32_t* index) {
-  return findElement<LdfSignal>(&database->signals, name, index);
+  return findElement<LdfSignal>(&database->signals, &database->signalNames, name, index);
 }
 int findFrame(const LdfDatabase* database, const char* name, uint32_t* index) {
-  return findElement<LdfFrame>(&database->frames, name, index);
+  return findElement<LdfFrame>(&database->frames, &database->frameNames, name, index);
 }
 int findEncodingType(const LdfDatabase* database, const char* name, uint32_t* index) {
-  return findElement<LdfEncodingType>(&database->encodingTypes, name, index);
+  return findElement<LdfEncodingType>(&database->encodingTypes, &database->encodingTypeNames, name,
+                                      index);
 }
 
 int findOrAddNode(LdfDatabase* database, const char* name, uint32_t* index) {
   if (findNode(database, name, index)) return 1;
   uint32_t element;
-  if (!addElement<LdfNode, initNode>(database, &database->nodes, name, &element)) return 0;
+  if (!addElement<LdfNode, initNode>(database, &database->nodes, &database->nodeNames, name,
+                                     &element)) {
+    return 0;
+  }
   *index = element + kFirstSlaveNode;
   return 1;
 }
 int findOrAddSignal(LdfDatabase* database, const char* name, uint32_t* index) {
-  return findOrAddElement<LdfSignal, initSignal>(database, &database->signals, name, index);
+  return findOrAddElement<LdfSignal, initSignal>(database, &database->signals,
+                                                 &database->signalNames, name, index);
 }
 int findOrAddFrame(LdfDatabase* database, const char* name, uint32_t* index) {
-  return findOrAddElement<LdfFrame, initFrame>(database, &database->frames, name, index);
+  return findOrAddElement<LdfFrame, initFrame>(database, &database->frames, &database->frameNames,
+                                               name, index);
 }
 int findOrAddEncodingType(LdfDatabase* database, const char* name, uint32_t* index) {
-  return findOrAddElement<LdfEncodingType, initEncodingType>(database, &database->encodingTypes,
-                                                             name, index);
+  return findOrAddElement<LdfEncodingType, initEncodingType>(
+      database, &database->encodingTypes, &database->encodingTypeNames, name, index);
 }
 
 uint32_t resolveLogicalNode(const LdfDatabase* database, uint32_t node) {

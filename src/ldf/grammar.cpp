@@ -4,6 +4,10 @@
 
 #include "ldf/grammar_header.h"
 // section includes
+#include "ldf/grammar_encodings.h"
+#include "ldf/grammar_frames.h"
+#include "ldf/grammar_nodes.h"
+#include "ldf/grammar_signals.h"
 
 namespace lindec {
 
@@ -25,8 +29,85 @@ constexpr ContextRules rulesFor(uint32_t context) {
       // Each section's contexts follow its marker; each entry lists
       // {startStatement, continueStatement, endStatement, openBlock, closeBlock}.
       // section: nodes, node attributes, composite (grammar_nodes.cpp)
+    case CtxNodes:
+      return {startNodesStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxNodesMaster:
+      return {nullptr, continueMasterStatement, nullptr, nullptr, nullptr};
+    case CtxNodesSlaves:
+      return {nullptr, continueSlavesStatement, nullptr, nullptr, nullptr};
+    case CtxNodeAttributes:
+      return {startNodeAttributesStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxNodeAttributeDef:
+      return {startAttributeStatement, nullptr, nullptr, nullptr, closeNodeAttributeBlock};
+    case CtxAttrLinProtocol:
+    case CtxAttrConfiguredNad:
+    case CtxAttrInitialNad:
+    case CtxAttrProductId:
+    case CtxAttrResponseError:
+      return {nullptr, continueAttributeStatement, nullptr, nullptr, nullptr};
+      // configurable_frames (28) turns into 34 or 35 at once; 29 to 33 are skipped.
+    case CtxConfigurableFrames20:
+      return {startConfigurableFrame, continueConfigurableFrame, nullptr, nullptr, nullptr};
+    case CtxConfigurableFrames21:
+      return {startConfigurableFrame, nullptr, nullptr, nullptr, nullptr};
+    case CtxComposite:
+      return {startCompositeStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxCompositeConfiguration:
+      return {startCompositeNodeStatement, continueConfigurationStatement, nullptr, nullptr,
+              closeConfigurationBlock};
+    case CtxCompositeNodeDef:
+      return {startLogicalNodeStatement, continueLogicalNodeList, nullptr, nullptr, nullptr};
       // section: signals, encoding types, representations (grammar_signals.cpp)
+    case CtxSignals:
+      return {startSignalStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxDiagnosticSignals:
+      return {startDiagnosticSignalStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxSignalDef:
+      return {startInitValues, continueSignalDefinition, endSignalDefinition, nullptr,
+              closeInitValues};
+    case CtxSignalInitValues:
+      return {nullptr, continueInitValues, nullptr, nullptr, nullptr};
+    case CtxDiagnosticSignalDef:
+      return {nullptr, continueDiagnosticSignalDefinition, endDiagnosticSignalDefinition, nullptr,
+              nullptr};
+    case CtxSignalEncodingTypes:
+      return {startEncodingTypeStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxEncodingTypeDef:
+      return {startEncodingRule, nullptr, nullptr, nullptr, closeEncodingType};
+    case CtxEncodingLogicalValue:
+      return {nullptr, continueLogicalValue, nullptr, nullptr, nullptr};
+    case CtxEncodingPhysicalValue:
+      return {nullptr, continuePhysicalValue, nullptr, nullptr, nullptr};
+    case CtxEncodingBcdValue:
+      return {nullptr, nullptr, endBcdValue, nullptr, nullptr};
+    case CtxEncodingAsciiValue:
+      return {nullptr, nullptr, endAsciiValue, nullptr, nullptr};
+    case CtxSignalRepresentation:
+      return {startRepresentationStatement, nullptr, nullptr, nullptr, nullptr};
+    case CtxSignalRepresentationDef:
+      return {nullptr, continueRepresentation, nullptr, nullptr, nullptr};
       // section: frames (grammar_frames.cpp)
+    case CtxFrames:
+      return {startUnconditionalFrame, nullptr, nullptr, nullptr, nullptr};
+    case CtxFrameDef:
+      return {startFrameSignal, continueUnconditionalFrame, nullptr, openUnconditionalFrameBlock,
+              closeFrameBlock};
+    case CtxFrameSignals:
+    case CtxDiagnosticFrameSignals:
+      return {nullptr, continueFrameSignal, nullptr, nullptr, nullptr};
+    case CtxDiagnosticFrames:
+      return {startDiagnosticFrame, nullptr, nullptr, nullptr, nullptr};
+    case CtxDiagnosticFrameDef:
+      return {startDiagnosticFrameSignal, continueDiagnosticFrame, nullptr, nullptr,
+              closeFrameBlock};
+    case CtxSporadicFrames:
+      return {startSporadicFrame, nullptr, nullptr, nullptr, nullptr};
+    case CtxSporadicFrameDef:
+      return {nullptr, continueSporadicFrame, nullptr, nullptr, nullptr};
+    case CtxEventTriggeredFrames:
+      return {startEventTriggeredFrame, nullptr, nullptr, nullptr, nullptr};
+    case CtxEventTriggeredFrameDef:
+      return {nullptr, continueEventTriggeredFrame, endEventTriggeredFrame, nullptr, nullptr};
     default:
       return kNoRules;
   }

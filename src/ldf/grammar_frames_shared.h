@@ -19,13 +19,14 @@ inline constexpr int kFrameIdBits = 6;
 inline constexpr uint8_t kFrameIdMask = 0x3F;
 inline constexpr int kByteBits = 8;
 
+// The step of a row that applies in every step.
+inline constexpr uint32_t kAnyStep = UINT32_MAX;
+
 // A transition row: a token of `kind` (TK_NUMBER for a number or
 // hexnumber) in `step`, or in any step for kAnyStep, makes `next` the
 // expected mask and then runs `effect`, which may change `expected` and
 // `step`. An effect answers 0 to reject the token, having set the error
 // kind or a fatal status; a null effect does nothing.
-inline constexpr uint32_t kAnyStep = UINT32_MAX;
-
 struct FrameTransition {
   uint32_t step;
   uint32_t kind;
@@ -39,8 +40,7 @@ StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransiti
                            size_t rows);
 
 template <size_t Rows>
-StepResult applyTransition(LdfReader* reader, uint32_t kind,
-                           const FrameTransition (&table)[Rows]) {
+StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransition (&table)[Rows]) {
   return applyTransition(reader, kind, table, Rows);
 }
 
@@ -83,6 +83,10 @@ inline int failForMemory(LdfReader* reader) {
   reader->status = ReaderStatus::DataMemory;
   reader->parser.errorKind = ERR_NONE;
   return 0;
+}
+inline StepResult rejectForMemory(LdfReader* reader) {
+  failForMemory(reader);
+  return StepRejected;
 }
 
 }  // namespace lindec

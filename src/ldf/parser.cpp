@@ -1,6 +1,7 @@
 #include "ldf/parser.h"
 
 #include "ldf/grammar.h"
+#include "ldf/link.h"
 #include "ldf/parser_messages.h"
 #include "ldf/token_kinds.h"
 #include "ldf/tokenizer.h"
@@ -170,7 +171,12 @@ int parseLdf(LdfReader* reader, LdfDatabase* database) {
         break;
     }
   }
-  return fatal(reader) ? 0 : 1;
+  if (fatal(reader)) return 0;
+  // The database is complete: link it. Its findings are logged; only a
+  // link pass without working memory fails the load.
+  if (linkDatabase(database, &reader->parser)) return 1;
+  reader->status = ReaderStatus::DataMemory;
+  return 0;
 }
 
 }  // namespace lindec

@@ -9,10 +9,13 @@ namespace lindec {
 
 struct LdfDatabase;
 
-// Parses the whole file of an open reader into `database`. 1 when every
-// token was read (syntax errors included, each logged); 0 when the status
-// recorded a fatal condition (read error, input ending inside a token, a
-// section before the header, exhausted memory).
+// Parses the whole file of an open reader into `database` and, when the
+// tokens ended normally, links and checks it (linkDatabase). 1 when every
+// token was read (syntax errors included, each logged) and the database was
+// linked (its findings logged); 0 when the status recorded a fatal
+// condition (read error, input ending inside a token, a section before the
+// header, exhausted memory), in which case nothing is linked, or when the
+// link pass had no working memory, which sets the status DataMemory.
 int parseLdf(LdfReader* reader, LdfDatabase* database);
 
 // One grammar step on the current token. 1 accepted; 0 rejected, with

@@ -40,6 +40,19 @@ inline constexpr char kReaderStatusMessages[][kStatusMessageLength + 1] = {
 static_assert(sizeof(kReaderStatusMessages) / sizeof(kReaderStatusMessages[0]) ==
               kReaderStatusCount);
 
+// The statuses' names, as dumps of a load show them.
+// ORDER ReaderStatus
+inline constexpr const char* kReaderStatusNames[] = {
+    "Ok",        "Disabled",   "WrongInput",   "OpenFailed",  "ReadFailed",
+    "EndOfFile", "EofInToken", "BufferMemory", "StackMemory", "DataMemory",
+};
+static_assert(sizeof(kReaderStatusNames) / sizeof(kReaderStatusNames[0]) == kReaderStatusCount);
+
+inline const char* readerStatusName(ReaderStatus status) {
+  uint32_t code = static_cast<uint32_t>(status);
+  return code < kReaderStatusCount ? kReaderStatusNames[code] : "Unknown";
+}
+
 // The message template of `status`; statuses outside the table have none
 // and get a fixed text without placeholder.
 inline const char* readerStatusMessage(ReaderStatus status) {
