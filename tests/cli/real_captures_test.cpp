@@ -3,10 +3,10 @@
 // them is found, with the same value, within one bit time of its start.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,24 +40,30 @@ struct ListedField {
 std::vector<ListedField> readListing(const fs::path& path, uint64_t samplerate) {
   std::vector<ListedField> fields;
   std::ifstream in(path);
-  const std::regex line(R"((\d+)-\d+ \S+: (Break condition|Sync|ID: ([0-9A-F]{2})|)"
-                        R"(Data: 0x([0-9A-F]{2})|Checksum: 0x([0-9A-F]{2})).*)");
   for (std::string text; std::getline(in, text);) {
-    std::smatch m;
-    if (!std::regex_match(text, m, line)) continue;
-    ListedField field{static_cast<int64_t>(std::stoull(m[1]) * 1000000000ull / samplerate),
-                      KindData, -1, false};
-    if (m[2] == "Break condition") {
-      field.kind = KindBreak;
-    } else if (m[2] == "Sync") {
-      field.kind = KindSync;
-      if (!fields.empty() && fields.back().kind == KindBreak) fields.back().headerFollows = true;
-    } else if (m[3].matched) {
-      field.value = synth::protectedId(static_cast<uint8_t>(std::stoi(m[3], nullptr, 16)));
-    } else {
-      field.value = std::stoi(m[4].matched ? m[4].str() : m[5].str(), nullptr, 16);
+    unsigned long long sample = 0;
+    int fieldStart = 0;
+    if (std::sscanf(text.c_str(), "%llu-%*u %*s %n", &sample, &fieldStart) < 1 || fieldStart == 0) {
+      continue;
     }
-    fields.push_back(field);
+    const std::string field = text.substr(static_cast<size_t>(fieldStart));
+    ListedField listed{static_cast<int64_t>(sample * 1000000000ull / samplerate), KindData, -1,
+                       false};
+    unsigned value = 0;
+    if (field.starts_with("Break condition")) {
+      listed.kind = KindBreak;
+    } else if (field.starts_with("Sync")) {
+      listed.kind = KindSync;
+      if (!fields.empty() && fields.back().kind == KindBreak) fields.back().headerFollows = true;
+    } else if (std::sscanf(field.c_str(), "ID: %x", &value) == 1) {
+      listed.value = synth::protectedId(static_cast<uint8_t>(value));
+    } else if (std::sscanf(field.c_str(), "Data: 0x%x", &value) == 1 ||
+               std::sscanf(field.c_str(), "Checksum: 0x%x", &value) == 1) {
+      listed.value = static_cast<int>(value);
+    } else {
+      continue;
+    }
+    fields.push_back(listed);
   }
   return fields;
 }
