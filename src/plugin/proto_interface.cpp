@@ -1,6 +1,8 @@
 // The plug-in's one exported entry point.
 #include <cstring>
 
+#include "frame/decode_frames.h"
+#include "frame/display_frame.h"
 #include "lindec/proto_host.h"
 #include "phy/decode_samples.h"
 #include "phy/display_field.h"
@@ -14,6 +16,7 @@ constexpr uint32_t kPluginVersion = 2;
 constexpr int32_t kDefaultJitterSyncFieldDiv = 200;
 constexpr int64_t kDefaultMaxSpikeTime = 12800;
 constexpr uint32_t kLayer1RecordSize = 32;
+constexpr uint32_t kLayer2RecordSize = 48;
 
 // Registers the six options in their fixed order, each with its default
 // stored first so the host sees it and may overwrite it.
@@ -48,7 +51,11 @@ extern "C" __attribute__((visibility("default"))) int32_t PROTO_Interface(lindec
   registerOptions(host, decoder);
   host->registerDecoder(host, decodeSamples, decoder, kLayer1RecordSize, 1);
   host->registerDisplay(host, displayField, decoder, 1);
-  // Layers 2 and 3 join once the LDF front end and the frame layer exist;
-  // until then a host that names an LDF still gets layer 1 only.
+  // The layers that read the database exist only when the host named an
+  // LDF while "<ldf>" was being registered.
+  if (decoder->ldf[0] != '\0') {
+    host->registerDecoder(host, decodeFrames, decoder, kLayer2RecordSize, 2);
+    host->registerDisplay(host, displayFrame, decoder, 2);
+  }
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "capture/csv.h"
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
+#include "lindec/records.h"
 #include "synth/waveform_builder.h"
 #include "tests/cli/run_lindec.h"
 
@@ -285,6 +286,57 @@ TEST_F(DecodeCommand, LayersOptionChoosesWhatIsPrinted) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.find("\"type\":\"record\""), std::string::npos);
   EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":12}"), std::string::npos);
+}
+
+// Layer 2 of the JSON Lines stream on the bundled example, key by key.
+TEST_F(DecodeCommand, JsonLinesCarryTheFramesOfLayerTwo) {
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
+  CommandResult result =
+      runLindec({"decode", examples + "body_cluster.vcd", "--ldf", examples + "body_cluster.ldf",
+                 "--format", "jsonl", "--layers", "2"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<ordered_json> frames;
+  bool logged = false;
+  for (const auto& line : jsonLines(result.out)) {
+    if (line["type"] == "log") logged = true;
+    if (line["type"] == "record") frames.push_back(line);
+  }
+  EXPECT_TRUE(logged);
+  ASSERT_GT(frames.size(), 13u);
+
+  const std::vector<std::string> keys = {
+      "type", "layer",     "index", "start",    "end",  "configGeneration", "flags", "diagClass",
+      "id",   "dataCount", "data",  "checksum", "text", "display",          "spans"};
+  for (const auto& frame : frames) {
+    std::vector<std::string> got;
+    for (const auto& item : frame.items())
+      got.push_back(item.key());
+    EXPECT_EQ(got, keys) << frame.dump();
+  }
+  const auto& first = frames[0];  // BCM_Command: 05 50 C8 00, enhanced checksum
+  EXPECT_EQ(first["layer"], 2);
+  EXPECT_EQ(first["id"], 0x10);
+  EXPECT_EQ(first["flags"], 0);
+  EXPECT_EQ(first["dataCount"], 4);
+  EXPECT_EQ(first["data"], ordered_json::parse("[5,80,200,0]"));
+  const uint8_t sent[] = {0x05, 0x50, 0xC8, 0x00};
+  EXPECT_EQ(first["checksum"],
+            synth::linChecksum(synth::ChecksumModel::Enhanced, synth::protectedId(0x10), sent));
+  EXPECT_EQ(first["configGeneration"], 0);
+  EXPECT_EQ(first["diagClass"], 0);
+  EXPECT_TRUE(first["text"].is_null());
+  EXPECT_EQ(first["display"], "ID: 0x10 (UF), 0x05, 0x50, 0xC8, 0x00");
+  EXPECT_LT(first["start"], first["end"]);
+
+  const auto& badChecksum = frames[12];
+  EXPECT_EQ(badChecksum["flags"], ChecksumError);
+  EXPECT_EQ(badChecksum["checksum"], 0);
+  const auto& badParity = frames[13];
+  EXPECT_EQ(badParity["flags"], PidError);
+  EXPECT_EQ(badParity["id"], 0xA1);  // the PID byte as received
+  const auto& headerless = frames[14];
+  EXPECT_EQ(headerless["flags"], Headerless);
+  EXPECT_EQ(headerless["data"], ordered_json::parse("[2,0,92]"));
 }
 
 // Ctrl-C during a layer: the layer is asked to stop through pollCancel and

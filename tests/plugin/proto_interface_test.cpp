@@ -53,19 +53,37 @@ TEST_F(LoadedPlugin, RegistersSixOptionsInOrderWithTheirDefaults) {
   EXPECT_EQ(*static_cast<const int64_t*>(options[5].storage), 12800);
 }
 
-TEST_F(LoadedPlugin, RegistersLayerOneOnlyEvenWithAnLdfPath) {
-  for (bool withLdf : {false, true}) {
-    host::Host host;
-    if (withLdf) host.options().set("<ldf>", "cluster.ldf");
-    ASSERT_EQ(create(host), 1);
-    ASSERT_EQ(host.decoders().size(), 1u);
-    EXPECT_EQ(host.decoders()[0].layer, 1u);
-    EXPECT_EQ(host.decoders()[0].recordSize, 32u);
-    ASSERT_EQ(host.displays().size(), 1u);
-    EXPECT_EQ(host.displays()[0].layer, 1u);
-    EXPECT_EQ(host.displays()[0].context, host.decoders()[0].context);
-    EXPECT_TRUE(host.labels().empty());
-    EXPECT_EQ(host.setLayerCountCalls(), 0u);
+TEST_F(LoadedPlugin, RegistersLayerOneOnlyWithoutAnLdfPath) {
+  host::Host host;
+  ASSERT_EQ(create(host), 1);
+  ASSERT_EQ(host.decoders().size(), 1u);
+  EXPECT_EQ(host.decoders()[0].layer, 1u);
+  EXPECT_EQ(host.decoders()[0].recordSize, 32u);
+  ASSERT_EQ(host.displays().size(), 1u);
+  EXPECT_EQ(host.displays()[0].layer, 1u);
+  EXPECT_EQ(host.displays()[0].context, host.decoders()[0].context);
+  EXPECT_TRUE(host.labels().empty());
+  EXPECT_EQ(host.setLayerCountCalls(), 0u);
+}
+
+// Layers 1 and 2 come first, both on the one instance; layer 3 may follow.
+TEST_F(LoadedPlugin, RegistersTheFrameLayerWithAnLdfPath) {
+  host::Host host;
+  host.options().set("<ldf>", "cluster.ldf");
+  ASSERT_EQ(create(host), 1);
+  ASSERT_GE(host.decoders().size(), 2u);
+  ASSERT_GE(host.displays().size(), 2u);
+  const void* instance = host.decoders()[0].context;
+  for (uint32_t layer : {1u, 2u}) {
+    const auto& decoder = host.decoders()[layer - 1];
+    EXPECT_EQ(decoder.layer, layer);
+    EXPECT_EQ(decoder.recordSize, layer == 1 ? 32u : 48u);
+    EXPECT_NE(decoder.decode, nullptr);
+    EXPECT_EQ(decoder.context, instance);
+    const auto& display = host.displays()[layer - 1];
+    EXPECT_EQ(display.layer, layer);
+    EXPECT_NE(display.display, nullptr);
+    EXPECT_EQ(display.context, instance);
   }
 }
 
