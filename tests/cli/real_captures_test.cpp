@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "cli/jitter_default.h"
-#include "host/decode_pass.h"
-#include "host/host.h"
-#include "host/plugin_loader.h"
-#include "host/sample_source.h"
 #include "lindec/records.h"
 #include "synth/lin_math.h"
+#include "tests/cli/loaded_decoder.h"
 
 namespace lindec::cli {
 namespace {
@@ -79,17 +75,11 @@ TEST_P(RealCapture, FindsEveryListedHeaderAndByte) {
   std::string error;
   capture::Capture capture;
   ASSERT_TRUE(capture::readCapture(session.string(), {}, &capture, &error)) << error;
-  host::PluginLoader plugin;
-  ASSERT_TRUE(plugin.load(LINDEC_PLUGIN_PATH, &error)) << error;
-  host::Host host;
-  host.options().set("<jitterSyncFieldDiv>",
-                     std::to_string(jitterDivisorForSamplePeriod(capture.samplePeriodNs)));
-  host::TransitionSource samples(capture.transitions);
-  host.setSamples(&samples);
-  ASSERT_EQ(plugin.entry()(host.proto(), 0), 1);
-  std::vector<host::LayerResult> results;
-  ASSERT_TRUE(host::runDecodePass(host, &results, &error)) << error;
-  const host::LayerResult& layer1 = results.at(0);
+
+  LoadedDecoder decoder;
+  decoder.decode(capture);
+  if (HasFatalFailure()) return;
+  const host::LayerResult& layer1 = decoder.results.at(0);
 
   std::vector<ListedField> listed = readListing(listing, capture.samplerateHz);
   ASSERT_FALSE(listed.empty());

@@ -10,14 +10,10 @@
 
 #include "capture/capture.h"
 #include "capture/sigrok.h"
-#include "cli/jitter_default.h"
-#include "host/decode_pass.h"
-#include "host/host.h"
-#include "host/plugin_loader.h"
-#include "host/sample_source.h"
 #include "lindec/records.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "tests/cli/loaded_decoder.h"
 
 namespace lindec::cli {
 namespace {
@@ -50,18 +46,10 @@ TEST_P(RoundTrip, DecodesExactlyTheBreaksAndBytesWritten) {
   ASSERT_TRUE(capture::readCapture(path.string(), {}, &capture, &error)) << error;
   fs::remove(path);
 
-  host::PluginLoader plugin;
-  ASSERT_TRUE(plugin.load(LINDEC_PLUGIN_PATH, &error)) << error;
-  host::Host host;
-  host.options().set("<jitterSyncFieldDiv>",
-                     std::to_string(jitterDivisorForSamplePeriod(capture.samplePeriodNs)));
-  host::TransitionSource samples(capture.transitions);
-  host.setSamples(&samples);
-  ASSERT_EQ(plugin.entry()(host.proto(), 0), 1);
-  std::vector<host::LayerResult> results;
-  ASSERT_TRUE(host::runDecodePass(host, &results, &error)) << error;
-
-  const host::LayerResult& layer1 = results.at(0);
+  LoadedDecoder decoder;
+  decoder.decode(capture);
+  if (HasFatalFailure()) return;
+  const host::LayerResult& layer1 = decoder.results.at(0);
   ASSERT_EQ(layer1.count(), static_cast<int32_t>(rendered.fields.size()));
   const int64_t samplePeriod = static_cast<int64_t>(1e9 / samplerate) + 1;
   for (int32_t i = 0; i < layer1.count(); ++i) {
