@@ -7,8 +7,14 @@
 
 #include "ldf/parser_contexts.h"
 #include "ldf/reader.h"
+#include "ldf/token_kinds.h"
 
 namespace lindec {
+
+// "number" in the grammar: a number or a hexnumber, read by parseInteger.
+inline constexpr uint32_t kNumberKinds = TK_NUMBER | TK_HEXNUMBER;
+// The step of a transition row that applies in every step.
+inline constexpr uint32_t kAnyStep = UINT32_MAX;
 
 // What a statement step did with the current token.
 enum StepResult : int {

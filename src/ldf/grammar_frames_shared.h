@@ -8,19 +8,15 @@
 
 #include "ldf/database.h"
 #include "ldf/grammar.h"
+#include "ldf/parser_conversions.h"
 #include "ldf/token_kinds.h"
 
 namespace lindec {
 
-// "number" in the frame grammar: a decimal or a hexadecimal number.
-inline constexpr uint32_t kNumberKinds = TK_NUMBER | TK_HEXNUMBER;
 // Frame identifiers keep 6 bits; lengths and bit offsets 8.
 inline constexpr int kFrameIdBits = 6;
 inline constexpr uint8_t kFrameIdMask = 0x3F;
 inline constexpr int kByteBits = 8;
-
-// The step of a row that applies in every step.
-inline constexpr uint32_t kAnyStep = UINT32_MAX;
 
 // A transition row: a token of `kind` (TK_NUMBER for a number or
 // hexnumber) in `step`, or in any step for kAnyStep, makes `next` the
@@ -72,11 +68,6 @@ int readFrameId(LdfReader* reader);
 // The current token's value as a byte: the 8-bit warning outside -128 to
 // 255, and the low 8 bits.
 uint8_t readByte(LdfReader* reader);
-
-// Version 2.1 or later: major above 2, or 2 with a minor above 0.
-inline bool isVersion21OrLater(LinVersion version) {
-  return version.major > 2 || (version.major == 2 && version.minor > 0);
-}
 
 // Rejects the current token because the database could not take a record.
 inline int failForMemory(LdfReader* reader) {

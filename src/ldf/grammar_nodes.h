@@ -8,6 +8,7 @@
 
 #include "ldf/database.h"
 #include "ldf/grammar.h"
+#include "ldf/parser_conversions.h"
 
 namespace lindec {
 
@@ -45,11 +46,6 @@ StepResult startLogicalNodeStatement(LdfReader* reader);
 StepResult continueLogicalNodeList(LdfReader* reader, uint32_t kind);
 
 // Shared by the node sections.
-
-// 1 for a version of 2.1 or higher.
-inline bool isVersion21OrLater(LinVersion version) {
-  return version.major > 2 || (version.major == 2 && version.minor > 0);
-}
 
 // findOrAddNode with the current token's text. 0 when memory ran out; the
 // reader's status is then DataMemory.

@@ -13,10 +13,6 @@
 
 namespace lindec {
 
-// "number" in the grammar: a number or a hexnumber, read by parseInteger.
-inline constexpr uint32_t kNumberKinds = TK_NUMBER | TK_HEXNUMBER;
-// A row's step that matches every step.
-inline constexpr uint32_t kAnyStep = UINT32_MAX;
 // A row's next step that leaves `step` as it is.
 inline constexpr uint32_t kSameStep = UINT32_MAX;
 

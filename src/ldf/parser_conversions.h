@@ -11,6 +11,11 @@ namespace lindec {
 
 constexpr uint32_t kKeywordSize = 31;
 
+// Version 2.1 or later: major above 2, or 2 with a minor above 0.
+inline bool isVersion21OrLater(LinVersion version) {
+  return version.major > 2 || (version.major == 2 && version.minor > 0);
+}
+
 // A version "MM.mm" of at most five characters, both numbers at most 99 and
 // not both 0: "00.01" to "99.99", so 2.1, 02.01 and 2.10 are (2, 1), (2, 1)
 // and (2, 10). 0 when the text fails any test; `version` is then untouched.
