@@ -126,6 +126,19 @@ constexpr auto kGrammar = makeTable(std::make_integer_sequence<uint32_t, kContex
 
 }  // namespace
 
+StepResult applyTransition(LdfReader* reader, uint32_t kind, const Transition* table, size_t rows) {
+  ParserState& parser = reader->parser;
+  for (size_t i = 0; i < rows; ++i) {
+    const Transition& row = table[i];
+    if (row.kind != kind || (row.step != kAnyStep && row.step != parser.step)) continue;
+    parser.expected = row.then;
+    if (row.nextStep != kSameStep) parser.step = row.nextStep;
+    if (row.effect != nullptr && !row.effect(reader)) return StepRejected;
+    return StepAccepted;
+  }
+  return StepNoTransition;
+}
+
 const ContextRules& contextRules(uint32_t context) {
   return context < kContextCount ? kGrammar.rules[context] : kNoRules;
 }

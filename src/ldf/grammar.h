@@ -3,6 +3,7 @@
 // what would need one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ldf/parser_contexts.h"
@@ -40,6 +41,47 @@ struct ContextRules {
 
 // The rules of `context`; every rule may be null.
 const ContextRules& contextRules(uint32_t context);
+
+// What a transition does beyond moving the statement on: 1 to accept the
+// token, 0 to reject it (having set the error kind or a fatal status). It
+// runs after the row has set the next step and expected mask, and may
+// change both.
+using StepEffect = int (*)(LdfReader* reader);
+
+// The next step of a row that keeps the step as it is.
+inline constexpr uint32_t kSameStep = UINT32_MAX;
+
+// One row of a context's transition table: a token of `kind` (one TokenKind
+// bit; TK_NUMBER stands for a number or hexnumber) in `step`, or in any step
+// for kAnyStep.
+struct Transition {
+  uint32_t step;
+  uint32_t kind;
+  StepEffect effect;  // null when the token only moves the statement on
+  uint32_t nextStep;  // kSameStep, or the step that follows
+  uint32_t then;      // the expected mask that follows
+};
+
+// Applies the first row of `table` that fits the token and the step;
+// StepNoTransition when none does.
+StepResult applyTransition(LdfReader* reader, uint32_t kind, const Transition* table, size_t rows);
+
+template <size_t Rows>
+StepResult applyTransition(LdfReader* reader, uint32_t kind, const Transition (&table)[Rows]) {
+  return applyTransition(reader, kind, table, Rows);
+}
+
+// Rejects the current token because the database could not take a record:
+// the status ends the parse. The int form serves as an effect's answer.
+inline int failForMemory(LdfReader* reader) {
+  reader->status = ReaderStatus::DataMemory;
+  reader->parser.errorKind = ERR_NONE;
+  return 0;
+}
+inline StepResult rejectForMemory(LdfReader* reader) {
+  failForMemory(reader);
+  return StepRejected;
+}
 
 // Rejects the current token with `error`.
 inline StepResult reject(LdfReader* reader, ParserError error) {

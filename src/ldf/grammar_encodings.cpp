@@ -17,8 +17,8 @@
 
 #include "ldf/database.h"
 #include "ldf/database_lookup.h"
-#include "ldf/grammar_signals_steps.h"
 #include "ldf/parser_conversions.h"
+#include "ldf/tokenizer.h"
 
 namespace lindec {
 
@@ -74,65 +74,65 @@ uint16_t readValue(LdfReader* reader) {
   return static_cast<uint16_t>(value);
 }
 
-bool startLogicalValue(LdfReader* reader) {
+int startLogicalValue(LdfReader* reader) {
   EncodingValue* rule = currentRule(reader);
   rule->kind = LogicalValue;
   rule->text[0] = '\0';
   rule->minValue = readValue(reader);
-  return true;
+  return 1;
 }
 
-bool storeLogicalText(LdfReader* reader) {
+int storeLogicalText(LdfReader* reader) {
   copyTokenText(reader, currentRule(reader)->text, kNameTextLimit);
-  return true;
+  return 1;
 }
 
 // The physical rule's kind waits for its offset: a rule that broke off
 // before its scale and offset were read would otherwise render every value
 // of its range as 0. Without a kind it matches nothing, and the value is
 // shown as one no rule handles.
-bool startPhysicalValue(LdfReader* reader) {
+int startPhysicalValue(LdfReader* reader) {
   EncodingValue* rule = currentRule(reader);
   rule->physical.maxValue = 0;
   rule->physical.scale = 0.0;
   rule->physical.offset = 0.0;
   rule->physical.unit[0] = '\0';
   rule->minValue = readValue(reader);
-  return true;
+  return 1;
 }
 
-bool storeMaxValue(LdfReader* reader) {
+int storeMaxValue(LdfReader* reader) {
   currentRule(reader)->physical.maxValue = readValue(reader);
-  return true;
+  return 1;
 }
 
-bool storeScale(LdfReader* reader) {
+int storeScale(LdfReader* reader) {
   parseFloat(reader, &currentRule(reader)->physical.scale);
-  return true;
+  return 1;
 }
 
-bool storeOffset(LdfReader* reader) {
+int storeOffset(LdfReader* reader) {
   EncodingValue* rule = currentRule(reader);
   parseFloat(reader, &rule->physical.offset);
   rule->kind = PhysicalValue;
-  return true;
+  return 1;
 }
 
-bool storeUnit(LdfReader* reader) {
+int storeUnit(LdfReader* reader) {
   copyTokenText(reader, currentRule(reader)->physical.unit, kNameTextLimit);
-  return true;
+  return 1;
 }
 
 // The type's index is kept in `step` for the whole statement.
-bool representSignal(LdfReader* reader) {
+int representSignal(LdfReader* reader) {
   char name[kNameTextLimit + 1];
-  tokenName(reader, name);
+  copyTokenText(reader, name, kNameTextLimit);
   uint32_t index = 0;
-  if (!findOrAddSignal(reader->database, name, &index)) return false;
+  if (!findOrAddSignal(reader->database, name, &index)) return failForMemory(reader);
   LdfSignal* signal = getSignal(reader->database, index);
   signal->flags |= SignalRepresented;
   signal->encodingType = reader->parser.step;
-  return true;
+  return 1;
 }
 
 // logical_value , <value> [, "<text>"] ;
@@ -167,7 +167,7 @@ constexpr Transition kRepresentation[] = {
 // The encoding type the current token names, made when it is new.
 bool readEncodingType(LdfReader* reader, uint32_t* index) {
   char name[kNameTextLimit + 1];
-  tokenName(reader, name);
+  copyTokenText(reader, name, kNameTextLimit);
   return findOrAddEncodingType(reader->database, name, index) != 0;
 }
 
@@ -177,7 +177,7 @@ StepResult startEncodingTypeStatement(LdfReader* reader) {
   ParserState& parser = reader->parser;
   if (!(parser.found & TK_IDENTIFIER)) return reject(reader, ERR_UNEXPECTED);
   uint32_t index = 0;
-  if (!readEncodingType(reader, &index)) return failMemory(reader);
+  if (!readEncodingType(reader, &index)) return rejectForMemory(reader);
   parser.record = getEncodingType(reader->database, index);
   parser.context = CtxEncodingTypeDef;
   return accept(reader, TK_LBRACE);
@@ -191,7 +191,7 @@ StepResult startEncodingRule(LdfReader* reader) {
   EncodingValue rule;
   initEncodingValue(&rule);  // kind 0 until the rule's statement gives it one
   RecordArray* rules = &currentType(reader)->values;
-  if (!appendCopy(rules, &rule, 1)) return failMemory(reader);
+  if (!appendCopy(rules, &rule, 1)) return rejectForMemory(reader);
   parser.subRecord = at(rules, size(rules) - 1);
   parser.context = CtxEncodingTypeDef + keyword;
   parser.step = 0;
@@ -222,7 +222,7 @@ StepResult startRepresentationStatement(LdfReader* reader) {
   ParserState& parser = reader->parser;
   if (!(parser.found & TK_IDENTIFIER)) return reject(reader, ERR_UNEXPECTED);
   uint32_t index = 0;
-  if (!readEncodingType(reader, &index)) return failMemory(reader);
+  if (!readEncodingType(reader, &index)) return rejectForMemory(reader);
   parser.step = index;
   parser.context = CtxSignalRepresentationDef;
   return accept(reader, TK_COLON);

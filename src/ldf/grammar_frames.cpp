@@ -64,13 +64,13 @@ int readSize(LdfReader* reader) {
 
 // <frame_name> : <frame_id>, <published_by> [, <frame_size>] {
 // (the size only below language version 2.1)
-constexpr FrameTransition kUnconditionalFrame[] = {
-    {kAnyStep, TK_COLON, nullptr, kNumberKinds},
-    {StepFrameId, TK_NUMBER, readUnconditionalId, TK_COMMA},
-    {StepPublisher, TK_COMMA, nullptr, TK_IDENTIFIER},
-    {StepPublisher, TK_IDENTIFIER, readPublisher, TK_COMMA},
-    {StepSize, TK_COMMA, nullptr, kNumberKinds},
-    {StepSize, TK_NUMBER, readSize, TK_LBRACE},
+constexpr Transition kUnconditionalFrame[] = {
+    {kAnyStep, TK_COLON, nullptr, kSameStep, kNumberKinds},
+    {StepFrameId, TK_NUMBER, readUnconditionalId, kSameStep, TK_COMMA},
+    {StepPublisher, TK_COMMA, nullptr, kSameStep, TK_IDENTIFIER},
+    {StepPublisher, TK_IDENTIFIER, readPublisher, kSameStep, TK_COMMA},
+    {StepSize, TK_COMMA, nullptr, kSameStep, kNumberKinds},
+    {StepSize, TK_NUMBER, readSize, kSameStep, TK_LBRACE},
 };
 
 int readDiagnosticId(LdfReader* reader) {
@@ -81,9 +81,9 @@ int readDiagnosticId(LdfReader* reader) {
 }
 
 // <frame_name> : <frame_id> {
-constexpr FrameTransition kDiagnosticFrame[] = {
-    {kAnyStep, TK_COLON, nullptr, kNumberKinds},
-    {0, TK_NUMBER, readDiagnosticId, TK_LBRACE},
+constexpr Transition kDiagnosticFrame[] = {
+    {kAnyStep, TK_COLON, nullptr, kSameStep, kNumberKinds},
+    {0, TK_NUMBER, readDiagnosticId, kSameStep, TK_LBRACE},
 };
 
 int readBitOffset(LdfReader* reader) {
@@ -92,9 +92,9 @@ int readBitOffset(LdfReader* reader) {
 }
 
 // <signal_name>, <signal_offset>;
-constexpr FrameTransition kFrameSignal[] = {
-    {kAnyStep, TK_COMMA, nullptr, kNumberKinds},
-    {kAnyStep, TK_NUMBER, readBitOffset, TK_SEMICOLON},
+constexpr Transition kFrameSignal[] = {
+    {kAnyStep, TK_COMMA, nullptr, kSameStep, kNumberKinds},
+    {kAnyStep, TK_NUMBER, readBitOffset, kSameStep, TK_SEMICOLON},
 };
 
 // A signal's name in a frame block: one more entry, in file order.

@@ -10,19 +10,6 @@
 
 namespace lindec {
 
-StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransition* table,
-                           size_t rows) {
-  ParserState& parser = reader->parser;
-  for (size_t i = 0; i < rows; ++i) {
-    const FrameTransition& row = table[i];
-    if (row.kind != kind || (row.step != kAnyStep && row.step != parser.step)) continue;
-    parser.expected = row.next;
-    if (row.effect != nullptr && !row.effect(reader)) return StepRejected;
-    return StepAccepted;
-  }
-  return StepNoTransition;
-}
-
 StepResult startFrameDefinition(LdfReader* reader, const FrameSection& section) {
   ParserState& parser = reader->parser;
   if (!(parser.found & TK_IDENTIFIER)) return reject(reader, ERR_UNEXPECTED);

@@ -18,28 +18,6 @@ inline constexpr int kFrameIdBits = 6;
 inline constexpr uint8_t kFrameIdMask = 0x3F;
 inline constexpr int kByteBits = 8;
 
-// A transition row: a token of `kind` (TK_NUMBER for a number or
-// hexnumber) in `step`, or in any step for kAnyStep, makes `next` the
-// expected mask and then runs `effect`, which may change `expected` and
-// `step`. An effect answers 0 to reject the token, having set the error
-// kind or a fatal status; a null effect does nothing.
-struct FrameTransition {
-  uint32_t step;
-  uint32_t kind;
-  int (*effect)(LdfReader* reader);
-  uint32_t next;
-};
-
-// Applies the first row of `table` that matches the token; StepNoTransition
-// when none does.
-StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransition* table,
-                           size_t rows);
-
-template <size_t Rows>
-StepResult applyTransition(LdfReader* reader, uint32_t kind, const FrameTransition (&table)[Rows]) {
-  return applyTransition(reader, kind, table, Rows);
-}
-
 // What the section a definition is read in makes of the frame.
 struct FrameSection {
   uint8_t kind;           // FrameKind
@@ -68,16 +46,5 @@ int readFrameId(LdfReader* reader);
 // The current token's value as a byte: the 8-bit warning outside -128 to
 // 255, and the low 8 bits.
 uint8_t readByte(LdfReader* reader);
-
-// Rejects the current token because the database could not take a record.
-inline int failForMemory(LdfReader* reader) {
-  reader->status = ReaderStatus::DataMemory;
-  reader->parser.errorKind = ERR_NONE;
-  return 0;
-}
-inline StepResult rejectForMemory(LdfReader* reader) {
-  failForMemory(reader);
-  return StepRejected;
-}
 
 }  // namespace lindec

@@ -44,10 +44,10 @@ int markSporadic(LdfReader* reader) {
 }
 
 // <sporadic_frame_name> : <frame_name> [, <frame_name>]* ;
-constexpr FrameTransition kSporadicFrame[] = {
-    {kAnyStep, TK_COLON, nullptr, TK_IDENTIFIER},
-    {kAnyStep, TK_IDENTIFIER, markSporadic, TK_COMMA | TK_SEMICOLON},
-    {kAnyStep, TK_COMMA, nullptr, TK_IDENTIFIER},
+constexpr Transition kSporadicFrame[] = {
+    {kAnyStep, TK_COLON, nullptr, kSameStep, TK_IDENTIFIER},
+    {kAnyStep, TK_IDENTIFIER, markSporadic, kSameStep, TK_COMMA | TK_SEMICOLON},
+    {kAnyStep, TK_COMMA, nullptr, kSameStep, TK_IDENTIFIER},
 };
 
 // Steps of an event-triggered frame's statement.
@@ -95,13 +95,13 @@ int addAssociatedFrame(LdfReader* reader) {
 }
 
 // <event_trig_frm_name> : [<schedule_table>,] <frame_id> [, <frame_name>]* ;
-constexpr FrameTransition kEventTriggeredFrame[] = {
-    {StepScheduleTable, TK_COLON, readEventColon, TK_IDENTIFIER},
-    {StepScheduleTable, TK_IDENTIFIER, skipScheduleTable, TK_COMMA},
-    {StepEventId, TK_COMMA, nullptr, kNumberKinds},
-    {StepEventId, TK_NUMBER, readEventId, TK_COMMA | TK_SEMICOLON},
-    {StepAssociated, TK_COMMA, nullptr, TK_IDENTIFIER},
-    {StepAssociated, TK_IDENTIFIER, addAssociatedFrame, TK_COMMA | TK_SEMICOLON},
+constexpr Transition kEventTriggeredFrame[] = {
+    {StepScheduleTable, TK_COLON, readEventColon, kSameStep, TK_IDENTIFIER},
+    {StepScheduleTable, TK_IDENTIFIER, skipScheduleTable, kSameStep, TK_COMMA},
+    {StepEventId, TK_COMMA, nullptr, kSameStep, kNumberKinds},
+    {StepEventId, TK_NUMBER, readEventId, kSameStep, TK_COMMA | TK_SEMICOLON},
+    {StepAssociated, TK_COMMA, nullptr, kSameStep, TK_IDENTIFIER},
+    {StepAssociated, TK_IDENTIFIER, addAssociatedFrame, kSameStep, TK_COMMA | TK_SEMICOLON},
 };
 
 }  // namespace

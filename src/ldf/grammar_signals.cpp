@@ -14,9 +14,9 @@
 
 #include "ldf/database.h"
 #include "ldf/database_lookup.h"
-#include "ldf/grammar_signals_steps.h"
 #include "ldf/log_location.h"
 #include "ldf/parser_conversions.h"
+#include "ldf/tokenizer.h"
 #include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
@@ -47,40 +47,40 @@ LdfSignal* currentSignal(const LdfReader* reader) {
   return static_cast<LdfSignal*>(reader->parser.record);
 }
 
-bool storeSize(LdfReader* reader) {
+int storeSize(LdfReader* reader) {
   int32_t size = parseInteger(reader);
   checkOverflow(reader, size, kSizeFieldBits);
   currentSignal(reader)->sizeBits = static_cast<uint8_t>(size);
-  return true;
+  return 1;
 }
 
 // The node the current token names, through its logical-node chain.
 bool readNode(LdfReader* reader, uint32_t* node) {
   char name[kNameTextLimit + 1];
-  tokenName(reader, name);
+  copyTokenText(reader, name, kNameTextLimit);
   uint32_t index = 0;
   if (!findOrAddNode(reader->database, name, &index)) return false;
   *node = resolveLogicalNode(reader->database, index);
   return true;
 }
 
-bool storePublisher(LdfReader* reader) {
+int storePublisher(LdfReader* reader) {
   uint32_t node = 0;
-  if (!readNode(reader, &node)) return false;
+  if (!readNode(reader, &node)) return failForMemory(reader);
   currentSignal(reader)->publisher = node;
-  return true;
+  return 1;
 }
 
-bool appendSubscriber(LdfReader* reader) {
+int appendSubscriber(LdfReader* reader) {
   uint32_t node = 0;
-  if (!readNode(reader, &node)) return false;
-  return appendCopy(&currentSignal(reader)->subscribers, &node, 1) != 0;
+  if (!readNode(reader, &node)) return failForMemory(reader);
+  return appendCopy(&currentSignal(reader)->subscribers, &node, 1) ? 1 : failForMemory(reader);
 }
 
 // A number inside the array: a '}' may end it here.
-bool allowArrayEnd(LdfReader* reader) {
+int allowArrayEnd(LdfReader* reader) {
   reader->parser.pending = TK_RBRACE;
-  return true;
+  return 1;
 }
 
 // A definition that broke off earlier may have left a size, an array mark,
@@ -106,9 +106,9 @@ StepResult startDefinition(LdfReader* reader, uint32_t definitionContext) {
   ParserState& parser = reader->parser;
   if (!(parser.found & TK_IDENTIFIER)) return reject(reader, ERR_UNEXPECTED);
   char name[kNameTextLimit + 1];
-  tokenName(reader, name);
+  copyTokenText(reader, name, kNameTextLimit);
   uint32_t index = 0;
-  if (!findOrAddSignal(reader->database, name, &index)) return failMemory(reader);
+  if (!findOrAddSignal(reader->database, name, &index)) return rejectForMemory(reader);
   LdfSignal* signal = getSignal(reader->database, index);
   if (signal->flags & SignalDefined) {
     warnSignalDefined(reader);
