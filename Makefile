@@ -6,7 +6,7 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbe
                 libzip-dev nlohmann-json3-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench format clean
+.PHONY: all deps build run example test bench format clean
 
 all: build
 
@@ -33,9 +33,12 @@ build: deps
 run: build
 	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf
 
-# Re-renders the example capture from its frame script.
+# Re-renders the example capture from its frame script, and the decoded
+# output the tests compare `make run` with (review it before committing).
 example: build
 	./build/release/lindec synth examples/body_cluster.lin -o examples/body_cluster.vcd
+	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf \
+	  --color never > examples/body_cluster.expected.txt
 
 test: build
 	ctest --preset release -j $(JOBS)

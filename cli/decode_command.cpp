@@ -53,6 +53,7 @@ const std::vector<FlagSpec> kFlags = {
 struct DecodeRequest {
   std::string capturePath;
   std::string pluginPath;
+  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
@@ -116,6 +117,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
+  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   if (!oneOf(format, {"text", "jsonl"})) {
@@ -282,6 +284,12 @@ int runDecode(const std::vector<std::string>& args) {
   if (choice.layers.empty()) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
+  }
+  // Only the plug-in built with this command has a known instance layout.
+  if (request.ownPlugin) {
+    for (const auto& decoder : host.decoders()) {
+      if (decoder.layer == 3) choice.ownDecoder = decoder.context;
+    }
   }
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));

@@ -7,13 +7,18 @@
 
 #include "cli/json.h"
 #include "cli/terminal.h"
+#include "ldf/database.h"
+#include "ldf/database_lookup.h"
 #include "lindec/records.h"
+#include "plugin/lin_decoder.h"
 
 namespace lindec::cli {
 
 namespace {
 
 using host::LayerResult;
+
+constexpr uint32_t kStyleSignalName = 30;
 using host::TextSpan;
 
 std::string plainText(const std::vector<TextSpan>& spans) {
@@ -64,7 +69,9 @@ void appendLayer1(std::string* out, const Layer1Record& r) {
   appendField(out, "value", r.value);
 }
 
-void appendLayer2(std::string* out, const Layer2Record& r) {
+// `texts`: the decoder instance whose text table `r.text` indexes, or null
+// for a plug-in of unknown layout; the text is then null.
+void appendLayer2(std::string* out, const Layer2Record& r, const LinDecoder* texts) {
   appendField(out, "start", r.startTime);
   appendField(out, "end", r.endTime);
   appendField(out, "configGeneration", r.configGeneration);
@@ -80,19 +87,39 @@ void appendLayer2(std::string* out, const Layer2Record& r) {
   }
   out->push_back(']');
   appendField(out, "checksum", r.checksum);
-  // The change texts live in the decoder instance; they are not yet
-  // reachable from the host.
-  *out += ",\"text\":null";
+  const char* text = texts != nullptr ? textById(texts, r.text) : nullptr;
+  *out += ",\"text\":";
+  if (text != nullptr) {
+    appendJsonString(out, text);
+  } else {
+    *out += "null";
+  }
+}
+
+// A JSON string of the name, or null when there is none.
+void appendName(std::string* out, const char* field, const char* name) {
+  *out += ",\"";
+  *out += field;
+  *out += "\":";
+  if (name != nullptr) {
+    appendJsonString(out, name);
+  } else {
+    *out += "null";
+  }
 }
 
 // `layer2` is the input the layer-3 run read, so the item's records can be
-// given as their indexes there.
+// given as their indexes there. `database` is the plug-in's own (null for
+// a plug-in of unknown layout): it names the item's frame and node.
 void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* layer2,
-                  const std::string& label) {
+                  const std::string& label, const LdfDatabase* database) {
   appendField(out, "start", r.startTime);
   appendField(out, "flags", r.flags);
   appendField(out, "errorFrame", r.errorFrame);
-  *out += ",\"frame\":null,\"node\":null,\"records\":[";
+  const bool named = database != nullptr && r.flags != IdleMarker;
+  appendName(out, "frame", named && r.frame != kNoFrame ? frameName(database, r.frame) : nullptr);
+  appendName(out, "node", named && r.node != kMasterNode ? nodeName(database, r.node) : nullptr);
+  *out += ",\"records\":[";
   if (layer2 != nullptr && r.records != nullptr) {
     auto base = reinterpret_cast<const char*>(layer2->record(0));
     auto first = reinterpret_cast<const char*>(r.records);
@@ -105,6 +132,12 @@ void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* la
   }
   *out += "],\"label\":";
   appendJsonString(out, label);
+}
+
+// The database of the plug-in's own decoder instance, or null.
+const LdfDatabase* ownDatabase(const OutputChoice& choice) {
+  if (choice.ownDecoder == nullptr) return nullptr;
+  return static_cast<const LinDecoder*>(choice.ownDecoder)->database;
 }
 
 std::string layerValue(const host::RegisteredOption& option) {
@@ -199,6 +232,12 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       if (!label.empty()) text += "[" + label + "] ";
     }
     for (const auto& span : host.display(line.layer, line.result->record(line.index))) {
+      // Each signal of an item starts in the signal-name style; on a line
+      // for people it also starts a new word.
+      if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
+          !text.empty() && text.back() != ' ') {
+        text += ' ';
+      }
       std::string_view colour = choice.colour ? styleColour(span.style) : "";
       text += colour;
       text += span.text;
@@ -241,11 +280,12 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
           appendLayer1(&line, *static_cast<const Layer1Record*>(record));
           break;
         case 2:
-          appendLayer2(&line, *static_cast<const Layer2Record*>(record));
+          appendLayer2(&line, *static_cast<const Layer2Record*>(record),
+                       static_cast<const LinDecoder*>(choice.ownDecoder));
           break;
         case 3:
           appendLayer3(&line, *static_cast<const Layer3Record*>(record), layer2,
-                       host.label(3, record));
+                       host.label(3, record), ownDatabase(choice));
           break;
         default:
           break;

@@ -22,6 +22,10 @@ struct OptionReport {
 struct OutputChoice {
   std::set<uint32_t> layers;  // whose records to print
   bool colour = false;        // text: render styles as terminal colours
+  // The decoder instance of layer 3 when the loaded plug-in is the one built
+  // with this command, so that its layout is known and the names of an
+  // item's frame and node can be read from its database; null otherwise.
+  const void* ownDecoder = nullptr;
 };
 
 // The option values of every registered option, in registration order.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/diagnostic_frame.h"
 #include "frame/frame_id_cache.h"
 #include "lindec/records.h"
 #include "support/record_array.h"
@@ -46,8 +47,10 @@ struct FrameAssembler {
   uint8_t checksumTaken;  // the open record's checksum byte has been received
   int64_t frameStart;     // start time of the open record
   int64_t frameEnd;       // end time of the last layer-1 record taken into it
-  // Data bytes of the last accepted node-configuration request, or none.
-  const uint8_t* pendingRequest;
+  // The last accepted node-configuration request: a copy of its data bytes,
+  // meaningful while `requestPending` is 1. Every request replaces it.
+  uint8_t pendingRequest[kDiagnosticFrameBytes];
+  uint8_t requestPending;
   RecordArray overflow;      // data bytes 9 and up of the open record, in order
   Layer2Record* outputBase;  // the host's first output slot
   uint8_t recordOpen;        // a record is begun and not yet completed

@@ -7,6 +7,8 @@
 #include "phy/decode_samples.h"
 #include "phy/display_field.h"
 #include "plugin/lin_decoder.h"
+#include "signal/decode_items.h"
+#include "signal/display_item.h"
 
 namespace lindec {
 
@@ -17,6 +19,8 @@ constexpr int32_t kDefaultJitterSyncFieldDiv = 200;
 constexpr int64_t kDefaultMaxSpikeTime = 12800;
 constexpr uint32_t kLayer1RecordSize = 32;
 constexpr uint32_t kLayer2RecordSize = 48;
+constexpr uint32_t kLayer3RecordSize = 48;
+constexpr uint32_t kLayerCount = 3;
 
 // Registers the six options in their fixed order, each with its default
 // stored first so the host sees it and may overwrite it.
@@ -56,6 +60,10 @@ extern "C" __attribute__((visibility("default"))) int32_t PROTO_Interface(lindec
   if (decoder->ldf[0] != '\0') {
     host->registerDecoder(host, decodeFrames, decoder, kLayer2RecordSize, 2);
     host->registerDisplay(host, displayFrame, decoder, 2);
+    host->registerDecoder(host, decodeItems, decoder, kLayer3RecordSize, 3);
+    host->registerDisplay(host, displayItem, decoder, 3);
+    host->registerLabel(host, labelItem, decoder, 3);
+    host->setLayerCount(host, kLayerCount);
   }
   return 1;
 }

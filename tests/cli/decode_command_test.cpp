@@ -352,5 +352,98 @@ TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
   EXPECT_NE(result.err.find("interrupted"), std::string::npos);
 }
 
+// Layer 3 of the JSON Lines stream on the bundled example: the names of an
+// item's frame and node come from the plug-in built with the command; a
+// plug-in given with --plugin may have another layout, so they stay null.
+TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
+  auto items = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"decode",   examples + "body_cluster.vcd",
+                                     "--ldf",    examples + "body_cluster.ldf",
+                                     "--format", "jsonl",
+                                     "--layers", "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CommandResult result = runLindec(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<ordered_json> records;
+    for (const auto& line : jsonLines(result.out)) {
+      if (line["type"] == "record") records.push_back(line);
+    }
+    return records;
+  };
+  const std::vector<ordered_json> own = items({});
+  ASSERT_GT(own.size(), 3u);
+  const std::vector<std::string> keys = {"type",    "layer",      "index",   "start",
+                                         "flags",   "errorFrame", "frame",   "node",
+                                         "records", "label",      "display", "spans"};
+  std::vector<std::string> got;
+  for (const auto& item : own[1].items())
+    got.push_back(item.key());
+  EXPECT_EQ(got, keys);
+  EXPECT_EQ(own[0]["label"], "IDLE");
+  EXPECT_TRUE(own[0]["frame"].is_null());
+  EXPECT_EQ(own[1]["frame"], "BCM_Command");  // the first frame of the capture
+  EXPECT_TRUE(own[1]["node"].is_null());
+  EXPECT_EQ(own[1]["records"], ordered_json::parse("[0]"));
+  const ordered_json* request = nullptr;
+  for (const auto& item : own) {
+    if (item["frame"] == "MasterReq") request = &item;
+  }
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ((*request)["node"], "DoorFL");  // NAD 0x10
+  EXPECT_EQ((*request)["label"], "MasterReq");
+
+  const std::vector<ordered_json> given = items({"--plugin", LINDEC_PLUGIN_PATH});
+  ASSERT_EQ(given.size(), own.size());
+  for (const auto& item : given) {
+    EXPECT_TRUE(item["frame"].is_null());
+    EXPECT_TRUE(item["node"].is_null());
+  }
+  EXPECT_EQ(given[1]["display"], own[1]["display"]);
+}
+}  // namespace
+}  // namespace lindec::cli
+
+namespace lindec::cli {
+namespace {
+
+// The change texts of layer 2 in the bundled example's node-configuration
+// session: read from the plug-in built with the command, and null for a
+// plug-in named with --plugin, whose instance layout is unknown.
+TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
+  const std::vector<std::string> args = {"decode",   examples + "body_cluster.vcd",
+                                         "--ldf",    examples + "body_cluster.ldf",
+                                         "--format", "jsonl",
+                                         "--layers", "2"};
+  // Every confirmed change and its text, in order.
+  auto changes = [](const std::string& out) {
+    std::vector<ordered_json> found;
+    for (const auto& line : jsonLines(out)) {
+      if (line["type"] == "record" && line["diagClass"] == ConfigResponse) found.push_back(line);
+    }
+    return found;
+  };
+  CommandResult own = runLindec(args);
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  std::vector<std::pair<uint32_t, std::string>> described;
+  for (const auto& record : changes(own.out)) {
+    if (!record["text"].is_null())
+      described.emplace_back(record["configGeneration"], record["text"]);
+  }
+  EXPECT_EQ(described, (std::vector<std::pair<uint32_t, std::string>>{
+                           {0, "'DoorFR' <- 0x12 (NAD)"},
+                           {1, "'DoorFR_Status' <- 0x24,  'DoorFR_Event' disabled (IDs)"}}));
+
+  std::vector<std::string> named = args;
+  named.insert(named.end(), {"--plugin", LINDEC_PLUGIN_PATH});
+  CommandResult other = runLindec(named);
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  const std::vector<ordered_json> undescribed = changes(other.out);
+  EXPECT_EQ(undescribed.size(), changes(own.out).size());
+  for (const auto& record : undescribed)
+    EXPECT_TRUE(record["text"].is_null()) << record.dump();
+}
+
 }  // namespace
 }  // namespace lindec::cli

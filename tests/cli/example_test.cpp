@@ -9,6 +9,7 @@
 #include "capture/capture.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "tests/cli/run_lindec.h"
 
 namespace lindec::cli {
 namespace {
@@ -31,6 +32,22 @@ TEST(BundledExample, CaptureMatchesItsScript) {
     ASSERT_EQ(capture.transitions[i].time, rendered.transitions[i].time) << "transition " << i;
     ASSERT_EQ(capture.transitions[i].level, rendered.transitions[i].level) << "transition " << i;
   }
+}
+
+}  // namespace
+}  // namespace lindec::cli
+
+namespace lindec::cli {
+namespace {
+
+// What `make run` prints, against the reviewed output kept beside the
+// example (`make example` writes both again after a change).
+TEST(BundledExample, DecodesToTheReviewedOutput) {
+  const std::string dir = LINDEC_SOURCE_DIR "/examples/";
+  CommandResult result = runLindec(
+      {"decode", dir + "body_cluster.vcd", "--ldf", dir + "body_cluster.ldf", "--color", "never"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, readWhole(dir + "body_cluster.expected.txt"));
 }
 
 }  // namespace

@@ -66,15 +66,16 @@ TEST_F(LoadedPlugin, RegistersLayerOneOnlyWithoutAnLdfPath) {
   EXPECT_EQ(host.setLayerCountCalls(), 0u);
 }
 
-// Layers 1 and 2 come first, both on the one instance; layer 3 may follow.
-TEST_F(LoadedPlugin, RegistersTheFrameLayerWithAnLdfPath) {
+// All three layers on the one instance, in layer order, layer 3 with its
+// label, and then the layer count.
+TEST_F(LoadedPlugin, RegistersTheUpperLayersWithAnLdfPath) {
   host::Host host;
   host.options().set("<ldf>", "cluster.ldf");
   ASSERT_EQ(create(host), 1);
-  ASSERT_GE(host.decoders().size(), 2u);
-  ASSERT_GE(host.displays().size(), 2u);
+  ASSERT_EQ(host.decoders().size(), 3u);
+  ASSERT_EQ(host.displays().size(), 3u);
   const void* instance = host.decoders()[0].context;
-  for (uint32_t layer : {1u, 2u}) {
+  for (uint32_t layer : {1u, 2u, 3u}) {
     const auto& decoder = host.decoders()[layer - 1];
     EXPECT_EQ(decoder.layer, layer);
     EXPECT_EQ(decoder.recordSize, layer == 1 ? 32u : 48u);
@@ -85,6 +86,12 @@ TEST_F(LoadedPlugin, RegistersTheFrameLayerWithAnLdfPath) {
     EXPECT_NE(display.display, nullptr);
     EXPECT_EQ(display.context, instance);
   }
+  ASSERT_EQ(host.labels().size(), 1u);
+  EXPECT_EQ(host.labels()[0].layer, 3u);
+  EXPECT_NE(host.labels()[0].label, nullptr);
+  EXPECT_EQ(host.labels()[0].context, instance);
+  EXPECT_EQ(host.setLayerCountCalls(), 1u);
+  EXPECT_EQ(host.layerCount(), 3u);
 }
 
 TEST_F(LoadedPlugin, AnswersInPluginVersionFromHostVersionTwoOn) {

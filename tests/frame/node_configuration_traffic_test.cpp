@@ -1,0 +1,116 @@
+// Node configuration end to end: an LDF read from text, synthesised bus
+// traffic in which the master moves a node to a new NAD and its frame to a
+// new identifier, and every later frame heard under its new identity, at
+// decoding time and at display time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/lin_decoder.h"
+#include "synth/frame_script.h"
+#include "synth/script_renderer.h"
+#include "tests/frame/decode_pass_fixture.h"
+
+namespace lindec {
+namespace {
+
+constexpr const char* kLdf = R"(
+LIN_description_file;
+LIN_protocol_version = "2.1";
+LIN_language_version = "2.1";
+LIN_speed = 19.2 kbps;
+Nodes {
+  Master: Body, 10 ms, 0.1 ms;
+  Slaves: Door;
+}
+Signals {
+  DoorOpen: 8, 0, Door, Body;
+}
+Diagnostic_signals {
+  MasterReqB0: 8, 0; MasterReqB1: 8, 0; MasterReqB2: 8, 0; MasterReqB3: 8, 0;
+  MasterReqB4: 8, 0; MasterReqB5: 8, 0; MasterReqB6: 8, 0; MasterReqB7: 8, 0;
+  SlaveRespB0: 8, 0; SlaveRespB1: 8, 0; SlaveRespB2: 8, 0; SlaveRespB3: 8, 0;
+  SlaveRespB4: 8, 0; SlaveRespB5: 8, 0; SlaveRespB6: 8, 0; SlaveRespB7: 8, 0;
+}
+Frames {
+  DoorStatus: 0x20, Door, 1 { DoorOpen, 0; }
+}
+Diagnostic_frames {
+  MasterReq: 0x3C {
+    MasterReqB0, 0; MasterReqB1, 8; MasterReqB2, 16; MasterReqB3, 24;
+    MasterReqB4, 32; MasterReqB5, 40; MasterReqB6, 48; MasterReqB7, 56;
+  }
+  SlaveResp: 0x3D {
+    SlaveRespB0, 0; SlaveRespB1, 8; SlaveRespB2, 16; SlaveRespB3, 24;
+    SlaveRespB4, 32; SlaveRespB5, 40; SlaveRespB6, 48; SlaveRespB7, 56;
+  }
+}
+Node_attributes {
+  Door {
+    LIN_protocol = "2.1";
+    configured_NAD = 0x10;
+    initial_NAD = 0x10;
+    product_id = 0x0042, 0x0D01, 1;
+    configurable_frames { DoorStatus; }
+  }
+}
+)";
+
+// Door goes from NAD 0x10 to 0x05, then DoorStatus from 0x20 to 0x28
+// (protected identifier 0xA8), through requests to the new NAD.
+constexpr const char* kScript = R"(
+frame 0x20 01
+frame 0x3C 10 06 B0 42 00 01 0D 05
+frame 0x3D 10 01 F0 FF FF FF FF FF
+frame 0x3C 05 06 B7 00 A8 FF FF FF
+frame 0x3D 05 01 F7 FF FF FF FF FF
+frame 0x28 00
+frame 0x20 00
+)";
+
+struct Expected {
+  uint32_t generation;
+  uint8_t diagClass;
+  const char* text;  // nullptr for none
+  const char* shown;
+};
+
+TEST(NodeConfigurationTraffic, LaterFramesAreIdentifiedUnderTheirNewIdentity) {
+  synth::FrameScript script;
+  std::string error;
+  ASSERT_TRUE(synth::parseFrameScript(kScript, "session.lin", &script, &error)) << error;
+  synth::RenderedScript rendered;
+  ASSERT_TRUE(synth::renderScript(script, {}, &rendered, &error)) << error;
+  DecodePass pass;
+  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kLdf), rendered.transitions, 200, &error)) << error;
+
+  const std::vector<Layer2Record> records = pass.layer2();
+  const Expected expected[] = {
+      {0, DiagNone, nullptr, "ID: 0x20 (UF), 0x01"},
+      {0, ConfigRequest, nullptr, "ID: 0x3C (DF), 0x10, 0x06, 0xB0, 0x42, 0x00, 0x01, 0x0D, 0x05"},
+      {0, ConfigResponse, "'Door' <- 0x05 (NAD)",
+       "ID: 0x3D (DF), 0x10, 0x01, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF"},
+      {1, ConfigRequest, nullptr, "ID: 0x3C (DF), 0x05, 0x06, 0xB7, 0x00, 0xA8, 0xFF, 0xFF, 0xFF"},
+      {1, ConfigResponse, "'DoorStatus' <- 0x28  (IDs)",
+       "ID: 0x3D (DF), 0x05, 0x01, 0xF7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF"},
+      {2, DiagNone, nullptr, "ID: 0x28 (UF), 0x00"},
+      {2, DiagNone, nullptr, "ID: 0x20 (NA)    ID not defined! "},
+  };
+  // The last frame's response, heard after an unknown header, stands alone.
+  ASSERT_EQ(records.size(), std::size(expected) + 1);
+  EXPECT_EQ(records.back().flags, Headerless);
+  const auto* decoder = static_cast<const LinDecoder*>(pass.host().decoders().front().context);
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(records[i].configGeneration, expected[i].generation);
+    EXPECT_EQ(records[i].diagClass, expected[i].diagClass);
+    const char* text = textById(decoder, records[i].text);
+    EXPECT_STREQ(text, expected[i].text);
+    // Displayed after the pass, each record still uses its own generation.
+    EXPECT_EQ(pass.shown(records[i]), expected[i].shown);
+  }
+}
+
+}  // namespace
+}  // namespace lindec

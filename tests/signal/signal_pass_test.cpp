@@ -1,0 +1,109 @@
+// A whole pass through our host: an LDF read from text, synthesised traffic
+// through layers 1 and 2, and the layer-3 items with their texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "synth/lin_math.h"
+#include "synth/waveform_builder.h"
+#include "tests/frame/decode_pass_fixture.h"
+
+namespace lindec {
+namespace {
+
+using synth::ChecksumModel;
+
+constexpr double kBitTime = 1e9 / 19200;
+
+constexpr const char* kLdf = R"(
+LIN_description_file;
+LIN_protocol_version = "2.1";
+LIN_language_version = "2.1";
+LIN_speed = 19.2 kbps;
+Nodes {
+  Master: Body, 10 ms, 0.1 ms;
+  Slaves: Door;
+}
+Signals {
+  Lamp: 2, 0, Body, Door;
+  Voltage: 8, 0, Body, Door;
+  DoorPid: 8, 0, Door, Body;
+  Open: 1, 0, Door, Body;
+}
+Diagnostic_signals {
+  MasterReqB0: 8, 0; MasterReqB1: 8, 0; MasterReqB2: 8, 0; MasterReqB3: 8, 0;
+  MasterReqB4: 8, 0; MasterReqB5: 8, 0; MasterReqB6: 8, 0; MasterReqB7: 8, 0;
+}
+Frames {
+  Command: 0x10, Body, 2 { Lamp, 0; Voltage, 8; }
+  DoorState: 0x21, Door, 2 { DoorPid, 0; Open, 8; }
+}
+Event_triggered_frames {
+  DoorEvent: DoorCollision, 0x30, DoorState;
+}
+Diagnostic_frames {
+  MasterReq: 0x3C {
+    MasterReqB0, 0; MasterReqB1, 8; MasterReqB2, 16; MasterReqB3, 24;
+    MasterReqB4, 32; MasterReqB5, 40; MasterReqB6, 48; MasterReqB7, 56;
+  }
+}
+Node_attributes {
+  Door { LIN_protocol = "2.1"; configured_NAD = 0x05; }
+}
+Signal_encoding_types {
+  LampState { logical_value, 0, "off"; logical_value, 1, "on"; }
+  Volts { physical_value, 0, 255, 0.1, 0, "V"; }
+  Flag { logical_value, 0, "closed"; logical_value, 1, "open"; }
+}
+Signal_representation {
+  LampState: Lamp;
+  Volts: Voltage;
+  Flag: Open;
+}
+)";
+
+TEST(SignalPassTest, DecodesSignalsEventTriggeredFramesAndSleep) {
+  synth::WaveformBuilder wave(kBitTime);
+  wave.idle(4);
+  wave.frame(0x10, std::vector<uint8_t>{0x01, 0x7B}, ChecksumModel::Enhanced).idle(3);
+  wave.frame(0x30, std::vector<uint8_t>{synth::protectedId(0x21), 0x01}, ChecksumModel::Enhanced)
+      .idle(3);
+  wave.frame(0x3C, std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+             ChecksumModel::Classic)
+      .idle(3);
+  wave.frame(0x10, std::vector<uint8_t>{0x00, 0x00}, ChecksumModel::Classic).idle(3);
+
+  DecodePass pass;
+  std::string error;
+  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kLdf), wave.finish(4), 200, &error)) << error;
+  const std::vector<Layer3Record> items = pass.records<Layer3Record>(3);
+  ASSERT_EQ(items.size(), 9u);
+  struct Expected {
+    const char* label;
+    const char* shown;
+  };
+  const Expected expected[] = {
+      {"IDLE", ""}, {"Command", "CommandLamp: on Voltage: 12.300000 V "},
+      {"IDLE", ""}, {"DoorEvent", "DoorEvent: DoorStateDoorPid: No encoding defined!Open: open "},
+      {"IDLE", ""}, {"MasterReq", "DiagFrame <-> GOTO SLEEP"},
+      {"IDLE", ""}, {"ERROR", "Command Error!"},  // sent with the wrong checksum model
+      {"IDLE", ""},
+  };
+  const std::vector<Layer2Record> frames = pass.layer2();
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    std::string shown;
+    for (const auto& span : pass.host().display(3, &items[i]))
+      shown += span.text;
+    EXPECT_EQ(pass.host().label(3, &items[i]), expected[i].label);
+    EXPECT_EQ(shown, expected[i].shown);
+    const int64_t time = i == 0       ? 0
+                         : i % 2 == 1 ? frames.at(i / 2).startTime
+                                      : frames.at(i / 2 - 1).endTime;
+    EXPECT_EQ(items[i].startTime, time);
+  }
+}
+
+}  // namespace
+}  // namespace lindec
