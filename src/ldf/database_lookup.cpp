@@ -32,8 +32,11 @@ int addElement(LdfDatabase* database, RecordArray* array, NameIndex* index, cons
   if (!initOne(&fresh, database->owner)) return 0;
   copyName(fresh.name, name);
   if (!appendCopy(array, &fresh, 1)) return 0;
+  if (!noteAppended<Record>(index, array, database->owner)) {
+    array->count -= 1;  // without its index entry the record would be lost to lookups
+    return 0;
+  }
   *element = size(array) - 1;
-  noteAppended<Record>(index, array, database->owner);
   return 1;
 }
 

@@ -1,8 +1,8 @@
 // A hash index over the names of one array of database records, so that a
 // file with thousands of signals does not compare every name it reads with
-// every name before it. Small arrays, the usual case, are searched one by
-// one and never get an index; an index that cannot be allocated is given up,
-// and the search falls back to one by one with the same results.
+// every name before it. Small arrays are searched one by one and never get
+// an index. The index lives in host memory like the records: when it cannot
+// grow, the record that needed it is not added either.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,9 @@ struct NameIndex {
   uint32_t entries;
 };
 
-// Arrays this long get an index.
-constexpr uint32_t kNameIndexThreshold = 64;
+// Arrays this long get an index: a file with a score of nodes looks each
+// of them up for every publisher and subscriber it names.
+constexpr uint32_t kNameIndexThreshold = 16;
 
 // An index not yet built: nothing allocated.
 void initNameIndex(NameIndex* index);
@@ -45,15 +46,16 @@ int findIndexed(const NameIndex* index, const RecordArray* array, const char* na
 
 // 1 when the index answers lookups for the array.
 inline bool nameIndexInUse(const NameIndex* index) {
-  return index->slots.status == StatusOk && index->slots.capacity > 0;
+  return index->slots.capacity > 0;
 }
 
 // Takes note of the array's last element, building or growing the index
-// when the array has reached the threshold.
+// when the array has reached the threshold. False, with the index as it
+// was, when the index could not grow: the caller takes the element back.
 template <typename Record>
-void noteAppended(NameIndex* index, const RecordArray* array, HostOwner owner) {
+bool noteAppended(NameIndex* index, const RecordArray* array, HostOwner owner) {
   const uint32_t count = size(array);
-  if (count < kNameIndexThreshold || index->slots.status == StatusMemoryExhausted) return;
+  if (count < kNameIndexThreshold) return true;
   if (nameIndexInUse(index) && 2 * (index->entries + 1) <= index->slots.capacity) {
     auto* slots = reinterpret_cast<uint32_t*>(index->slots.data);
     const uint32_t mask = index->slots.capacity - 1;
@@ -62,7 +64,7 @@ void noteAppended(NameIndex* index, const RecordArray* array, HostOwner owner) {
       slot = (slot + 1) & mask;
     slots[slot] = count;
     index->entries += 1;
-    return;
+    return true;
   }
   // (Re)build at four times the records, so it stays at most half full.
   uint32_t capacity = 1;
@@ -70,8 +72,7 @@ void noteAppended(NameIndex* index, const RecordArray* array, HostOwner owner) {
     capacity *= 2;
   NameIndex fresh;
   if (!init(&fresh.slots, sizeof(uint32_t), capacity, owner) || !append(&fresh.slots, capacity)) {
-    index->slots.status = StatusMemoryExhausted;  // search one by one from now on
-    return;
+    return false;
   }
   auto* slots = reinterpret_cast<uint32_t*>(fresh.slots.data);
   for (uint32_t i = 0; i < capacity; ++i)
@@ -84,6 +85,7 @@ void noteAppended(NameIndex* index, const RecordArray* array, HostOwner owner) {
   }
   fresh.entries = count;
   *index = fresh;
+  return true;
 }
 
 }  // namespace lindec

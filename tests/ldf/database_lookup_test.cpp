@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 
 #include "database_fixture.h"
@@ -219,6 +221,43 @@ TEST_F(DatabaseTest, ResolveLogicalNodeWalksAChainThroughEveryNode) {
     getNode(&db_, node)->compositeNode = i == kNodes ? kMasterNode : node + 1;
   }
   EXPECT_EQ(resolveLogicalNode(&db_, 1), kMasterNode);
+}
+
+}  // namespace
+}  // namespace lindec
+
+namespace lindec {
+namespace {
+
+// Large arrays are looked up through a name index in host memory. Whatever
+// allocation fails while one more record is added, the record is either
+// there and found, or not there at all; every earlier record is still found.
+TEST_F(DatabaseTest, LargeArraysFindEveryNameAndAFailedAddLeavesNoTrace) {
+  char name[16];
+  for (int i = 0; i < 32; ++i) {
+    std::snprintf(name, sizeof name, "Node%02d", i);
+    addNode(name);
+  }
+  // Each try fails one more of the add's allocations, from the first on.
+  for (uint64_t skipped = 0; skipped < 8; ++skipped) {
+    const uint64_t failing = nextAllocation() + skipped;
+    SCOPED_TRACE(failing);
+    host_.arena().failFrom(failing);
+    uint32_t index = 0;
+    int added = findOrAddNode(&db_, "Node32", &index);
+    host_.arena().clearFaults();
+    EXPECT_EQ(size(&db_.nodes), added ? 33u : 32u);
+    uint32_t found = 0;
+    EXPECT_EQ(findNode(&db_, "Node32", &found), added);
+    for (int i = 0; i < 32; ++i) {
+      std::snprintf(name, sizeof name, "Node%02d", i);
+      ASSERT_EQ(findNode(&db_, name, &found), 1) << name;
+      EXPECT_EQ(found, static_cast<uint32_t>(i) + kFirstSlaveNode);
+    }
+    if (added) break;
+  }
+  uint32_t found = 0;
+  EXPECT_EQ(findNode(&db_, "Node32", &found), 1);
 }
 
 }  // namespace
