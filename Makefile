@@ -4,9 +4,11 @@
 
 DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
                 libzip-dev nlohmann-json3-dev
+# The fuzz targets need clang and its libFuzzer runtime as well.
+FUZZ_PACKAGES := clang libclang-rt-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run example test bench format clean
+.PHONY: all deps build run example test bench fuzz format clean
 
 all: build
 
@@ -48,6 +50,15 @@ test: build
 
 bench: build
 	./build/release/bench/bench_layer1
+
+# Each libFuzzer target for FUZZ_SECONDS (default 60), seeded from the real
+# files in the repository; findings are written to build/fuzz/findings/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(FUZZ_PACKAGES)"
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,27 @@
+// The LDF load from arbitrary bytes: reader, tokenizer, driver, every
+// section's grammar and the link pass.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "fuzz/fuzz_host.h"
+#include "plugin/load_ldf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = lindec::fuzz::scratchFile("load.ldf", nullptr, 0);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return 0;
+  std::fwrite(data, 1, size, out);
+  std::fclose(out);
+
+  lindec::host::Host host;
+  auto* decoder =
+      static_cast<lindec::LinDecoder*>(host.arena().allocate(sizeof(lindec::LinDecoder)));
+  if (decoder == nullptr || !lindec::initDecoder(decoder, host.proto())) return 0;
+  std::snprintf(decoder->ldf, sizeof decoder->ldf, "%s", path.c_str());
+  // Every other input also asks for a composite configuration.
+  if (size > 0 && (data[0] & 1))
+    std::snprintf(decoder->compositeConfig, sizeof decoder->compositeConfig, "C");
+  lindec::loadLdf(decoder);
+  return 0;
+}
