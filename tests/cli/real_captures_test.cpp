@@ -64,13 +64,25 @@ std::vector<ListedField> readListing(const fs::path& path, uint64_t samplerate) 
   return fields;
 }
 
+// The listing beside a session: the text file whose name starts with the
+// session's.
+fs::path listingOf(const fs::path& session) {
+  if (!fs::exists(session.parent_path())) return {};
+  const std::string stem = session.stem().string() + ".";
+  for (const auto& entry : fs::directory_iterator(session.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(stem) && entry.path().extension() == ".txt") return entry.path();
+  }
+  return {};
+}
+
 class RealCapture : public testing::TestWithParam<const char*> {};
 
 TEST_P(RealCapture, FindsEveryListedHeaderAndByte) {
   const fs::path dir = LINDEC_SOURCE_DIR "/../shared/captures";
   const fs::path session = dir / (std::string(GetParam()) + ".sr");
-  const fs::path listing = dir / (std::string(GetParam()) + ".sigrok-cli.txt");
-  if (!fs::exists(session) || !fs::exists(listing)) GTEST_SKIP() << "no " << session;
+  const fs::path listing = listingOf(session);
+  if (!fs::exists(session) || listing.empty()) GTEST_SKIP() << "no " << session;
 
   std::string error;
   capture::Capture capture;
