@@ -343,11 +343,16 @@ TEST_F(DecodeCommand, JsonLinesCarryTheFramesOfLayerTwo) {
 // the command ends with 130.
 TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
   std::string capture = writeTraffic("t.vcd");
+  const fs::path started = dir_ / "layer-started";
+  setenv("LINDEC_TEST_STARTED_FILE", started.c_str(), 1);
   CommandResult result =
-      runLindec({"decode", capture, "--plugin", LINDEC_WAITING_PLUGIN}, [](pid_t pid) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      runLindec({"decode", capture, "--plugin", LINDEC_WAITING_PLUGIN}, [&](pid_t pid) {
+        for (int i = 0; i < 1000 && !fs::exists(started); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         kill(pid, SIGINT);
       });
+  unsetenv("LINDEC_TEST_STARTED_FILE");
   EXPECT_EQ(result.exitCode, ExitInterrupted) << result.err;
   EXPECT_NE(result.err.find("interrupted"), std::string::npos);
 }

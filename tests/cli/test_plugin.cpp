@@ -1,6 +1,9 @@
 // Stand-in plug-ins for the command's failure paths, one behaviour per
 // module: an entry point that refuses (-1), a layer that fails (-2), and a
 // layer that runs until the host asks it to stop.
+#include <cstdio>
+#include <cstdlib>
+
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
 
@@ -13,6 +16,10 @@ namespace {
 
 [[maybe_unused]] int32_t runUntilCancelled(lindec::ProtoHost* host, void*, int32_t, const void*,
                                            int32_t, void*) {
+  // Tells the test that the layer runs, so its interrupt lands in the layer.
+  if (const char* started = std::getenv("LINDEC_TEST_STARTED_FILE")) {
+    if (FILE* marker = std::fopen(started, "w")) std::fclose(marker);
+  }
   while (host->pollCancel(host) == 0) {
   }
   return -2;
