@@ -48,9 +48,17 @@ bool periodFits(Layer1State* state, int64_t period) {
 
 // The break must be longer than 11 bit times as the sync field measures
 // them: its five falling edges span eight bit times.
+// The products are exact in 64 bits for any real capture; times so far
+// apart that they would overflow are compared in long double instead.
 bool breakFits(const Layer1State* state, int32_t first, int32_t lastSlot) {
-  __int128 span = state->pulses[lastSlot].fallTime - state->pulses[first].fallTime;
-  return 11 * span < 8 * static_cast<__int128>(state->pulses[state->head].lowLength);
+  const int64_t span = state->pulses[lastSlot].fallTime - state->pulses[first].fallTime;
+  const int64_t length = state->pulses[state->head].lowLength;
+  int64_t spans = 0;
+  int64_t lengths = 0;
+  if (__builtin_mul_overflow(span, 11, &spans) || __builtin_mul_overflow(length, 8, &lengths)) {
+    return 11.0L * span < 8.0L * length;
+  }
+  return spans < lengths;
 }
 
 // Writes the break and sync records, re-measures the bit time and starts
