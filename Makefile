@@ -48,8 +48,12 @@ test: build
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Every benchmark program; bench/sigrok_decode.sh compares a 10^9-sample
+# decode with unzip on its own (it renders a 20 MB session first).
 bench: build
-	./build/release/bench/bench_layer1
+	for b in bench_layer1 bench_layer2 bench_layer3 bench_tokenizer bench_ldf_load; do \
+	  ./build/release/bench/$$b || exit 1; \
+	done
 
 # Each libFuzzer target for FUZZ_SECONDS (default 60), seeded from the real
 # files in the repository; findings are written to build/fuzz/findings/.
