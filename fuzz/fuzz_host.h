@@ -18,7 +18,7 @@ inline std::string scratchFile(const char* name, const uint8_t* data, size_t siz
   std::string path = "/tmp/lindec-fuzz-" + std::to_string(getpid()) + "-" + name;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (out != nullptr) {
-    std::fwrite(data, 1, size, out);
+    if (size > 0) std::fwrite(data, 1, size, out);
     std::fclose(out);
   }
   return path;

@@ -1,15 +1,18 @@
-// Layers 2 and 3 from arbitrary layer-1 records (any kinds, flags and
-// values) over a small fixed cluster, then every display and label.
+// Layers 2 and 3 from arbitrary record arrays over a small fixed cluster,
+// then every display and label. The first input byte chooses the way in:
+// bit 0 clear hands layer-1 records (any kinds, flags and values) to
+// layer 2 and its output on to layer 3; bit 0 set hands layer-2 records
+// (any flags, diagnostic classes, generations, text ids and data counts,
+// with host arrays for the long ones) straight to layer 3. Bit 1 hides
+// frames without encodings.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
-#include "host/decode_pass.h"
 #include "host/sample_source.h"
 #include "lindec/records.h"
-
 namespace {
 
 const char kCluster[] =
@@ -34,15 +37,94 @@ std::vector<lindec::Layer1Record> gRecords;
 lindec::DecodeFn gLayer1 = nullptr;
 
 int32_t replayRecords(lindec::ProtoHost* host, void* output, int32_t capacity, const void* input,
-                      int32_t count, void* context) {
+                      int32_t /*count*/, void* context) {
   // The real layer 1 still runs first, for its LDF load.
   gLayer1(host, output, capacity, input, 0, context);
   if (capacity < static_cast<int32_t>(gRecords.size())) return -1;
   if (!gRecords.empty()) {
     std::memcpy(output, gRecords.data(), gRecords.size() * sizeof(lindec::Layer1Record));
   }
-  (void)count;
   return static_cast<int32_t>(gRecords.size());
+}
+
+// Bytes of the input, read from the front; zeros once it runs out.
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return position_ >= size_; }
+  uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
+  uint16_t word() {
+    uint16_t low = byte();
+    return static_cast<uint16_t>(low | (byte() << 8));
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+std::vector<lindec::Layer1Record> layer1Records(ByteReader* in) {
+  std::vector<lindec::Layer1Record> records;
+  int64_t time = 0;
+  while (!in->empty()) {
+    lindec::Layer1Record record{};
+    uint8_t kind = in->byte(), flags = in->byte();
+    record.kind = kind & 0x80 ? kind : kind % 4u;
+    record.flags = flags & 0x80 ? flags : flags % 4u;
+    record.value = in->byte();
+    record.startTime = time;
+    time += 1 + in->byte() * 1000;
+    record.endTime = time;
+    records.push_back(record);
+  }
+  return records;
+}
+
+// Long data live in `arrays`, which must outlive the records.
+std::vector<lindec::Layer2Record> layer2Records(ByteReader* in,
+                                                std::vector<std::vector<uint8_t>>* arrays) {
+  std::vector<lindec::Layer2Record> records;
+  int64_t time = 0;
+  while (!in->empty()) {
+    lindec::Layer2Record record{};
+    record.startTime = time;
+    time += in->word();
+    record.endTime = time;
+    uint8_t generation = in->byte();
+    record.configGeneration = generation == 0xFF ? 0xFFFFFFFFu : generation;
+    record.flags = in->byte();
+    record.diagClass = in->byte();
+    uint8_t text = in->byte();
+    record.text = text == 0xFF ? 0xFFFFFFFFu : text;
+    record.id = in->byte();
+    uint16_t count = in->word();
+    // Mostly short; long runs and counts near the limit now and then.
+    switch (count >> 12) {
+      case 0xF:
+        record.dataCount = count & 0x0FFF;
+        break;
+      case 0xE:
+        record.dataCount = static_cast<uint16_t>(0xFFFF - (count & 0xFF));
+        break;
+      default:
+        record.dataCount = count % 32u;
+    }
+    uint8_t bytes[8];
+    for (auto& b : bytes)
+      b = in->byte();
+    record.checksum = in->byte();
+    if (record.dataCount > 8) {
+      auto& array = arrays->emplace_back(record.dataCount);
+      for (size_t i = 0; i < array.size(); ++i)
+        array[i] = bytes[i % 8] ^ static_cast<uint8_t>(i >> 3);
+      record.data.array = array.data();
+    } else {
+      std::memcpy(record.data.bytes, bytes, sizeof bytes);
+    }
+    records.push_back(record);
+  }
+  return records;
 }
 
 }  // namespace
@@ -50,45 +132,50 @@ int32_t replayRecords(lindec::ProtoHost* host, void* output, int32_t capacity, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string ldf = lindec::fuzz::scratchFile(
       "cluster.ldf", reinterpret_cast<const uint8_t*>(kCluster), sizeof kCluster - 1);
-  // Each record: kind, flags, value from three bytes; times advance by a fourth.
+  ByteReader in(data, size);
+  const uint8_t mode = in.byte();
+  std::vector<std::vector<uint8_t>> arrays;
+  std::vector<lindec::Layer2Record> direct;
   gRecords.clear();
-  int64_t time = 0;
-  for (size_t i = 0; i + 4 <= size; i += 4) {
-    lindec::Layer1Record record{};
-    record.kind = data[i] % 4;
-    record.flags = data[i + 1] % 4 == 0 ? data[i + 1] : 0;
-    record.value = data[i + 2];
-    record.startTime = time;
-    time += 1 + data[i + 3] * 1000;
-    record.endTime = time;
-    gRecords.push_back(record);
+  if (mode & 1) {
+    direct = layer2Records(&in, &arrays);
+  } else {
+    gRecords = layer1Records(&in);
   }
+
   lindec::host::Host host;
   host.options().set("<ldf>", ldf);
+  if (mode & 2) host.options().set("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
   lindec::host::TransitionSource none;
   host.setSamples(&none);
   if (PROTO_Interface(host.proto(), 0) != 1) return 0;
   auto decoders = host.decoders();
-  gLayer1 = decoders.at(0).decode;
+  if (decoders.size() < 3) return 0;
+  gLayer1 = decoders[0].decode;
+
   // Run the layers by hand with layer 1 replaced.
-  std::vector<lindec::host::LayerResult> results;
-  std::vector<uint64_t> l1(gRecords.size() * 4 + 8), l2(gRecords.size() * 6 + 8),
-      l3(gRecords.size() * 12 + 24);
-  int32_t n1 = replayRecords(host.proto(), l1.data(), static_cast<int32_t>(gRecords.size()) + 1,
-                             nullptr, 0, decoders[0].context);
-  if (n1 < 0 || decoders.size() < 3) return 0;
-  int32_t n2 =
-      decoders[1].decode(host.proto(), l2.data(), n1 + 1, l1.data(), n1, decoders[1].context);
-  if (n2 < 0) return 0;
-  int32_t n3 =
-      decoders[2].decode(host.proto(), l3.data(), 2 * n2 + 2, l2.data(), n2, decoders[2].context);
-  auto* frames = reinterpret_cast<const lindec::Layer2Record*>(l2.data());
+  const size_t n = gRecords.size() + direct.size();
+  std::vector<lindec::Layer1Record> l1(n + 1);
+  std::vector<lindec::Layer2Record> l2(n + 2);
+  std::vector<lindec::Layer3Record> l3(4 * n + 4);
+  int32_t n1 = replayRecords(host.proto(), l1.data(), static_cast<int32_t>(n) + 1, nullptr, 0,
+                             decoders[0].context);
+  if (n1 < 0) return 0;
+  int32_t n2 = 0;
+  if (mode & 1) {
+    std::copy(direct.begin(), direct.end(), l2.begin());
+    n2 = static_cast<int32_t>(direct.size());
+  } else {
+    n2 = decoders[1].decode(host.proto(), l2.data(), n1 + 1, l1.data(), n1, decoders[1].context);
+    if (n2 < 0) return 0;
+  }
+  int32_t n3 = decoders[2].decode(host.proto(), l3.data(), static_cast<int32_t>(l3.size()),
+                                  l2.data(), n2, decoders[2].context);
   for (int32_t i = 0; i < n2; ++i)
-    host.display(2, &frames[i]);
-  auto* items = reinterpret_cast<const lindec::Layer3Record*>(l3.data());
+    host.display(2, &l2[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < n3; ++i) {
-    host.display(3, &items[i]);
-    host.label(3, &items[i]);
+    host.display(3, &l3[static_cast<size_t>(i)]);
+    host.label(3, &l3[static_cast<size_t>(i)]);
   }
   return 0;
 }

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time on seeds taken from the
-# repository's own files. Usage: fuzz/run.sh BUILD_DIR SECONDS
+# Runs every fuzz target for a bounded time, seeded from the real LDF files
+# and captures beside the project and the repository's own files.
+# Usage: fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET [WORKERS_PER_TARGET]
+# FUZZ_TARGETS (default: all four) picks the targets, FUZZ_WORK the folder
+# the corpora and findings go to (default BUILD_DIR/findings).
+# Corpora grow in BUILD_DIR/findings/TARGET-corpus; crashing inputs are
+# written to BUILD_DIR/findings (crash-*, leak-*, timeout-*, oom-*), and the
+# run fails when there is one.
 set -euo pipefail
-build=${1:-build/fuzz}
+build=$(cd "${1:-build/fuzz}" && pwd)
 seconds=${2:-60}
+workers=${3:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$build/findings
+shared=$root/../shared
+work=${FUZZ_WORK:-$build/findings}
+targets=${FUZZ_TARGETS:-ldf_load layer1 layers23 capture_readers}
 mkdir -p "$work"
 
-seed() {  # seed TARGET FILE...
+corpus() {  # corpus TARGET FILE...: the target's corpus folder, with the files copied in
   local dir=$work/$1-corpus
   mkdir -p "$dir"
   shift
@@ -16,13 +25,29 @@ seed() {  # seed TARGET FILE...
   echo "$dir"
 }
 
+captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/*)
+"$build/fuzz/make_seeds" "$root/examples/body_cluster.ldf" "$(corpus layer1)" "$(corpus layers23)" \
+  "${captures[@]}" 2>/dev/null || true
+
 run() {  # run TARGET MAX_LEN CORPUS
+  [[ " $targets " == *" $1 "* ]] || return 0
+  mkdir -p "$root/fuzz/regressions/$1"
   echo "== fuzz_$1 for ${seconds}s"
-  (cd "$work" && "$OLDPWD/$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$2" \
-     -rss_limit_mb=2048 -print_final_stats=1 "$3")
+  local fork=()
+  [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=1)
+  (cd "$work" && "$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$2" \
+     -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 "${fork[@]}" "$3" \
+     "$root/fuzz/regressions/$1")
 }
 
-run ldf_load 65536 "$(seed ldf_load "$root"/tests/fixtures/ldf/*.ldf "$root"/tests/fixtures/ldf/invalid/*.ldf "$root"/examples/*.ldf)"
-run layer1 8192 "$(seed layer1)"
-run layers23 4096 "$(seed layers23)"
-run capture_readers 65536 "$(seed capture_readers "$root"/examples/*.vcd "$root"/tests/capture/fixtures/*)"
+run ldf_load 65536 "$(corpus ldf_load "$shared"/ldf/*.ldf "$root"/tests/fixtures/ldf/*.ldf \
+  "$root"/tests/fixtures/ldf/invalid/*.ldf "$root"/examples/*.ldf)"
+run layer1 16384 "$(corpus layer1)"
+run layers23 4096 "$(corpus layers23)"
+run capture_readers 65536 "$(corpus capture_readers "${captures[@]}")"
+
+if compgen -G "$work/crash-*" >/dev/null || compgen -G "$work/leak-*" >/dev/null ||
+   compgen -G "$work/timeout-*" >/dev/null || compgen -G "$work/oom-*" >/dev/null; then
+  echo "fuzzing found inputs that fail: $work" >&2
+  exit 1
+fi

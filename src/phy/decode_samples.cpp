@@ -17,6 +17,19 @@ struct Sample {
   uint32_t level;
 };
 
+// A host may hand over any time at all. The line cannot run backwards, so
+// an edge earlier than the edge before it is taken as simultaneous with it;
+// and times are held within +-2^60 (36 years in nanoseconds), where every
+// difference, bit-time step and sampling-grid position stays exact in 64
+// bits.
+constexpr int64_t kTimeBound = int64_t{1} << 60;
+
+inline int64_t edgeTime(int64_t time, int64_t previousEdge) {
+  if (time > kTimeBound) time = kTimeBound;
+  if (time < -kTimeBound) time = -kTimeBound;
+  return time < previousEdge ? previousEdge : time;
+}
+
 // One eighth of a pulse length: gaps and pulses inside a sync field stay
 // below it relative to the break.
 inline int64_t eighthOf(int64_t length) {
@@ -177,6 +190,7 @@ int32_t decodeSamples(ProtoHost* host, void* output, int32_t capacity, const voi
 
   bool recessive = true;  // the level of the last sample read
   int32_t lastSlot = 0;
+  int64_t lastEdge = edgeTime(sample.time, -kTimeBound);
   // The walk runs in blocks of kPollInterval samples; the host is polled
   // before each block after the first.
   for (int32_t blockEnd = index; index < sampleCount;) {
@@ -190,15 +204,18 @@ int32_t decodeSamples(ProtoHost* host, void* output, int32_t capacity, const voi
       getSample(host, index, &sample.time, &sample.level);
       if ((sample.level != 0) == recessive) continue;
       recessive = sample.level != 0;
+      lastEdge = edgeTime(sample.time, lastEdge);
       int32_t slot = ringIndex(state.head + state.count);
-      int32_t result = recessive ? onRisingEdge(&state, capacity, sample.time, slot, &lastSlot)
-                                 : onFallingEdge(&state, capacity, sample.time, slot, &lastSlot);
+      int32_t result = recessive ? onRisingEdge(&state, capacity, lastEdge, slot, &lastSlot)
+                                 : onFallingEdge(&state, capacity, lastEdge, slot, &lastSlot);
       if (result < 0) return result;
     }
   }
 
   // Close the final recessive phase so the sampler sees where it ends.
-  if (sample.level != 0) state.pulses[ringIndex(state.head + state.count)].fallTime = sample.time;
+  if (sample.level != 0) {
+    state.pulses[ringIndex(state.head + state.count)].fallTime = edgeTime(sample.time, lastEdge);
+  }
   // Bytes that no longer fit are dropped: the records written still stand.
   decodePending(&state, capacity);
   return state.written;

@@ -247,5 +247,54 @@ TEST(DecodeSamples, DenseSamplesDecodeLikeTheirTransitions) {
   EXPECT_EQ(samples.run(dense, std::nullopt).records, edges.run(transitions).records);
 }
 
+// A host may hand over times that run backwards or lie anywhere in 64 bits:
+// the frame before them still decodes, nothing overflows, and every record
+// after it keeps time order.
+TEST(DecodeSamples, TimesRunningBackwardsOrToTheLimitsKeepRecordsInOrder) {
+  WaveformBuilder wave(kBit);
+  wave.idle(5).frame(0x10, kData, ChecksumModel::Enhanced);
+  auto transitions = wave.finish();
+  const auto clean = Layer1Harness().run(transitions).records;
+  // The wild part begins with a falling edge two bits after `last`, well
+  // after the frame's stop bit.
+  const int64_t last = transitions.back().time + 20 * kBitNs;
+  for (int64_t wild : {last - 5 * kBitNs, int64_t{0}, INT64_MIN, INT64_MAX, INT64_MAX - 1}) {
+    auto capture = transitions;
+    capture.push_back({last, kRecessive});
+    for (int i = 1; i < 40; ++i) {
+      capture.push_back(
+          {i % 3 == 0 ? wild : last + i * kBitNs, i % 2 == 0 ? kDominant : kRecessive});
+    }
+    capture.push_back({INT64_MAX, kRecessive});
+    Layer1Harness layer1;
+    auto out = layer1.run(capture);
+    SCOPED_TRACE(wild);
+    ASSERT_GE(out.records.size(), clean.size());
+    EXPECT_EQ(std::vector<Layer1Record>(out.records.begin(), out.records.begin() + clean.size()),
+              clean);
+    for (size_t i = 1; i < out.records.size(); ++i) {
+      EXPECT_LE(out.records[i - 1].startTime, out.records[i].startTime);
+      EXPECT_LE(out.records[i].startTime, out.records[i].endTime);
+    }
+  }
+}
+
+// A whole frame at the far end of the time range decodes as it does at 0.
+TEST(DecodeSamples, FrameNearTheTimeBoundDecodesAsAtZero) {
+  WaveformBuilder wave(kBit);
+  wave.idle(5).frame(0x10, kData, ChecksumModel::Enhanced);
+  auto transitions = wave.finish();
+  const int64_t offset = (int64_t{1} << 60) - transitions.back().time;
+  for (auto& t : transitions)
+    t.time += offset;
+  auto out = Layer1Harness().run(transitions);
+  auto expected = expectedRecords(wave);
+  for (auto& r : expected) {
+    r.startTime += offset;
+    r.endTime += offset;
+  }
+  EXPECT_EQ(out.records, expected);
+}
+
 }  // namespace
 }  // namespace lindec

@@ -1,0 +1,135 @@
+// Writes seed inputs for the layer fuzz targets from real captures: each
+// capture's transitions in the layer-1 input form, and the records its
+// decode produces (with the LDF given) in both forms of the layers 2 and 3
+// input. Usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "fuzz/layer1_input.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/sample_source.h"
+#include "lindec/proto_host.h"
+#include "lindec/records.h"
+
+namespace {
+
+// Seeds stay below the targets' input limit.
+constexpr size_t kSeedBytes = 16000;
+constexpr int64_t kLargestStep = (int64_t{1} << 23) - 1;
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void put(std::vector<uint8_t>* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The transitions in pieces of at most kSeedBytes, each piece starting
+// afresh; steps too long for one entry repeat the level.
+void writeLayer1Seeds(const std::vector<lindec::host::Transition>& transitions,
+                      int32_t jitterDivisor, const std::string& stem) {
+  std::vector<uint8_t> seed;
+  int piece = 0;
+  int64_t previous = 0;
+  auto flush = [&] {
+    if (seed.size() > lindec::fuzz::kLayer1HeaderSize) {
+      writeFile(stem + "-" + std::to_string(piece++), seed);
+    }
+    // Spike option 12800 ns (the default), the capture's jitter divisor, no scaling.
+    seed = {8 + 64, static_cast<uint8_t>(8 + std::min(jitterDivisor, 119)), 0};
+  };
+  flush();
+  for (const auto& t : transitions) {
+    int64_t step = t.time - previous;
+    previous = t.time;
+    do {
+      int64_t part = std::min(step, kLargestStep);
+      step -= part;
+      put(&seed, static_cast<uint64_t>(part) & 0xFFFFFF, 3);
+      seed.push_back(t.level);
+    } while (step > 0);
+    if (seed.size() + 16 > kSeedBytes && t.level != 0) flush();
+  }
+  flush();
+}
+
+void writeLayers23Seeds(const std::vector<lindec::host::LayerResult>& results,
+                        const std::string& stem) {
+  if (results.size() >= 1) {
+    std::vector<uint8_t> seed{0};
+    for (int32_t i = 0; i < results[0].count() && seed.size() + 4 <= kSeedBytes; ++i) {
+      const auto* r = static_cast<const lindec::Layer1Record*>(results[0].record(i));
+      seed.push_back(static_cast<uint8_t>(r->kind));
+      seed.push_back(static_cast<uint8_t>(r->flags));
+      seed.push_back(r->value);
+      seed.push_back(
+          static_cast<uint8_t>(std::min<int64_t>((r->endTime - r->startTime) / 1000, 255)));
+    }
+    writeFile(stem + "-l1", seed);
+  }
+  if (results.size() >= 2) {
+    std::vector<uint8_t> seed{1};
+    for (int32_t i = 0; i < results[1].count() && seed.size() + 19 <= kSeedBytes; ++i) {
+      const auto* r = static_cast<const lindec::Layer2Record*>(results[1].record(i));
+      put(&seed, static_cast<uint64_t>(std::min<int64_t>(r->endTime - r->startTime, 0xFFFF)), 2);
+      seed.push_back(static_cast<uint8_t>(std::min<uint32_t>(r->configGeneration, 0xFE)));
+      seed.push_back(r->flags);
+      seed.push_back(r->diagClass);
+      seed.push_back(static_cast<uint8_t>(std::min<uint32_t>(r->text, 0xFE)));
+      seed.push_back(r->id);
+      put(&seed, r->dataCount, 2);
+      const uint8_t* data = r->dataCount > 8 ? r->data.array : r->data.bytes;
+      for (int b = 0; b < 8; ++b)
+        seed.push_back(b < r->dataCount ? data[b] : 0);
+      seed.push_back(r->checksum);
+    }
+    writeFile(stem + "-l2", seed);
+  }
+}
+
+std::string stemOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...\n");
+    return 2;
+  }
+  for (int i = 4; i < argc; ++i) {
+    lindec::capture::Capture capture;
+    std::string error;
+    if (!lindec::capture::readCapture(argv[i], {}, &capture, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
+      continue;
+    }
+    const std::string stem = stemOf(argv[i]);
+    const int32_t divisor = 100000 / (3 * std::max<int64_t>(capture.samplePeriodNs, 1));
+    writeLayer1Seeds(capture.transitions, std::clamp(divisor, 1, 200),
+                     std::string(argv[2]) + "/" + stem);
+
+    lindec::host::TransitionSource source(capture.transitions);
+    lindec::host::Host host;
+    host.options().set("<ldf>", argv[1]);
+    host.options().set("<jitterSyncFieldDiv>", std::to_string(std::clamp(divisor, 1, 200)));
+    host.setSamples(&source);
+    if (PROTO_Interface(host.proto(), 0) != 1) continue;
+    std::vector<lindec::host::LayerResult> results;
+    lindec::host::runDecodePass(host, &results, &error);
+    writeLayers23Seeds(results, std::string(argv[3]) + "/" + stem);
+  }
+  return 0;
+}
