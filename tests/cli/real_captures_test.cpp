@@ -13,68 +13,13 @@
 #include "capture/capture.h"
 #include "lindec/records.h"
 #include "synth/lin_math.h"
+#include "tests/cli/capture_listing.h"
 #include "tests/cli/loaded_decoder.h"
 
 namespace lindec::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kBitTimeNs = 1e9 / 19200;  // all of these buses run at 19200 baud
-// The listing marks a byte from the middle of its start bit and a sync field
-// from the bit after it, so its times trail the falling edges we report.
-constexpr double kListingLagNs = 1.5 * kBitTimeNs;
-
-struct ListedField {
-  int64_t startNs;
-  uint32_t kind;
-  int value;           // -1: not compared
-  bool headerFollows;  // a break: the next listed field is a sync
-};
-
-// "1999561-2003728 lin-1: ID: 01 Parity: 3 (ok)" and the like, in samples.
-std::vector<ListedField> readListing(const fs::path& path, uint64_t samplerate) {
-  std::vector<ListedField> fields;
-  std::ifstream in(path);
-  for (std::string text; std::getline(in, text);) {
-    unsigned long long sample = 0;
-    int fieldStart = 0;
-    if (std::sscanf(text.c_str(), "%llu-%*u %*s %n", &sample, &fieldStart) < 1 || fieldStart == 0) {
-      continue;
-    }
-    const std::string field = text.substr(static_cast<size_t>(fieldStart));
-    ListedField listed{static_cast<int64_t>(sample * 1000000000ull / samplerate), KindData, -1,
-                       false};
-    unsigned value = 0;
-    if (field.starts_with("Break condition")) {
-      listed.kind = KindBreak;
-    } else if (field.starts_with("Sync")) {
-      listed.kind = KindSync;
-      if (!fields.empty() && fields.back().kind == KindBreak) fields.back().headerFollows = true;
-    } else if (std::sscanf(field.c_str(), "ID: %x", &value) == 1) {
-      listed.value = synth::protectedId(static_cast<uint8_t>(value));
-    } else if (std::sscanf(field.c_str(), "Data: 0x%x", &value) == 1 ||
-               std::sscanf(field.c_str(), "Checksum: 0x%x", &value) == 1) {
-      listed.value = static_cast<int>(value);
-    } else {
-      continue;
-    }
-    fields.push_back(listed);
-  }
-  return fields;
-}
-
-// The listing beside a session: the text file whose name starts with the
-// session's.
-fs::path listingOf(const fs::path& session) {
-  if (!fs::exists(session.parent_path())) return {};
-  const std::string stem = session.stem().string() + ".";
-  for (const auto& entry : fs::directory_iterator(session.parent_path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(stem) && entry.path().extension() == ".txt") return entry.path();
-  }
-  return {};
-}
 
 class RealCapture : public testing::TestWithParam<const char*> {};
 
