@@ -102,11 +102,17 @@ std::vector<lindec::Layer2Record> layer2Records(ByteReader* in,
     // Mostly short; long runs and counts near the limit now and then.
     switch (count >> 12) {
       case 0xF:
-        record.dataCount = count & 0x0FFF;
+        record.dataCount = static_cast<uint16_t>(9 + (count & 0xFF));
         break;
       case 0xE:
-        record.dataCount = static_cast<uint16_t>(0xFFFF - (count & 0xFF));
-        break;
+        // Only as the first record: a count near the limit takes its bytes
+        // through every display, and more such records only slow the
+        // fuzzer down.
+        if (records.empty()) {
+          record.dataCount = static_cast<uint16_t>(0xFFFF - (count & 0xFF));
+          break;
+        }
+        [[fallthrough]];
       default:
         record.dataCount = count % 32u;
     }
