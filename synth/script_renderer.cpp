@@ -7,6 +7,7 @@
 #include <random>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace lindec::synth {
@@ -75,6 +76,7 @@ class ScriptRenderer {
   ScriptRenderer(const FrameScript& script, const RenderOptions& options)
       : script_(script),
         builder_(bitTimeFor(options.baud)),
+        baud_(options.baud),
         scriptBaud_(options.baud),
         gapBits_(options.gapBits) {
     builder_.idle(options.leadBits);
@@ -82,7 +84,12 @@ class ScriptRenderer {
 
   void render(const ScriptItem& item) {
     line_ = item.line;
+    RenderedItem& span = items_.emplace_back();
+    span.firstField = builder_.fields().size();
+    span.start = builder_.now();
     std::visit([this](const auto& what) { renderItem(what); }, item.what);
+    span.end = builder_.now();
+    span.fieldCount = builder_.fields().size() - span.firstField;
   }
 
   bool finish(RenderedScript* out, std::string* error) {
@@ -97,6 +104,7 @@ class ScriptRenderer {
     }
     out->transitions = builder_.finish(0);
     out->fields = builder_.fields();
+    out->items = std::move(items_);
     return true;
   }
 
@@ -175,18 +183,24 @@ class ScriptRenderer {
   }
 
   // setBitTime re-anchors the builder at a whole nanosecond, so it is only
-  // called on a real change: fractional bit times then never drift.
+  // called on a real change: fractional bit times then never drift. The
+  // change is judged on the baud rates, not on a freshly divided bit time:
+  // on x87 (32-bit x86) that quotient keeps extended precision and never
+  // equals the bit time the builder stored, so every item would re-anchor.
   void useRate(double baud) {
-    const double bitTime = bitTimeFor(baud);
-    if (bitTime != builder_.bitTime()) builder_.setBitTime(bitTime);
+    if (baud == baud_) return;
+    baud_ = baud;
+    builder_.setBitTime(bitTimeFor(baud));
   }
 
   const FrameScript& script_;
   WaveformBuilder builder_;
+  double baud_;  // the rate builder_ renders at
   double scriptBaud_;
   double gapBits_;
   int line_ = 0;
   std::vector<Glitch> glitches_;
+  std::vector<RenderedItem> items_;
 };
 
 }  // namespace

@@ -49,10 +49,13 @@ struct Layer2Record {
   uint8_t reserved29;
   uint16_t dataCount;  // data bytes, checksum not counted
   // Up to eight bytes in place; above eight, `array` holds all dataCount
-  // bytes in host memory. Read it only through frameData.
+  // bytes in host memory. Read it only through frameData. A 32-bit build
+  // clears `slot` before storing `array`, so the field's upper half is 0 as
+  // it is on 64-bit builds, not the in-place bytes it held before.
   union {
     uint8_t bytes[8];
     uint8_t* array;
+    uint64_t slot;
   } data;
   uint8_t checksum;  // received checksum byte, 0 when none
   uint8_t reserved41[7];
@@ -92,12 +95,15 @@ static_assert(offsetof(Layer2Record, endTime) == 8);
 static_assert(offsetof(Layer2Record, configGeneration) == 16);
 static_assert(offsetof(Layer2Record, flags) == 20);
 static_assert(offsetof(Layer2Record, diagClass) == 21);
+static_assert(offsetof(Layer2Record, reserved22) == 22);
 static_assert(offsetof(Layer2Record, text) == 24);
 static_assert(offsetof(Layer2Record, id) == 28);
+static_assert(offsetof(Layer2Record, reserved29) == 29);
 static_assert(offsetof(Layer2Record, dataCount) == 30);
 static_assert(offsetof(Layer2Record, data) == 32);
 static_assert(sizeof(Layer2Record::data) == 8);
 static_assert(offsetof(Layer2Record, checksum) == 40);
+static_assert(offsetof(Layer2Record, reserved41) == 41);
 
 // Where a layer-2 record's data bytes lie: the one rule every reader uses.
 inline const uint8_t* frameData(const Layer2Record& record) {
@@ -133,6 +139,7 @@ enum Layer3Flags : uint8_t {
 static_assert(sizeof(Layer3Record) == 48);
 static_assert(offsetof(Layer3Record, startTime) == 0);
 static_assert(offsetof(Layer3Record, flags) == 8);
+static_assert(offsetof(Layer3Record, reserved9) == 9);
 static_assert(offsetof(Layer3Record, errorFrame) == 10);
 static_assert(offsetof(Layer3Record, frame) == 12);
 static_assert(offsetof(Layer3Record, node) == 16);

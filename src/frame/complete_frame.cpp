@@ -22,6 +22,7 @@ int moveDataToArray(LinDecoder* decoder, FrameAssembler* assembler, Layer2Record
   if (array == nullptr) return 0;
   std::memcpy(array, record->data.bytes, kInPlaceDataBytes);
   copyOut(&assembler->overflow, array + kInPlaceDataBytes, 0, count - kInPlaceDataBytes);
+  record->data.slot = 0;
   record->data.array = array;
   return 1;
 }

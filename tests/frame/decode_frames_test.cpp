@@ -3,6 +3,9 @@
 // result codes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "frame/protected_id.h"
@@ -215,6 +218,12 @@ TEST_F(DecodeFramesTest, HeaderlessRunOfMoreThanEightBytesEndsInOneHostArray) {
   // The array lies outside the record, in host memory.
   EXPECT_NE(frameData(record), record.data.bytes);
   EXPECT_GE(host_.arena().bytesAllocated() - before, 20u);
+  // The 8-byte field holds the address and nothing else, whatever the
+  // pointer width: no in-place byte is left in its upper half.
+  uint64_t slot = 0;
+  std::memcpy(&slot, reinterpret_cast<const char*>(&record) + offsetof(Layer2Record, data),
+              sizeof slot);
+  EXPECT_EQ(slot, reinterpret_cast<uintptr_t>(frameData(record)));
 }
 
 TEST_F(DecodeFramesTest, HeaderlessRunBeyondTheCountsRangeGoesOnInANewRecord) {
