@@ -6,9 +6,13 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbe
                 libzip-dev nlohmann-json3-dev
 # The fuzz targets need clang and its libFuzzer runtime as well.
 FUZZ_PACKAGES := clang libclang-rt-dev
+# The 32-bit (-m32) build needs the multilib compiler; GoogleTest is built
+# from the sources libgtest-dev ships. Debian has no 32-bit libzip without
+# multiarch, so that build leaves out the capture readers and the command.
+M32_PACKAGES := g++-multilib
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run example test bench fuzz format clean
+.PHONY: all deps build run example test bench fuzz soak format clean
 
 all: build
 
@@ -47,6 +51,10 @@ test: build
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(M32_PACKAGES)"
+	cmake --preset m32
+	cmake --build --preset m32 -j $(JOBS)
+	ctest --preset m32 -j $(JOBS)
 
 # Every benchmark program; bench/sigrok_decode.sh compares a 10^9-sample
 # decode with unzip on its own (it renders a 20 MB session first).
@@ -63,6 +71,13 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# Random traffic from the synthesiser, decoded and checked against its
+# script, on new seeds for SOAK_SECONDS (default 600). A failing seed is
+# printed; `build/release/tests/property/lindec_soak --seed N` replays it.
+SOAK_SECONDS ?= 600
+soak: build
+	./build/release/tests/property/lindec_soak --seconds $(SOAK_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -29,12 +29,22 @@ struct RenderOptions {
   uint64_t seed = kDefaultSeed;  // for the random frames
 };
 
+// Where one item of the script (or one random frame) landed.
+struct RenderedItem {
+  int64_t start;      // where it begins: a frame's break, a dominant line's fall
+  int64_t end;        // where the next item begins, its gap included
+  size_t firstField;  // its fields are fields[firstField, firstField + fieldCount)
+  size_t fieldCount;
+};
+
 struct RenderedScript {
   // Starts at 0 and ends where the last item's gap (or the last idle or
   // dominant line) does.
   std::vector<host::Transition> transitions;
   // What was meant to be sent, in order; glitches are not reflected.
   std::vector<RenderedField> fields;
+  // One entry per script item, then one per random frame, in order.
+  std::vector<RenderedItem> items;
 };
 
 // `count` healthy frames with identifiers 0x00 to kMaxRandomId, one to eight

@@ -164,6 +164,27 @@ TEST(ScriptRenderer, TimingFaultsAndLinesPlaceFieldsWhereAsked) {
   }
 }
 
+// Each line's span of the capture and of the fields, gaps included, so that
+// a test can tell which line sent what (a dominant line sends no field).
+TEST(ScriptRenderer, ItemsRecordWhereEachLineLandedAndWhatItSent) {
+  const RenderedScript out =
+      render("gap 0\nframe 0x10 01\nidle 3.5\ndominant 2\nbytes 01 02 interbyte=1 gap=3");
+  struct Span {
+    double startBits, endBits;
+    size_t firstField, fieldCount;
+  };
+  const Span expected[] = {
+      {2, 2, 0, 0}, {2, 56, 0, 5}, {56, 59.5, 5, 0}, {59.5, 61.5, 5, 0}, {61.5, 85.5, 5, 2}};
+  ASSERT_EQ(out.items.size(), std::size(expected));
+  for (size_t i = 0; i < out.items.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    EXPECT_EQ(out.items[i].start, std::llround(expected[i].startBits * kBitNs));
+    EXPECT_EQ(out.items[i].end, std::llround(expected[i].endBits * kBitNs));
+    EXPECT_EQ(out.items[i].firstField, expected[i].firstField);
+    EXPECT_EQ(out.items[i].fieldCount, expected[i].fieldCount);
+  }
+}
+
 struct RateCase {
   const char* script;  // a frame 0x10 01 line; a healthy frame follows it
   double headerBaud;

@@ -1,0 +1,32 @@
+// Decodes a random traffic case through all three layers and compares what
+// each layer reports with what the script sent.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/property/random_traffic.h"
+
+namespace lindec::property {
+
+struct CaseReport {
+  size_t fields = 0;  // layer-1 records the decode must give
+  size_t frames = 0;  // layer-2 records it must give
+  // Empty when every layer matched; else what differed, first things first.
+  std::vector<std::string> problems;
+};
+
+// Renders the case, samples it at its samplerate as a sigrok session would
+// hold it, decodes it with its LDF written to `ldfPath`, and checks:
+// layer 1 writes exactly the breaks, sync fields and characters the line
+// carried, each start within a sample of the sent edge; layer 2 finds every
+// frame with its identifier, data and checksum verdict, reports every fault
+// with its flag and remark, and invents no record; layer 3 gives one item
+// per frame, each followed by its idle marker.
+CaseReport checkTrafficCase(const TrafficCase& traffic, const std::string& ldfPath);
+
+// "seed 17: 19200 baud, 52 samples per bit, 23 script items".
+std::string describeCase(const TrafficCase& traffic);
+
+}  // namespace lindec::property
