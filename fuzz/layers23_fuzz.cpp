@@ -4,7 +4,9 @@
 // layer 2 and its output on to layer 3; bit 0 set hands layer-2 records
 // (any flags, diagnostic classes, generations, text ids and data counts,
 // with host arrays for the long ones) straight to layer 3. Bit 1 hides
-// frames without encodings.
+// frames without encodings. Bit 2 picks the bundled body cluster, whose
+// nodes the seeds rendered from fuzz/seeds configure, over the small one
+// below.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -136,7 +138,7 @@ std::vector<lindec::Layer2Record> layer2Records(ByteReader* in,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string ldf = lindec::fuzz::scratchFile(
+  static const std::string smallCluster = lindec::fuzz::scratchFile(
       "cluster.ldf", reinterpret_cast<const uint8_t*>(kCluster), sizeof kCluster - 1);
   ByteReader in(data, size);
   const uint8_t mode = in.byte();
@@ -150,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   lindec::host::Host host;
-  host.options().set("<ldf>", ldf);
+  host.options().set("<ldf>", mode & 4 ? LINDEC_BODY_CLUSTER_LDF : smallCluster);
   if (mode & 2) host.options().set("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
   lindec::host::TransitionSource none;
   host.setSamples(&none);

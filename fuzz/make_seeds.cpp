@@ -1,7 +1,8 @@
 // Writes seed inputs for the layer fuzz targets from real captures: each
 // capture's transitions in the layer-1 input form, and the records its
 // decode produces (with the LDF given) in both forms of the layers 2 and 3
-// input. Usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...
+// input. The layers-2/3 seeds name the bundled body cluster, so LDF should
+// be that one. Usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -66,7 +67,7 @@ void writeLayer1Seeds(const std::vector<lindec::host::Transition>& transitions,
 void writeLayers23Seeds(const std::vector<lindec::host::LayerResult>& results,
                         const std::string& stem) {
   if (results.size() >= 1) {
-    std::vector<uint8_t> seed{0};
+    std::vector<uint8_t> seed{4};  // layer-1 records, the body cluster
     for (int32_t i = 0; i < results[0].count() && seed.size() + 4 <= kSeedBytes; ++i) {
       const auto* r = static_cast<const lindec::Layer1Record*>(results[0].record(i));
       seed.push_back(static_cast<uint8_t>(r->kind));
@@ -78,7 +79,7 @@ void writeLayers23Seeds(const std::vector<lindec::host::LayerResult>& results,
     writeFile(stem + "-l1", seed);
   }
   if (results.size() >= 2) {
-    std::vector<uint8_t> seed{1};
+    std::vector<uint8_t> seed{5};  // layer-2 records, the body cluster
     for (int32_t i = 0; i < results[1].count() && seed.size() + 19 <= kSeedBytes; ++i) {
       const auto* r = static_cast<const lindec::Layer2Record*>(results[1].record(i));
       put(&seed, static_cast<uint64_t>(std::min<int64_t>(r->endTime - r->startTime, 0xFFFF)), 2);

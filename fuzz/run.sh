@@ -25,7 +25,13 @@ corpus() {  # corpus TARGET FILE...: the target's corpus folder, with the files 
   echo "$dir"
 }
 
-captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/*)
+# Seed traffic written as frame scripts is rendered first.
+rendered=$work/rendered-seeds
+mkdir -p "$rendered"
+for script in "$root"/fuzz/seeds/*.lin; do
+  "$build/lindec" synth "$script" -o "$rendered/$(basename "$script" .lin).vcd"
+done
+captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/* "$rendered"/*.vcd)
 "$build/fuzz/make_seeds" "$root/examples/body_cluster.ldf" "$(corpus layer1)" "$(corpus layers23)" \
   "${captures[@]}" 2>/dev/null || true
 
