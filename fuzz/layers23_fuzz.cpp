@@ -4,7 +4,9 @@
 // layer 2 and its output on to layer 3; bit 0 set hands layer-2 records
 // (any flags, diagnostic classes, generations, text ids and data counts,
 // with host arrays for the long ones) straight to layer 3. Bit 1 hides
-// frames without encodings. Bit 2 picks the bundled body cluster, whose
+// frames without encodings. Bit 3 first gives each layer a quarter of the
+// room it may need and, when it answers -1, runs it again with the full
+// room, as a host that doubles would. Bit 2 picks the bundled body cluster, whose
 // nodes the seeds rendered from fuzz/seeds configure, over the small one
 // below.
 #include <cstdint>
@@ -165,20 +167,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = gRecords.size() + direct.size();
   std::vector<lindec::Layer1Record> l1(n + 1);
   std::vector<lindec::Layer2Record> l2(n + 2);
-  std::vector<lindec::Layer3Record> l3(4 * n + 4);
+  std::vector<lindec::Layer3Record> l3(2 * n + 4);
   int32_t n1 = replayRecords(host.proto(), l1.data(), static_cast<int32_t>(n) + 1, nullptr, 0,
                              decoders[0].context);
   if (n1 < 0) return 0;
+  auto runLayer = [&](const lindec::host::DecoderEntry& layer, void* out, int32_t room,
+                      const void* input, int32_t count) {
+    if (mode & 8) {
+      int32_t tight = layer.decode(host.proto(), out, room / 4, input, count, layer.context);
+      if (tight != -1) return tight;
+    }
+    return layer.decode(host.proto(), out, room, input, count, layer.context);
+  };
   int32_t n2 = 0;
   if (mode & 1) {
     std::copy(direct.begin(), direct.end(), l2.begin());
     n2 = static_cast<int32_t>(direct.size());
   } else {
-    n2 = decoders[1].decode(host.proto(), l2.data(), n1 + 1, l1.data(), n1, decoders[1].context);
+    n2 = runLayer(decoders[1], l2.data(), n1 + 1, l1.data(), n1);
     if (n2 < 0) return 0;
   }
-  int32_t n3 = decoders[2].decode(host.proto(), l3.data(), static_cast<int32_t>(l3.size()),
-                                  l2.data(), n2, decoders[2].context);
+  int32_t n3 = runLayer(decoders[2], l3.data(), 2 * n2 + 2, l2.data(), n2);
   for (int32_t i = 0; i < n2; ++i)
     host.display(2, &l2[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < n3; ++i) {
