@@ -1,8 +1,10 @@
 // Writes seed inputs for the layer fuzz targets from real captures: each
 // capture's transitions in the layer-1 input form, and the records its
 // decode produces (with the LDF given) in both forms of the layers 2 and 3
-// input. The layers-2/3 seeds name the bundled body cluster, so LDF should
-// be that one. Usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...
+// input, and each sigrok session in the built-session form of the
+// capture-reader input. The layers-2/3 seeds name the bundled body cluster,
+// so LDF should be that one.
+// Usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR READERS_DIR CAPTURE...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <zip.h>
+
 #include "capture/capture.h"
 #include "fuzz/layer1_input.h"
+#include "fuzz/session_input.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/sample_source.h"
@@ -98,6 +103,35 @@ void writeLayers23Seeds(const std::vector<lindec::host::LayerResult>& results,
   }
 }
 
+// A session's metadata and logic entries, in the built-session form.
+void writeSessionSeed(const std::string& session, const std::string& seedPath) {
+  int code = 0;
+  zip_t* zip = zip_open(session.c_str(), ZIP_RDONLY, &code);
+  if (zip == nullptr) return;
+  auto entry = [zip](const std::string& name, std::vector<uint8_t>* out) {
+    zip_stat_t st;
+    zip_file_t* file =
+        zip_stat(zip, name.c_str(), 0, &st) == 0 ? zip_fopen(zip, name.c_str(), 0) : nullptr;
+    if (file == nullptr) return false;
+    const size_t start = out->size();
+    out->resize(start + st.size);
+    const zip_int64_t got = zip_fread(file, out->data() + start, st.size);
+    zip_fclose(file);
+    out->resize(start + static_cast<size_t>(std::max<zip_int64_t>(got, 0)));
+    return true;
+  };
+  std::vector<uint8_t> seed{lindec::fuzz::kBuiltSession, 0};
+  entry("metadata", &seed);
+  seed.push_back(0);
+  int chunks = 0;
+  while (seed.size() < kSeedBytes && entry("logic-1-" + std::to_string(chunks + 1), &seed))
+    ++chunks;
+  zip_close(zip);
+  seed[1] = static_cast<uint8_t>(std::clamp(chunks, 1, 4) - 1);
+  if (seed.size() > 4 * kSeedBytes) seed.resize(4 * kSeedBytes);
+  writeFile(seedPath, seed);
+}
+
 std::string stemOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -106,11 +140,11 @@ std::string stemOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR CAPTURE...\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: make_seeds LDF LAYER1_DIR LAYERS23_DIR READERS_DIR CAPTURE...\n");
     return 2;
   }
-  for (int i = 4; i < argc; ++i) {
+  for (int i = 5; i < argc; ++i) {
     lindec::capture::Capture capture;
     std::string error;
     if (!lindec::capture::readCapture(argv[i], {}, &capture, &error)) {
@@ -118,6 +152,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string stem = stemOf(argv[i]);
+    if (capture.format == "sr")
+      writeSessionSeed(argv[i], std::string(argv[4]) + "/" + stem + "-built");
     const int32_t divisor = 100000 / (3 * std::max<int64_t>(capture.samplePeriodNs, 1));
     writeLayer1Seeds(capture.transitions, std::clamp(divisor, 1, 200),
                      std::string(argv[2]) + "/" + stem);

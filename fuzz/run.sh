@@ -33,6 +33,7 @@ for script in "$root"/fuzz/seeds/*.lin; do
 done
 captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/* "$rendered"/*.vcd)
 "$build/fuzz/make_seeds" "$root/examples/body_cluster.ldf" "$(corpus layer1)" "$(corpus layers23)" \
+  "$(corpus capture_readers)" \
   "${captures[@]}" 2>/dev/null || true
 
 run() {  # run TARGET MAX_LEN CORPUS
