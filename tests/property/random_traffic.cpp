@@ -434,13 +434,14 @@ class CaseBuilder {
       int64_t width = r.widthNs;
       switch (r.kind) {
         case GlitchRequest::Kind::Flip: {
-          // From 0 to 1/8 into the window to 0 to 1/8 into the next: with
-          // the drift below kMaxDrift, the fall stays before the window's
-          // half and the rise after its sample point.
-          const double from = draw_.uniform(0, 0.125);
-          const double to = 1 + draw_.uniform(0, 0.125);
-          start = static_cast<double>(field.start) + (r.window + from) * r.byteBitNs;
-          width = std::llround((to - from) * r.byteBitNs);
+          // Exactly the window: with the drift below kMaxDrift the fall stays
+          // before the decoder's half bit and the rise after its sample
+          // point. A glitch reaching into a dominant neighbour would leave a
+          // recessive sliver there, an edge of its own: after a long
+          // dominant character (0x00) such edges can form a sync field the
+          // line never carried, and the decoder rightly takes a header.
+          start = static_cast<double>(field.start) + r.window * r.byteBitNs;
+          width = std::llround(r.byteBitNs);
           break;
         }
         case GlitchRequest::Kind::StartBitSpike:
