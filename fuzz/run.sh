@@ -47,7 +47,7 @@ run() {  # run TARGET MAX_LEN CORPUS
      "$root/fuzz/regressions/$1")
 }
 
-run ldf_load 65536 "$(corpus ldf_load "$shared"/ldf/*.ldf "$root"/tests/fixtures/ldf/*.ldf \
+run ldf_load 65536 "$(corpus ldf_load "$shared"/ldf/*.ldf "$root"/tests/fixtures/ldf/*.ldf "$root"/fuzz/seeds/*.ldf \
   "$root"/tests/fixtures/ldf/invalid/*.ldf "$root"/examples/*.ldf)"
 run layer1 16384 "$(corpus layer1)"
 run layers23 4096 "$(corpus layers23)"
