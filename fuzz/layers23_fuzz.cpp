@@ -6,7 +6,9 @@
 // with host arrays for the long ones) straight to layer 3. Bit 1 hides
 // frames without encodings. Bit 3 first gives each layer a quarter of the
 // room it may need and, when it answers -1, runs it again with the full
-// room, as a host that doubles would. Bit 2 picks the bundled body cluster, whose
+// room, as a host that doubles would. Bits 4 to 7, when not all clear,
+// fail that allocation of the layers' own (counted after the LDF load).
+// Bit 2 picks the bundled body cluster, whose
 // nodes the seeds rendered from fuzz/seeds configure, over the small one
 // below.
 #include <cstdint>
@@ -171,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t n1 = replayRecords(host.proto(), l1.data(), static_cast<int32_t>(n) + 1, nullptr, 0,
                              decoders[0].context);
   if (n1 < 0) return 0;
+  if (mode >> 4) host.arena().failAllocation(host.arena().allocations() + (mode >> 4));
   auto runLayer = [&](const lindec::host::DecoderEntry& layer, void* out, int32_t room,
                       const void* input, int32_t count) {
     if (mode & 8) {

@@ -1,5 +1,8 @@
 // The LDF load from arbitrary bytes: reader, tokenizer, driver, every
-// section's grammar and the link pass.
+// section's grammar and the link pass. Bit 0 of the first byte asks for a
+// composite configuration; bit 1 fails one host allocation of the load,
+// the (first byte >> 2) + 1st, so that failures meet every state a broken
+// file can leave the parser in.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every other input also asks for a composite configuration.
   if (size > 0 && (data[0] & 1))
     std::snprintf(decoder->compositeConfig, sizeof decoder->compositeConfig, "C");
+  if (size > 0 && (data[0] & 2)) {
+    host.arena().failAllocation(host.arena().allocations() + (data[0] >> 2) + 1);
+  }
   lindec::loadLdf(decoder);
   return 0;
 }
