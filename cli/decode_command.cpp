@@ -4,13 +4,13 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "capture/capture.h"
 #include "cli/arguments.h"
 #include "cli/jitter_default.h"
+#include "cli/ldf_load.h"
 #include "cli/record_output.h"
 #include "cli/terminal.h"
 #include "host/decode_pass.h"
@@ -175,11 +175,7 @@ bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
 bool checkLdfReadable(const DecodeRequest& request, std::string* error) {
   for (const auto& [descriptor, value] : request.options) {
     if (descriptor != "<ldf>" || value.empty()) continue;
-    std::ifstream file(value);
-    if (!file) {
-      *error = "cannot read LDF '" + value + "'";
-      return false;
-    }
+    if (!ldfReadable(value, error)) return false;
   }
   return true;
 }

@@ -14,6 +14,9 @@
 #include "capture/vcd.h"
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_frames.h"
+#include "cli/ldf_load.h"
+#include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
 
@@ -23,7 +26,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr [--baud N]\n"
-    "              [--samplerate HZ] [--random N] [--seed N]\n";
+    "              [--samplerate HZ] [--random N] [--seed N]\n"
+    "              [--ldf FILE [--composite-config NAME]]\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -36,9 +40,13 @@ constexpr const char* kHelp =
     "  --samplerate HZ     samples per second of a .sr file, such as 2MHz (1 MHz);\n"
     "                      VCD and CSV files keep every edge to the ns instead\n"
     "  --random N          N random frames after the script: identifiers 0x00 to\n"
-    "                      0x3B, 1 to 8 data bytes, default checksum models\n"
+    "                      0x3B, 1 to 8 data bytes, default checksum models; with\n"
+    "                      --ldf, the LDF's unconditional frames with random signals\n"
     "  --seed N            the seed of the random frames (1)\n"
-    "  --ldf FILE          not available yet\n"
+    "  --ldf FILE          the cluster's LDF: frames that name no checksum model\n"
+    "                      take the one their LDF frame has\n"
+    "  --composite-config NAME\n"
+    "                      the composite configuration to apply to the LDF\n"
     "  -h, --help          this text\n";
 
 constexpr uint64_t kDefaultSamplerateHz = 1'000'000;
@@ -54,8 +62,9 @@ constexpr const char* kRandomOnlyName = "<random>";
 constexpr const char* kSignalName = "lin";
 
 const std::vector<FlagSpec> kFlags = {
-    {"o", true},    {"output", true}, {"baud", true},  {"samplerate", true}, {"random", true},
-    {"seed", true}, {"ldf", true},    {"help", false}, {"h", false},
+    {"o", true},      {"output", true}, {"baud", true}, {"samplerate", true},
+    {"random", true}, {"seed", true},   {"ldf", true},  {"composite-config", true},
+    {"help", false},  {"h", false},
 };
 
 enum class Format { Vcd, Csv, Sigrok };
@@ -63,6 +72,8 @@ enum class Format { Vcd, Csv, Sigrok };
 struct SynthRequest {
   std::string scriptPath;  // empty: random frames only
   std::string outputPath;
+  std::string ldfPath;  // empty: no LDF
+  std::string compositeConfig;
   Format format = Format::Vcd;
   uint64_t samplerateHz = kDefaultSamplerateHz;
   synth::RenderOptions render;
@@ -114,10 +125,6 @@ bool parseRate(const std::string& text, double* value) {
 bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, std::string* error) {
   ParsedArguments parsed;
   if (!parseArguments(args, kFlags, &parsed, error)) return false;
-  if (parsed.has("ldf")) {
-    *error = "--ldf is not available yet: there is no LDF reader to take frames from";
-    return false;
-  }
   if (parsed.positional.size() > 1) {
     *error =
         "one script at most, not '" + parsed.positional[0] + "' and '" + parsed.positional[1] + "'";
@@ -171,6 +178,17 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     }
   }
 
+  request->ldfPath = parsed.value("ldf").value_or("");
+  request->compositeConfig = parsed.value("composite-config").value_or("");
+  if (parsed.has("ldf") && request->ldfPath.empty()) {
+    *error = "--ldf needs a file";
+    return false;
+  }
+  if (parsed.has("composite-config") && request->ldfPath.empty()) {
+    *error = "--composite-config applies to an LDF: give --ldf FILE";
+    return false;
+  }
+
   if (!parsed.positional.empty()) {
     request->scriptPath = parsed.positional[0];
   } else if (!parsed.has("random")) {
@@ -180,8 +198,8 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
   return true;
 }
 
-bool readScript(const std::string& path, std::istream& in, synth::FrameScript* script,
-                std::string* error) {
+bool readScript(const std::string& path, std::istream& in, const synth::ChecksumRule& checksumRule,
+                synth::FrameScript* script, std::string* error) {
   std::string text;
   std::string name = path;
   if (path.empty()) {
@@ -207,7 +225,7 @@ bool readScript(const std::string& path, std::istream& in, synth::FrameScript* s
     }
     text = all.str();
   }
-  return synth::parseFrameScript(text, name, script, error);
+  return synth::parseFrameScript(text, name, script, error, checksumRule);
 }
 
 bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
@@ -221,6 +239,43 @@ bool writeOutput(const SynthRequest& request, const std::vector<host::Transition
       return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz, error);
   }
   return false;
+}
+
+// Loads the request's LDF on `host` and takes from it the rule for the
+// script's checksum models and the shapes of the random frames. Returns
+// ExitOk, or the exit code with the message on `err`; the LDF's log goes
+// there too.
+int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
+           std::ostream& err) {
+  std::string error;
+  if (!ldfReadable(request->ldfPath, &error)) {
+    err << "lindec: " << error << "\n";
+    return ExitUsage;
+  }
+  const LdfLoad load = loadLdfFile(host, request->ldfPath, request->compositeConfig);
+  if (load.result == LdfLoadResult::DoesNotFit) {
+    err << "lindec synth: " << load.error << "\n" << kUsage;
+    return ExitUsage;
+  }
+  if (load.result == LdfLoadResult::NoInstance) {
+    err << "lindec: " << load.error << "\n";
+    return ExitLayerFailed;
+  }
+  for (const std::string& line : host.log())
+    err << line << "\n";
+  if (load.result == LdfLoadResult::Failed) {
+    err << "lindec: cannot load LDF '" << request->ldfPath << "'\n";
+    return ExitLayerFailed;
+  }
+  const LdfDatabase* database = load.database();
+  *checksumRule = [database](uint8_t id) { return ldfChecksumModel(*database, id); };
+  request->render.randomShapes = ldfRandomFrameShapes(*database);
+  if (request->render.randomFrames > 0 && request->render.randomShapes.empty()) {
+    err << "lindec: --random: the LDF '" << request->ldfPath
+        << "' has no unconditional frames to draw from\n";
+    return ExitUsage;
+  }
+  return ExitOk;
 }
 
 }  // namespace
@@ -239,9 +294,17 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << "lindec synth: " << error << "\n" << kUsage;
     return ExitUsage;
   }
+
+  // The database lives in the host's memory.
+  host::Host host;
+  synth::ChecksumRule checksumRule = synth::defaultChecksumModel;
+  if (!request.ldfPath.empty()) {
+    const int code = useLdf(host, &request, &checksumRule, err);
+    if (code != ExitOk) return code;
+  }
   synth::FrameScript script;
   synth::RenderedScript rendered;
-  if (!readScript(request.scriptPath, in, &script, &error) ||
+  if (!readScript(request.scriptPath, in, checksumRule, &script, &error) ||
       !synth::renderScript(script, request.render, &rendered, &error) ||
       !writeOutput(request, rendered.transitions, &error)) {
     err << "lindec: " << error << "\n";

@@ -112,11 +112,13 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-// Where a line is, for messages.
+// Where a line is, for messages, and the rule for frames that name no
+// checksum model.
 struct LineContext {
   std::string_view fileName;
   int line;
   std::string* error;
+  const ChecksumRule& checksumRule;
 
   bool fail(const std::string& message) const {
     *error = std::string(fileName) + ":" + std::to_string(line) + ": " + message;
@@ -516,7 +518,7 @@ bool parseFrameLine(const LineContext& at, std::string_view keyword,
   FaultLine line{
       hasResponse ? kFrameLine : kHeaderLine, frame.data.size(), &frame.faults, &model, {}, {}};
   if (!parseFaults(at, words, &line)) return false;
-  frame.model = model.value_or(defaultChecksumModel(frame.id));
+  frame.model = model ? *model : at.checksumRule(frame.id);
   item->what = std::move(frame);
   return true;
 }
@@ -617,7 +619,7 @@ double RateChange::applyTo(double scriptBaud) const {
 }
 
 bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScript* out,
-                      std::string* error) {
+                      std::string* error, const ChecksumRule& checksumRule) {
   out->fileName = std::string(fileName);
   out->items.clear();
   int lineNumber = 0;
@@ -629,7 +631,7 @@ bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScr
 
     const std::vector<std::string_view> words = splitWords(lineText);
     if (words.empty()) continue;
-    const LineContext at{fileName, lineNumber, error};
+    const LineContext at{fileName, lineNumber, error, checksumRule};
     const std::string keyword = lowered(words.front());
     const auto entry = std::find_if(std::begin(kKeywords), std::end(kKeywords),
                                     [&](const auto& k) { return k.first == keyword; });

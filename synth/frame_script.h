@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ inline constexpr int kPidByte = -1;
 // The checksum model a frame gets when its line names none: classic for the
 // diagnostic identifiers and the two reserved above them, enhanced below.
 ChecksumModel defaultChecksumModel(uint8_t id);
+
+// Picks the checksum model of a frame whose line names none.
+using ChecksumRule = std::function<ChecksumModel(uint8_t id)>;
 
 // A baud rate for one frame or its response: an absolute rate, or a
 // deviation in percent from the rate the script is at.
@@ -127,9 +131,11 @@ struct FrameScript {
   std::vector<ScriptItem> items;
 };
 
-// Parses a whole script. On failure returns false with *error as
-// "<fileName>:<line>: <what is wrong>", and *out is unspecified.
+// Parses a whole script; a frame whose line names no checksum model gets
+// the one `checksumRule` picks for its identifier. On failure returns false
+// with *error as "<fileName>:<line>: <what is wrong>", and *out is
+// unspecified.
 bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScript* out,
-                      std::string* error);
+                      std::string* error, const ChecksumRule& checksumRule = defaultChecksumModel);
 
 }  // namespace lindec::synth

@@ -54,9 +54,12 @@ std::string shortest(double value) {
 // Healthy frames drawn from one seed; see randomFrames.
 class RandomFrames {
  public:
-  explicit RandomFrames(uint64_t seed) : rng_(seed) {}
+  RandomFrames(uint64_t seed, std::span<const RandomFrameShape> shapes)
+      : rng_(seed), shapes_(shapes) {}
 
   FrameItem next() {
+    if (!shapes_.empty())
+      return fromShape(shapes_[static_cast<size_t>(boundedDraw(rng_, shapes_.size()))]);
     FrameItem frame;
     frame.id = static_cast<uint8_t>(boundedDraw(rng_, uint64_t{kMaxRandomId} + 1));
     const uint64_t length =
@@ -68,7 +71,19 @@ class RandomFrames {
   }
 
  private:
+  FrameItem fromShape(const RandomFrameShape& shape) {
+    FrameItem frame;
+    frame.id = shape.id;
+    for (const uint8_t signalBits : shape.signalBits) {
+      const auto drawn = static_cast<uint8_t>(boundedDraw(rng_, kByteValues));
+      frame.data.push_back(static_cast<uint8_t>((drawn & signalBits) | ~signalBits));
+    }
+    frame.model = shape.model;
+    return frame;
+  }
+
   std::mt19937_64 rng_;
+  std::span<const RandomFrameShape> shapes_;
 };
 
 class ScriptRenderer {
@@ -205,8 +220,9 @@ class ScriptRenderer {
 
 }  // namespace
 
-std::vector<ScriptItem> randomFrames(size_t count, uint64_t seed) {
-  RandomFrames source(seed);
+std::vector<ScriptItem> randomFrames(size_t count, uint64_t seed,
+                                     std::span<const RandomFrameShape> shapes) {
+  RandomFrames source(seed, shapes);
   std::vector<ScriptItem> items;
   items.reserve(count);
   for (size_t i = 0; i < count; ++i)
@@ -231,7 +247,7 @@ bool renderScript(const FrameScript& script, const RenderOptions& options, Rende
     }
     // One at a time: a benchmark's million frames never exist as items.
     line = 0;
-    RandomFrames source(options.seed);
+    RandomFrames source(options.seed, options.randomShapes);
     for (size_t i = 0; i < options.randomFrames; ++i)
       renderer.render({0, source.next()});
     return renderer.finish(out, error);

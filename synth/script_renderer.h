@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,25 @@ inline constexpr uint64_t kDefaultSeed = 1;
 // and reserved identifiers above it need traffic a script describes better.
 inline constexpr uint8_t kMaxRandomId = 0x3B;
 
+// A frame that random frames may be drawn from, as a cluster defines it:
+// its identifier, its checksum model and, for each of its data bytes, the
+// bits that carry a signal. Those bits get random values; the others are
+// sent recessive (1), as a slave leaves the bits no signal covers.
+struct RandomFrameShape {
+  uint8_t id = 0;
+  ChecksumModel model = ChecksumModel::Enhanced;
+  std::vector<uint8_t> signalBits;  // one mask per data byte, 1 to 8 of them
+};
+
 struct RenderOptions {
   double baud = kDefaultBaud;        // until the script's first `baud` line
   double gapBits = kDefaultGapBits;  // until the script's first `gap` line
   double leadBits = kDefaultLeadBits;
   size_t randomFrames = 0;       // rendered after the script
   uint64_t seed = kDefaultSeed;  // for the random frames
+  // When not empty, each random frame is one of these, all equally likely,
+  // in place of any identifier and length.
+  std::vector<RandomFrameShape> randomShapes;
 };
 
 // Where one item of the script (or one random frame) landed.
@@ -48,10 +62,12 @@ struct RenderedScript {
 };
 
 // `count` healthy frames with identifiers 0x00 to kMaxRandomId, one to eight
-// data bytes and the identifier's default checksum model. The same seed
+// data bytes and the identifier's default checksum model; or, when `shapes`
+// is not empty, each drawn from them with random signal bits. The same seed
 // gives the same frames with any standard library: the draws are made from
 // std::mt19937_64 without the library's distributions.
-std::vector<ScriptItem> randomFrames(size_t count, uint64_t seed);
+std::vector<ScriptItem> randomFrames(size_t count, uint64_t seed,
+                                     std::span<const RandomFrameShape> shapes = {});
 
 // Renders `script` and then options.randomFrames random frames. Fails, with
 // *error naming the script's file and line, when a glitch ends after the

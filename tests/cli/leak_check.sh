@@ -44,6 +44,7 @@ expect 0 "$lindec" ldf "$src/tests/fixtures/ldf/invalid/c4deszes__syntax_error.l
 expect 3 "$lindec" ldf "$work/missing.ldf"
 expect 0 "$lindec" synth "$src/examples/body_cluster.lin" -o "$work/cluster.sr"
 expect 0 "$lindec" synth --random 50 --seed 7 -o "$work/random.csv"
+expect 0 "$lindec" synth "$src/examples/body_cluster.lin" -o "$work/ldf.vcd" --ldf "$ldf" --random 20
 expect 0 "$lindec" decode "$work/cluster.sr" --ldf "$ldf"
 expect 0 "$lindec" decode "$work/random.csv" --format jsonl
 for session in "$src"/../shared/captures/*.sr; do
@@ -55,6 +56,9 @@ expect 2 "$lindec" decode "$vcd" --ldf "$work/missing.ldf"
 expect 2 "$lindec" decode "$vcd" --layers 4
 expect 2 "$lindec" decode "$src/examples/body_cluster.lin"
 expect 2 "$lindec" synth - -o "$work/bad.vcd" <<<"frame 0x40 01"
+expect 2 "$lindec" synth --random 5 -o "$work/bad.vcd" --ldf "$work/missing.ldf"
+printf 'Nodes {}\n' >"$work/no_header.ldf"
+expect 3 "$lindec" synth --random 5 -o "$work/bad.vcd" --ldf "$work/no_header.ldf"
 expect 2 "$lindec" nonsense
 
 if [ "$failures" -ne 0 ]; then
