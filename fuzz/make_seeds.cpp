@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include "capture/capture.h"
+#include "cli/jitter_default.h"
 #include "fuzz/layer1_input.h"
 #include "fuzz/session_input.h"
 #include "host/decode_pass.h"
@@ -154,14 +155,14 @@ int main(int argc, char** argv) {
     const std::string stem = stemOf(argv[i]);
     if (capture.format == "sr")
       writeSessionSeed(argv[i], std::string(argv[4]) + "/" + stem + "-built");
-    const int32_t divisor = 100000 / (3 * std::max<int64_t>(capture.samplePeriodNs, 1));
-    writeLayer1Seeds(capture.transitions, std::clamp(divisor, 1, 200),
-                     std::string(argv[2]) + "/" + stem);
+    // The sync tolerance the command would derive for the capture.
+    const int32_t divisor = lindec::cli::jitterDivisorForSamplePeriod(capture.samplePeriodNs);
+    writeLayer1Seeds(capture.transitions, divisor, std::string(argv[2]) + "/" + stem);
 
     lindec::host::TransitionSource source(capture.transitions);
     lindec::host::Host host;
     host.options().set("<ldf>", argv[1]);
-    host.options().set("<jitterSyncFieldDiv>", std::to_string(std::clamp(divisor, 1, 200)));
+    host.options().set("<jitterSyncFieldDiv>", std::to_string(divisor));
     host.setSamples(&source);
     if (PROTO_Interface(host.proto(), 0) != 1) continue;
     std::vector<lindec::host::LayerResult> results;
