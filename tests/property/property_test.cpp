@@ -25,6 +25,51 @@ std::string ldfPath() {
       .string();
 }
 
+// What the diagnostic frame of `plan` adds to the transport traffic.
+void transportOf(const TrafficCase& traffic, const ItemPlan& plan, const synth::FrameItem& frame,
+                 std::set<std::string>* out) {
+  const uint8_t nad = frame.data.empty() ? 0 : frame.data[0];
+  bool known = false;
+  for (const ClusterNode& node : traffic.nodes)
+    known = known || node.nad == nad;
+  if (!known && nad != 0) out->insert("unknown NAD");
+  switch (plan.transport) {
+    case Transport::Single:
+      out->insert("single frame");
+      break;
+    case Transport::First:
+      out->insert("segmented message");
+      break;
+    case Transport::Consecutive:
+      if (frame.data.size() > 1 && (frame.data[1] & 0x0F) == 0) out->insert("sequence wrap");
+      break;
+    case Transport::Lone:
+      out->insert("consecutive frame alone");
+      break;
+    case Transport::UnknownPci:
+      out->insert(nad == 0 ? "sleep command" : "unknown PCI");
+      break;
+    case Transport::None:
+      break;
+  }
+  switch (plan.messageFault) {
+    case MessageFault::WrongSequence:
+      out->insert("wrong sequence number");
+      break;
+    case MessageFault::Missing:
+      out->insert("consecutive frame missing");
+      break;
+    case MessageFault::FrameBetween:
+      out->insert("frame inside a message");
+      break;
+    case MessageFault::FaultBetween:
+      out->insert("fault inside a message");
+      break;
+    case MessageFault::None:
+      break;
+  }
+}
+
 // The faults and variations a case holds, by name.
 std::set<std::string> faultsOf(const TrafficCase& traffic) {
   std::set<std::string> out;
@@ -45,7 +90,8 @@ std::set<std::string> faultsOf(const TrafficCase& traffic) {
       }
       if (plan.seen == Seen::Bytes) out.insert(faults->sync ? "bad sync" : "short break");
       if (plan.seen == Seen::Header && known == nullptr) out.insert("undefined id");
-      if (plan.seen == Seen::Header && known != nullptr) {
+      if (plan.transport != Transport::None) transportOf(traffic, plan, *frame, &out);
+      if (plan.seen == Seen::Header && known != nullptr && !known->diagnostic) {
         out.insert(known->model == synth::ChecksumModel::Classic ? "classic" : "enhanced");
         if (frame->hasResponse && frame->data.size() != known->length) out.insert("length");
         if (frame->model != known->model) out.insert("checksum model");
@@ -92,11 +138,16 @@ TEST(RandomTraffic, TheSeedsCoverEveryFault) {
     const std::set<std::string> faults = faultsOf(traffic);
     (traffic.samplesPerBit < 32 ? coarse : fine).insert(faults.begin(), faults.end());
   }
-  const std::set<std::string> everyFault = {
+  std::set<std::string> everyFault = {
       "bad sync",      "bit flip",      "bytes line",  "checksum model", "checksum value",
       "classic",       "dominant stop", "enhanced",    "frame baud",     "header only",
       "length",        "long break",    "long pulse",  "no checksum",    "parity",
       "response baud", "short break",   "short pulse", "truncate",       "undefined id"};
+  // And those of the diagnostic transport traffic.
+  everyFault.insert({"consecutive frame alone", "consecutive frame missing",
+                     "fault inside a message", "frame inside a message", "segmented message",
+                     "sequence wrap", "single frame", "sleep command", "unknown NAD", "unknown PCI",
+                     "wrong sequence number"});
   for (const std::string& fault : everyFault) {
     EXPECT_TRUE(coarse.count(fault)) << fault << " at coarse sampling";
     EXPECT_TRUE(fine.count(fault)) << fault << " at fine sampling";

@@ -50,6 +50,22 @@ constexpr double kMaxShortBreakBits = 10.6;
 // Every edge moves to the next sample, and the edges of the rendering are
 // rounded to the nanosecond: a few nanoseconds of slack on top of a sample.
 constexpr double kSlackNs = 2;
+// Diagnostic transport traffic: a share of the cases, and in them a share
+// of the items. Its frames are mostly sent whole, so that messages get
+// through; segmented messages are mostly short, some long enough for the
+// sequence numbers to wrap.
+constexpr uint64_t kTransportSalt = 0x7A3C3D5E11ULL;
+constexpr double kTransportCases = 1.0 / 3;
+constexpr double kTransportItems = 0.25;
+constexpr double kTransportFrameFaults = 0.15;
+constexpr int kMinMessage = 7;
+constexpr int kMaxShortMessage = 60;
+constexpr int kMaxMessage = 130;
+constexpr uint8_t kMasterRequestId = 0x3C;
+constexpr uint8_t kSlaveResponseId = 0x3D;
+constexpr size_t kDiagnosticLength = 8;
+constexpr uint8_t kPadding = 0xFF;  // unused bytes, as a node fills them
+constexpr uint8_t kBroadcastNad = 0x7F;
 
 class Draw {
  public:
@@ -82,10 +98,14 @@ struct GlitchRequest {
 
 class CaseBuilder {
  public:
-  CaseBuilder(Draw& draw, TrafficCase& out, std::vector<uint8_t> undefinedIds)
+  CaseBuilder(Draw& draw, TrafficCase& out, std::vector<uint8_t> undefinedIds, bool transport)
       : draw_(draw),
         out_(out),
         undefinedIds_(std::move(undefinedIds)),
+        transport_(transport),
+        ordinaryFrames_(static_cast<size_t>(
+            std::count_if(out.cluster.begin(), out.cluster.end(),
+                          [](const ClusterFrame& f) { return !f.diagnostic; }))),
         sampleNs_(std::ceil(kNsPerSecond / static_cast<double>(out.samplerateHz))) {}
 
   void build() {
@@ -95,6 +115,10 @@ class CaseBuilder {
     addFrame();
     const int items = draw_.between(kMinItems, kMaxItems);
     for (int i = 1; i < items; ++i) {
+      if (transport_ && draw_.chance(kTransportItems)) {
+        addTransport();
+        continue;
+      }
       const uint64_t what = draw_.below(100);
       if (what < 70) {
         addFrame();
@@ -183,15 +207,16 @@ class CaseBuilder {
   // the decoder receives a well-formed character of another value. Only
   // recessive bits are flipped: any sliver a glitch leaves at a bit's edge is
   // then recessive inside a dominant phase, which the decoder either filters
-  // or samples as the level around it.
+  // or samples as the level around it. The value at index `kept` is left
+  // as sent.
   void addFlips(ItemPlan& plan, const std::vector<uint8_t>& values, size_t firstOffset,
-                double lineNs, const std::vector<double>& byteNs) {
+                double lineNs, const std::vector<double>& byteNs, size_t kept = SIZE_MAX) {
     if (values.empty() || !draw_.chance(0.12)) return;
     const int count = draw_.between(1, 2);
     for (int i = 0; i < count; ++i) {
       const size_t at = draw_.below(values.size());
       const int bit = draw_.between(0, synth::kDataBits - 1);
-      if (((values[at] >> bit) & 1) == 0) continue;
+      if (((values[at] >> bit) & 1) == 0 || at == kept) continue;
       const size_t field = firstOffset + at;
       // Two glitches in windows next to each other would overlap and cancel.
       bool clash = false;
@@ -242,14 +267,25 @@ class CaseBuilder {
     }
   }
 
-  // A frame or header whose header the decoder recognises.
-  void addFrame() {
+  // A frame or header whose header the decoder recognises: an ordinary one
+  // of random content, or the diagnostic frame `id` with the eight bytes
+  // `diagnostic`, which draws the frame's faults less often.
+  void addFrame(uint8_t id = 0, const std::vector<uint8_t>* diagnostic = nullptr) {
     FrameItem frame;
     FrameFaults& faults = frame.faults;
-    const bool defined = draw_.chance(0.8) || undefinedIds_.empty();
+    const bool faulty = diagnostic == nullptr || draw_.chance(kTransportFrameFaults);
+    const auto fault = [&](double chance) { return faulty && draw_.chance(chance); };
+    // A diagnostic frame sends at least its NAD, PCI and byte 2: the bytes
+    // that follow a shorter one fill it up, and its byte 2 would be
+    // anything, a node-configuration service among them.
+    const int ownBytes = diagnostic != nullptr ? 3 : 0;
     uint8_t length;
-    if (defined) {
-      const ClusterFrame& f = out_.cluster[draw_.below(out_.cluster.size())];
+    if (diagnostic != nullptr) {
+      frame.id = id;
+      length = kDiagnosticLength;
+      frame.model = ChecksumModel::Classic;
+    } else if (draw_.chance(0.8) || undefinedIds_.empty()) {
+      const ClusterFrame& f = out_.cluster[draw_.below(ordinaryFrames_)];
       frame.id = f.id;
       length = f.length;
       frame.model = f.model;
@@ -260,9 +296,11 @@ class CaseBuilder {
     }
     // A response of another length than the LDF's: the decoder takes the
     // checksum where the file puts it.
-    if (draw_.chance(0.12)) length = static_cast<uint8_t>(draw_.between(1, 8));
-    frame.data = randomBytes(length);
-    if (draw_.chance(0.08)) {
+    if (fault(0.12)) length = static_cast<uint8_t>(draw_.between(std::max(1, ownBytes), 8));
+    frame.data = diagnostic != nullptr
+                     ? std::vector<uint8_t>(diagnostic->begin(), diagnostic->begin() + length)
+                     : randomBytes(length);
+    if (fault(0.08)) {
       frame.model =
           frame.model == ChecksumModel::Classic ? ChecksumModel::Enhanced : ChecksumModel::Classic;
     }
@@ -283,14 +321,14 @@ class CaseBuilder {
     if (draw_.chance(0.3)) faults.responseSpaceBits = draw_.uniform(0, 4);
     if (draw_.chance(0.3)) faults.interByteBits = draw_.uniform(0, 3);
     if (draw_.chance(0.5)) faults.gapBits = draw_.uniform(0, 8);
-    if (draw_.chance(0.06)) {
+    if (fault(0.06)) {
       const uint8_t flips[] = {synth::kParity0Mask, synth::kParity1Mask,
                                synth::kParity0Mask | synth::kParity1Mask};
       faults.pidFlip = flips[draw_.below(3)];
     }
 
     size_t sent = frame.data.size() + 1;
-    if (draw_.chance(0.05)) {
+    if (ownBytes == 0 && fault(0.05)) {
       frame.hasResponse = false;
       frame.data.clear();
       faults.responseBaud.reset();
@@ -298,15 +336,15 @@ class CaseBuilder {
       faults.interByteBits = 0;
       responseNs = lineNs;
       sent = 0;
-    } else if (draw_.chance(0.08)) {
+    } else if (fault(0.08)) {
       const uint8_t pid = synth::protectedId(frame.id) ^ faults.pidFlip;
       const uint8_t right = synth::linChecksum(frame.model, pid, frame.data);
       faults.checksum = static_cast<uint8_t>(right + 1 + draw_.below(255));
-    } else if (draw_.chance(0.05)) {
+    } else if (fault(0.05)) {
       faults.noChecksum = true;
       sent = frame.data.size();
-    } else if (draw_.chance(0.06)) {
-      faults.truncate = draw_.below(frame.data.size() + 1);
+    } else if (fault(0.06)) {
+      faults.truncate = ownBytes + draw_.below(frame.data.size() + 1 - ownBytes);
       sent = *faults.truncate;
     }
 
@@ -321,12 +359,15 @@ class CaseBuilder {
                                                    frame.model, values[0], frame.data)));
       byteNs.push_back(responseNs);
     }
-    addStops(faults, stops, sent > 0);
+    if (faulty) addStops(faults, stops, sent > 0);
 
     ItemPlan plan;
     plan.seen = Seen::Header;
     plan.gridBitNs = lineNs;
-    addFlips(plan, values, 2, lineNs, byteNs);
+    // A diagnostic frame with a checksum error is still classified: its
+    // byte 2 keeps its value, which a cleared bit could otherwise turn
+    // into a node-configuration service that the decoder acts on.
+    if (faulty) addFlips(plan, values, 2, lineNs, byteNs, diagnostic != nullptr ? 3 : SIZE_MAX);
     addSpikes(values.size(), lineNs, byteNs, lineNs, lastGridNs_, faults);
     lastGridNs_ = lineNs;
     lastDeviation_ = deviation;
@@ -420,6 +461,140 @@ class CaseBuilder {
     if (rateChanges) add(BaudItem{out_.baud}, {});
   }
 
+  static bool configurationService(uint8_t b) {
+    return (b >= 0xB0 && b <= 0xB7) || (b >= 0xF0 && b <= 0xF7);
+  }
+
+  // A service identifier, or any byte that lands in byte 2 of a diagnostic
+  // frame: whatever its PCI type, a frame whose byte 2 names a node-
+  // configuration service is taken as one. Those are moved next door, to
+  // the edges of the ranges.
+  uint8_t serviceByte() {
+    const uint8_t b = draw_.byte();
+    return configurationService(b) ? b ^ 0x08 : b;
+  }
+
+  // A NAD of the cluster's nodes or one that no node holds, up to 0x7E
+  // (0 among them, the go-to-sleep NAD): the broadcast NAD would address
+  // them all.
+  uint8_t drawNad() {
+    const auto held = [&](uint8_t nad) {
+      return std::any_of(out_.nodes.begin(), out_.nodes.end(),
+                         [nad](const ClusterNode& n) { return n.nad == nad; });
+    };
+    if (draw_.chance(0.7)) return out_.nodes[draw_.below(out_.nodes.size())].nad;
+    for (;;) {
+      const auto nad = static_cast<uint8_t>(draw_.below(kBroadcastNad));
+      if (!held(nad)) return nad;
+    }
+  }
+
+  // A diagnostic frame of NAD, PCI and the given bytes, padded as a node
+  // pads it.
+  void addDiagnostic(uint8_t id, Transport transport, std::vector<uint8_t> bytes,
+                     MessageFault fault = MessageFault::None) {
+    bytes.resize(kDiagnosticLength, kPadding);
+    if (configurationService(bytes[2])) throw std::logic_error("a configuration service drawn");
+    addFrame(id, &bytes);
+    out_.plans.back().transport = transport;
+    out_.plans.back().messageFault = fault;
+  }
+
+  // Something that breaks a message as a faulty frame: a broken header,
+  // stray bytes, a pulse, or a diagnostic frame of an unknown PCI type.
+  void addFaultBetween(uint8_t id) {
+    switch (draw_.below(4)) {
+      case 0:
+        return addBrokenHeader();
+      case 1:
+        return addBytes();
+      case 2:
+        return addPulse();
+      default:
+        return addUnknownPci(id);
+    }
+  }
+
+  // The go-to-sleep command, which only the master sends, or a PCI type
+  // from 3 on.
+  void addUnknownPci(uint8_t id) {
+    if (draw_.chance(0.5)) {
+      return addDiagnostic(kMasterRequestId, Transport::UnknownPci, {0x00, 0xFF});
+    }
+    const auto pci = static_cast<uint8_t>(draw_.between(0x30, 0xFF));
+    std::vector<uint8_t> bytes = {drawNad(), pci, serviceByte()};
+    for (const uint8_t b : randomBytes(5))
+      bytes.push_back(b);
+    addDiagnostic(id, Transport::UnknownPci, std::move(bytes));
+  }
+
+  // Diagnostic transport traffic on the master request or the slave
+  // response frame.
+  void addTransport() {
+    const uint8_t id = draw_.chance(0.5) ? kMasterRequestId : kSlaveResponseId;
+    const uint64_t what = draw_.below(100);
+    if (what < 30) {
+      const auto count = static_cast<uint8_t>(draw_.between(1, 6));
+      std::vector<uint8_t> bytes = {drawNad(), count, serviceByte()};
+      for (const uint8_t b : randomBytes(count - 1))
+        bytes.push_back(b);
+      addDiagnostic(id, Transport::Single, std::move(bytes));
+    } else if (what < 38) {
+      const auto pci = static_cast<uint8_t>(0x20 | draw_.below(16));
+      std::vector<uint8_t> bytes = {drawNad(), pci, serviceByte()};
+      for (const uint8_t b : randomBytes(5))
+        bytes.push_back(b);
+      addDiagnostic(id, Transport::Lone, std::move(bytes));
+    } else if (what < 43) {
+      addUnknownPci(id);
+    } else {
+      addMessage(id);
+    }
+  }
+
+  // A segmented message: a first frame with the length and the first five
+  // bytes, then consecutive frames of six, numbered 1, 2, ... modulo 16.
+  // One of its consecutive frames may be numbered wrong, left out, or
+  // preceded by another frame; the rest of the message is sent all the same.
+  void addMessage(uint8_t id) {
+    const uint8_t nad = drawNad();
+    const int length = draw_.chance(0.8) ? draw_.between(kMinMessage, kMaxShortMessage)
+                                         : draw_.between(kMaxShortMessage + 1, kMaxMessage);
+    // The service identifier and the bytes that open a consecutive frame
+    // land in byte 2 of a frame.
+    std::vector<uint8_t> pdu;
+    for (int i = 0; i < length; ++i)
+      pdu.push_back(i == 0 || (i >= 5 && (i - 5) % 6 == 0) ? serviceByte() : draw_.byte());
+    const int consecutive = (length - 5 + 6 - 1) / 6;
+    const MessageFault faults[] = {MessageFault::WrongSequence, MessageFault::Missing,
+                                   MessageFault::FrameBetween, MessageFault::FaultBetween};
+    const MessageFault fault = draw_.chance(0.5) ? MessageFault::None : faults[draw_.below(4)];
+    const int hit = draw_.between(1, consecutive);
+    std::vector<uint8_t> first = {nad, static_cast<uint8_t>(0x10 | length >> 8),
+                                  static_cast<uint8_t>(length & 0xFF)};
+    first.insert(first.end(), pdu.begin(), pdu.begin() + 5);
+    addDiagnostic(id, Transport::First, std::move(first), fault);
+    for (int k = 1; k <= consecutive; ++k) {
+      uint8_t sequence = k & 0x0F;
+      if (k == hit) {
+        // Without its last part the message is broken by the frame after.
+        if (fault == MessageFault::Missing) {
+          if (k == consecutive) addFrame();
+          continue;
+        }
+        if (fault == MessageFault::FrameBetween) addFrame();
+        if (fault == MessageFault::FaultBetween) addFaultBetween(id);
+        if (fault == MessageFault::WrongSequence)
+          sequence = (sequence + draw_.between(1, 15)) & 0x0F;
+      }
+      std::vector<uint8_t> bytes = {nad, static_cast<uint8_t>(0x20 | sequence)};
+      const size_t from = 5 + 6 * static_cast<size_t>(k - 1);
+      bytes.insert(bytes.end(), pdu.begin() + from,
+                   pdu.begin() + std::min<size_t>(from + 6, pdu.size()));
+      addDiagnostic(id, Transport::Consecutive, std::move(bytes));
+    }
+  }
+
   void placeGlitches() {
     if (requests_.empty()) return;
     synth::RenderOptions options;
@@ -476,6 +651,8 @@ class CaseBuilder {
   Draw& draw_;
   TrafficCase& out_;
   std::vector<uint8_t> undefinedIds_;  // identifiers the cluster leaves undefined
+  bool transport_;                     // the case carries diagnostic transport traffic
+  size_t ordinaryFrames_;              // the cluster's frames before the diagnostic ones
   double sampleNs_;                    // the longest distance between two samples
   double lastGridNs_ = 0;
   double lastDeviation_ = 0;
@@ -508,11 +685,25 @@ std::vector<ClusterFrame> drawCluster(Draw& draw, std::vector<uint8_t>* undefine
 
 }  // namespace
 
-std::string clusterLdf(const std::vector<ClusterFrame>& cluster) {
+std::string clusterLdf(const std::vector<ClusterFrame>& cluster,
+                       const std::vector<ClusterNode>& nodes) {
   std::string signals;
   std::string frames;
   std::string names;
+  std::string diagnosticSignals;
+  std::string diagnosticFrames;
   for (const ClusterFrame& f : cluster) {
+    if (f.diagnostic) {
+      const std::string prefix = f.id == kMasterRequestId ? "MasterReqB" : "SlaveRespB";
+      diagnosticFrames += "  " + f.name + ": " + std::to_string(f.id) + " {";
+      for (size_t j = 0; j < kDiagnosticLength; ++j) {
+        const std::string signal = prefix + std::to_string(j);
+        diagnosticSignals += "  " + signal + ": 8, 0;\n";
+        diagnosticFrames += " " + signal + ", " + std::to_string(8 * j) + ";";
+      }
+      diagnosticFrames += " }\n";
+      continue;
+    }
     // The LIN 1.3 slave subscribing makes the link pass choose classic.
     const char* subscriber = f.model == ChecksumModel::Classic ? "Legacy" : "Modern";
     frames +=
@@ -525,6 +716,16 @@ std::string clusterLdf(const std::vector<ClusterFrame>& cluster) {
     }
     frames += " }\n";
   }
+  if (!diagnosticFrames.empty()) {
+    signals += "}\nDiagnostic_signals {\n" + diagnosticSignals;
+    frames += "}\nDiagnostic_frames {\n" + diagnosticFrames;
+  }
+  std::string attributes;
+  for (const ClusterNode& node : nodes) {
+    attributes += "  " + node.name + " { LIN_protocol = \"" + node.protocol + "\";";
+    if (node.nad != 0) attributes += " configured_NAD = " + std::to_string(node.nad) + ";";
+    attributes += " }\n";
+  }
   return "LIN_description_file;\n"
          "LIN_protocol_version = \"2.1\";\n"
          "LIN_language_version = \"2.1\";\n"
@@ -533,9 +734,8 @@ std::string clusterLdf(const std::vector<ClusterFrame>& cluster) {
          "Signals {\n" +
          signals + "}\nFrames {\n" + frames +
          "}\n"
-         "Node_attributes {\n"
-         "  Modern { LIN_protocol = \"2.1\"; }\n"
-         "  Legacy { LIN_protocol = \"1.3\"; }\n"
+         "Node_attributes {\n" +
+         attributes +
          "}\n"
          "Signal_encoding_types {\n  Raw { physical_value, 0, 255, 1, 0, \"raw\"; }\n}\n"
          "Signal_representation {\n  Raw: " +
@@ -627,8 +827,22 @@ TrafficCase drawTrafficCase(uint64_t seed) {
   out.samplerateHz = static_cast<uint64_t>(std::llround(out.baud * out.samplesPerBit));
   std::vector<uint8_t> undefined;
   out.cluster = drawCluster(draw, &undefined);
-  out.ldf = clusterLdf(out.cluster);
-  CaseBuilder(draw, out, std::move(undefined)).build();
+  out.nodes = {{"Modern", "2.1", 0}, {"Legacy", "1.3", 0}};
+  // Drawn apart, so that the cases without stay as they were.
+  const bool transport = Draw(seed ^ kTransportSalt).chance(kTransportCases);
+  if (transport) {
+    // Up to 0x7D: 0x7E and 0x7F are the functional and broadcast NADs.
+    out.nodes[0].nad = static_cast<uint8_t>(draw.between(1, kBroadcastNad - 2));
+    do {
+      out.nodes[1].nad = static_cast<uint8_t>(draw.between(1, kBroadcastNad - 2));
+    } while (out.nodes[1].nad == out.nodes[0].nad);
+    out.cluster.push_back(
+        {kMasterRequestId, kDiagnosticLength, ChecksumModel::Classic, "MasterReq", true});
+    out.cluster.push_back(
+        {kSlaveResponseId, kDiagnosticLength, ChecksumModel::Classic, "SlaveResp", true});
+  }
+  out.ldf = clusterLdf(out.cluster, out.nodes);
+  CaseBuilder(draw, out, std::move(undefined), transport).build();
   return out;
 }
 

@@ -32,7 +32,35 @@ struct ClusterFrame {
   uint8_t id;
   uint8_t length;
   synth::ChecksumModel model;
-  std::string name;  // signal j is named name + "_" + j, one per data byte
+  std::string name;         // signal j is named name + "_" + j, one per data byte
+  bool diagnostic = false;  // the master request or slave response frame
+};
+
+// A slave of the cluster and the NAD its LDF configures (0: none).
+struct ClusterNode {
+  std::string name;
+  std::string protocol;
+  uint8_t nad = 0;
+};
+
+// What a diagnostic frame is sent as, in the transport layer.
+enum class Transport {
+  None,         // not a diagnostic frame
+  Single,       // a single frame
+  First,        // the first frame of a segmented message
+  Consecutive,  // a consecutive frame of the message sent last
+  Lone,         // a consecutive frame of no message
+  UnknownPci,   // a PCI type the transport layer does not define
+};
+
+// What happens to a segmented message on the bus; its first frame's plan
+// holds it.
+enum class MessageFault {
+  None,
+  WrongSequence,  // one consecutive frame carries a wrong sequence number
+  Missing,        // one consecutive frame is left out
+  FrameBetween,   // an ordinary frame comes between two of its parts
+  FaultBetween,   // a faulty frame or stray bytes come between two parts
 };
 
 // How one script item reaches the decoder.
@@ -57,6 +85,10 @@ struct ItemPlan {
   uint32_t pulseFlags = 0;
   // Bits the item's glitches invert: (field offset within the item, mask).
   std::vector<std::pair<size_t, uint8_t>> flips;
+  // A diagnostic frame: what it was sent as. The checker predicts from the
+  // bytes the decoder receives; these say what a seed set covers.
+  Transport transport = Transport::None;
+  MessageFault messageFault = MessageFault::None;
 };
 
 struct TrafficCase {
@@ -64,7 +96,10 @@ struct TrafficCase {
   double baud = 0;  // the script's rate; frames deviate from it
   uint32_t samplesPerBit = 0;
   uint64_t samplerateHz = 0;
+  // With diagnostic transport traffic, the master request and slave
+  // response frames come last.
   std::vector<ClusterFrame> cluster;
+  std::vector<ClusterNode> nodes;
   std::string ldf;
   synth::FrameScript script;
   std::vector<ItemPlan> plans;  // one per script item
@@ -78,7 +113,9 @@ TrafficCase drawTrafficCase(uint64_t seed);
 std::string scriptText(const TrafficCase& traffic);
 
 // The cluster as an LDF: a LIN 2.1 master, a LIN 2.1 and a LIN 1.3 slave;
-// classic frames are the ones the LIN 1.3 slave subscribes to.
-std::string clusterLdf(const std::vector<ClusterFrame>& cluster);
+// classic frames are the ones the LIN 1.3 slave subscribes to. Diagnostic
+// frames go to Diagnostic_frames, with the eight diagnostic signals each.
+std::string clusterLdf(const std::vector<ClusterFrame>& cluster,
+                       const std::vector<ClusterNode>& nodes);
 
 }  // namespace lindec::property

@@ -55,7 +55,41 @@ struct ExpectedFrame {
   size_t last = 0;
   const ClusterFrame* frame = nullptr;
   bool checksumTaken = false;
+  uint8_t diagClass = DiagNone;
 };
+
+// A layer-3 item the decode must write: `count` expected layer-2 records
+// from `first` on. The idle marker after it carries the last one's end.
+struct ExpectedItem {
+  uint8_t flags = 0;
+  uint16_t errorFrame = 0;
+  size_t first = 0;
+  size_t count = 1;
+};
+
+bool configurationService(uint8_t sid) {
+  return (sid >= 0xB0 && sid <= 0xB7) || (sid >= 0xF0 && sid <= 0xF7);
+}
+
+// Whether layer 2 takes a complete diagnostic frame for a node-
+// configuration request or response, which the traffic never sends.
+bool configurationFrame(const std::vector<uint8_t>& d) {
+  return configurationService(d[2]) && d[0] != 0 && d[0] != 0x7E && d[0] <= 0x7F;
+}
+
+// The class of any other complete diagnostic frame: its PCI type.
+uint8_t transportClass(const std::vector<uint8_t>& d) {
+  switch (d[1] >> 4) {
+    case 0:
+      return SingleFrame;
+    case 1:
+      return FirstFrame;
+    case 2:
+      return ConsecutiveFrame;
+    default:
+      return PciUnknown;
+  }
+}
 
 std::string describe(const ExpectedField& f) {
   static const char* const kKinds[] = {"break", "sync", "byte"};
@@ -78,18 +112,18 @@ std::string describeBytes(const uint8_t* bytes, size_t count) {
   return out + "]";
 }
 
-std::string describe(uint8_t flags, uint8_t id, const uint8_t* data, size_t count,
-                     uint8_t checksum) {
+std::string describe(uint8_t flags, uint8_t id, const uint8_t* data, size_t count, uint8_t checksum,
+                     uint8_t diagClass) {
   return "id " + hex(id) + " flags " + hex(flags) + " data " + describeBytes(data, count) +
-         " checksum " + hex(checksum);
+         " checksum " + hex(checksum) + " class " + std::to_string(diagClass);
 }
 
 std::string describe(const ExpectedFrame& f) {
-  return describe(f.flags, f.id, f.data.data(), f.data.size(), f.checksum);
+  return describe(f.flags, f.id, f.data.data(), f.data.size(), f.checksum, f.diagClass);
 }
 
 std::string describe(const Layer2Record& r) {
-  return describe(r.flags, r.id, frameData(r), r.dataCount, r.checksum);
+  return describe(r.flags, r.id, frameData(r), r.dataCount, r.checksum, r.diagClass);
 }
 
 // The line as a sigrok session samples it: sample i lies at
@@ -167,7 +201,8 @@ const ClusterFrame* clusterFrame(const TrafficCase& traffic, uint8_t id) {
 
 // What layer 2 makes of the expected layer-1 records: a frame from each
 // header, its response up to the LDF's length and then its checksum, and
-// the characters that no header claims as runs of header-less bytes.
+// the characters that no header claims as runs of header-less bytes. A
+// complete diagnostic frame is classed, whatever its checksum.
 std::vector<ExpectedFrame> expectedLayer2(const TrafficCase& traffic,
                                           const std::vector<ExpectedField>& fields) {
   enum class State { Idle, BreakSeen, SyncSeen, InFrame, Headerless };
@@ -182,6 +217,8 @@ std::vector<ExpectedFrame> expectedLayer2(const TrafficCase& traffic,
     ExpectedFrame& f = out[open];
     if (f.frame != nullptr && (f.data.size() < f.frame->length || !f.checksumTaken)) {
       f.flags |= Incomplete;
+    } else if (f.frame != nullptr && f.frame->diagnostic) {
+      f.diagClass = transportClass(f.data);
     }
     open = kNone;
   };
@@ -243,8 +280,12 @@ std::string expectedDisplay(const TrafficCase& traffic, const ExpectedFrame& f) 
   if (f.flags & Headerless) {
     out = std::to_string(f.data.size()) + " data bytes";
   } else {
+    const ClusterFrame* frame = clusterFrame(traffic, f.id);
     out = std::string(f.flags & PidError ? "PID: " : "ID: ") + hex(f.id) + " (" +
-          (clusterFrame(traffic, f.id) != nullptr ? "UF" : "NA") + ")";
+          (frame == nullptr    ? "NA"
+           : frame->diagnostic ? "DF"
+                               : "UF") +
+          ")";
   }
   for (const uint8_t b : f.data)
     out += ", " + hex(b);
@@ -261,12 +302,119 @@ std::string expectedDisplay(const TrafficCase& traffic, const ExpectedFrame& f) 
   return out;
 }
 
-// The layer-3 display text of the item of an expected record.
-std::string expectedItemDisplay(const ExpectedFrame& f) {
+// Whether layer 3 takes a record as a sound frame: one without a fault in
+// layer 2, and if diagnostic, of a known PCI type. The go-to-sleep command
+// (NAD 0) is a command of its own whose PCI byte is no PCI.
+bool soundFrame(const ExpectedFrame& f) {
+  return f.flags == 0 && (f.diagClass != PciUnknown || f.data[0] == 0);
+}
+
+// Layer 3 in the decoder's way: one item per frame, but a first frame
+// whose length needs more opens a message that takes the consecutive
+// frames numbered 1, 2, ... modulo 16 until the length is reached. Any
+// other record breaks an open message; a wrong number ends it.
+std::vector<ExpectedItem> expectedLayer3(const std::vector<ExpectedFrame>& frames) {
+  std::vector<ExpectedItem> out;
+  bool open = false;
+  uint16_t taken = 0;    // frames of the open message, its first frame included
+  unsigned missing = 0;  // its bytes still to come
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const ExpectedFrame& f = frames[k];
+    const bool good = soundFrame(f);
+    if (open && (!good || f.diagClass != ConsecutiveFrame)) {
+      out.back().flags |= PduBroken;
+      open = false;
+    }
+    if (!good) {
+      out.push_back(
+          {static_cast<uint8_t>(ItemError | (f.flags & Headerless ? UnusedTraffic : 0)), 0, k, 1});
+      continue;
+    }
+    if (open) {
+      ExpectedItem& message = out.back();
+      ++message.count;
+      ++taken;
+      if ((f.data[1] & 0x0F) != ((taken - 1) & 0x0F)) {
+        message.flags |= PduSequenceError;
+        message.errorFrame = taken;
+        open = false;
+      } else if (missing <= 6) {
+        open = false;
+      } else {
+        missing -= 6;
+      }
+      continue;
+    }
+    out.push_back({0, 0, k, 1});
+    if (f.diagClass == ConsecutiveFrame) out.back().flags = PduBroken;
+    if (f.diagClass == FirstFrame) {
+      const unsigned length = (f.data[1] & 0x0Fu) * 256 + f.data[2];
+      open = length > 5;
+      missing = open ? length - 5 : 0;
+      taken = 1;
+    }
+  }
+  if (open) out.back().flags |= PduBroken;
+  return out;
+}
+
+const char* serviceName(uint8_t sid) {
+  static const std::pair<uint8_t, const char*> kServices[] = {
+      {0xB0, "Assign NAD req."},          {0xB1, "Assign Frame ID req."},
+      {0xB2, "Read by Identifier req."},  {0xB3, "Conditional Change NAD req."},
+      {0xB4, "Data Dump req."},           {0xB5, "Assign NAD via SNPD req."},
+      {0xB6, "Save Config req."},         {0xB7, "Assign Frame ID by Range req."},
+      {0xF0, "Assign NAD resp."},         {0xF1, "Assign Frame ID resp."},
+      {0xF2, "Read by Identifier resp."}, {0xF3, "Conditional Change NAD resp."},
+      {0xF4, "Data Dump resp."},          {0xF5, "Assign NAD via SNPD resp."},
+      {0xF6, "Save Config resp."},        {0xF7, "Assign Frame ID by Range resp."},
+      {0x7F, "Read by Identifier resp."},
+  };
+  for (const auto& [service, name] : kServices) {
+    if (service == sid) return name;
+  }
+  return nullptr;
+}
+
+// A diagnostic item: its addressee and service as its first frame shows
+// them, with the transport-layer remark of that frame. A frame of an
+// unknown PCI type is an error item, shown so all the same.
+std::string diagnosticDisplay(const TrafficCase& traffic, const ExpectedFrame& f, uint8_t itemFlags,
+                              uint16_t errorFrame) {
+  const std::vector<uint8_t>& d = f.data;
+  std::string out = "DiagFrame <-> ";
+  if (d[0] == 0) return out + "GOTO SLEEP";
+  const auto node = std::find_if(traffic.nodes.begin(), traffic.nodes.end(),
+                                 [&](const ClusterNode& n) { return n.nad == d[0]; });
+  out += node != traffic.nodes.end() ? node->name : hex(d[0]) + " (unknown NAD)";
+  const uint8_t sid = f.diagClass == FirstFrame ? d[3] : d[2];
+  const char* service = serviceName(sid);
+  out += ", SID: " + (service != nullptr ? std::string(service) + " " : hex(sid));
+  char remark[32] = " PCI code unknown! ";
+  if (f.diagClass == SingleFrame) {
+    std::snprintf(remark, sizeof remark, " (SF, %u bytes) ", d[1] & 0x0Fu);
+  } else if (f.diagClass == FirstFrame) {
+    std::snprintf(remark, sizeof remark, " (FF, %u bytes) ", (d[1] & 0x0Fu) * 256 + d[2]);
+  } else if (f.diagClass == ConsecutiveFrame) {
+    std::snprintf(remark, sizeof remark, " (CF, no. %02u) ", d[1] & 0x0Fu);
+  }
+  out += remark;
+  if (itemFlags & ItemError) out += " Error!";
+  if (itemFlags & PduBroken) out += " PDU sequence error!";
+  if (itemFlags & PduSequenceError) {
+    out += " PDU sequence error at frame " + std::to_string(errorFrame) + " of PDU!";
+  }
+  return out;
+}
+
+// The layer-3 display text of an item whose first record is `f`.
+std::string expectedItemDisplay(const TrafficCase& traffic, const ExpectedFrame& f,
+                                const ExpectedItem& item) {
   if (f.flags & Headerless) return "unused bus traffic Error!";
   if (f.flags & PidError) return "PID: " + hex(f.id) + " Error!";
   if (f.frame == nullptr) return "ID: " + hex(f.id) + " Error!";
   if (f.flags != 0) return f.frame->name + " Error!";
+  if (f.frame->diagnostic) return diagnosticDisplay(traffic, f, item.flags, item.errorFrame);
   std::string out = f.frame->name;
   for (size_t j = 0; j < f.data.size(); ++j) {
     char value[32];
@@ -314,9 +462,16 @@ class Checker {
     const std::vector<ExpectedFrame> frames = expectedLayer2(traffic_, fields);
     report_.fields = fields.size();
     report_.frames = frames.size();
+    for (const ExpectedFrame& f : frames) {
+      if (f.diagClass != DiagNone && configurationFrame(f.data)) {
+        return fail("the case sends node-configuration service " + hex(f.data[2]) +
+                    ", whose effects the check does not follow");
+      }
+    }
     const bool layer1Matches = checkLayer1(results[0], fields);
-    checkLayer2(host, results[1], results[0], frames, layer1Matches);
-    checkLayer3(host, results[2], results[1], frames);
+    const std::vector<bool> framesMatch =
+        checkLayer2(host, results[1], results[0], frames, layer1Matches);
+    checkLayer3(host, results[2], results[1], frames, framesMatch);
     return report_;
   }
 
@@ -373,19 +528,23 @@ class Checker {
     return report_.problems.size() == problemsBefore;
   }
 
-  void checkLayer2(host::Host& host, const host::LayerResult& layer,
-                   const host::LayerResult& layer1, const std::vector<ExpectedFrame>& frames,
-                   bool layer1Matches) {
+  // Which of the expected records were decoded as expected.
+  std::vector<bool> checkLayer2(host::Host& host, const host::LayerResult& layer,
+                                const host::LayerResult& layer1,
+                                const std::vector<ExpectedFrame>& frames, bool layer1Matches) {
     const size_t count = static_cast<size_t>(layer.count());
+    std::vector<bool> matches(frames.size(), false);
     for (size_t i = 0; i < std::min(count, frames.size()); ++i) {
       const auto& r = *static_cast<const Layer2Record*>(layer.record(static_cast<int32_t>(i)));
       const ExpectedFrame& f = frames[i];
       const std::string where = "layer 2 record " + std::to_string(i) + ": ";
       const std::vector<uint8_t> data(frameData(r), frameData(r) + r.dataCount);
-      if (r.flags != f.flags || r.id != f.id || data != f.data || r.checksum != f.checksum) {
+      if (r.flags != f.flags || r.id != f.id || data != f.data || r.checksum != f.checksum ||
+          r.diagClass != f.diagClass) {
         problem(where + "decoded " + describe(r) + ", expected " + describe(f));
         continue;
       }
+      matches[i] = true;
       const std::string shown = joined(host.display(2, &r));
       if (shown != expectedDisplay(traffic_, f)) {
         problem(where + "shows \"" + shown + "\", expected \"" + expectedDisplay(traffic_, f) +
@@ -406,55 +565,65 @@ class Checker {
       problem("layer 2 wrote " + std::to_string(count) + " records, expected " +
               std::to_string(frames.size()));
     }
+    return matches;
   }
 
+  // Items are predicted from the expected layer-2 records; when layer 2
+  // wrote others, its problems say what went wrong.
   void checkLayer3(host::Host& host, const host::LayerResult& layer,
-                   const host::LayerResult& layer2, const std::vector<ExpectedFrame>& frames) {
+                   const host::LayerResult& layer2, const std::vector<ExpectedFrame>& frames,
+                   const std::vector<bool>& framesMatch) {
+    if (static_cast<size_t>(layer2.count()) != frames.size()) return;
+    const auto record = [&](size_t k) {
+      return static_cast<const Layer2Record*>(layer2.record(static_cast<int32_t>(k)));
+    };
+    const std::vector<ExpectedItem> items = expectedLayer3(frames);
     const size_t count = static_cast<size_t>(layer.count());
-    const size_t records = static_cast<size_t>(layer2.count());
-    if (count != 2 * records + 1) {
-      problem("layer 3 wrote " + std::to_string(count) + " records for " + std::to_string(records) +
-              " frames");
+    if (count != 2 * items.size() + 1) {
+      problem("layer 3 wrote " + std::to_string(count) + " records for " +
+              std::to_string(items.size()) + " items");
       return;
     }
     for (size_t i = 0; i < count; ++i) {
       const auto& item = *static_cast<const Layer3Record*>(layer.record(static_cast<int32_t>(i)));
       const std::string where = "layer 3 record " + std::to_string(i) + ": ";
       if (i % 2 == 0) {
-        // The marker after frame k carries its end; the first one 0.
+        // The marker after an item carries its last record's end; the first one 0.
+        const ExpectedItem* before = i == 0 ? nullptr : &items[i / 2 - 1];
         const int64_t end =
-            i == 0
-                ? 0
-                : static_cast<const Layer2Record*>(layer2.record(static_cast<int32_t>(i / 2 - 1)))
-                      ->endTime;
+            before == nullptr ? 0 : record(before->first + before->count - 1)->endTime;
         if (item.flags != IdleMarker || item.startTime != end) {
           problem(where + "not the idle marker at " + std::to_string(end));
         }
         continue;
       }
-      const size_t k = i / 2;
-      const auto* frame = static_cast<const Layer2Record*>(layer2.record(static_cast<int32_t>(k)));
-      const uint8_t flags = frame->flags == 0           ? 0
-                            : frame->flags & Headerless ? ItemError | UnusedTraffic
-                                                        : ItemError;
-      if (item.flags != flags || item.recordCount != 1 || item.records != frame ||
-          item.startTime != frame->startTime) {
-        problem(where + "flags " + hex(item.flags) + " over " + std::to_string(item.recordCount) +
-                " records, not the item of layer-2 record " + std::to_string(k));
+      const ExpectedItem& e = items[i / 2];
+      const Layer2Record* first = record(e.first);
+      if (item.flags != e.flags || item.errorFrame != e.errorFrame || item.recordCount != e.count ||
+          item.records != first || item.startTime != first->startTime) {
+        problem(where + "flags " + hex(item.flags) + " error frame " +
+                std::to_string(item.errorFrame) + " over " + std::to_string(item.recordCount) +
+                " records, not the item of flags " + hex(e.flags) + " error frame " +
+                std::to_string(e.errorFrame) + " over layer-2 records " + std::to_string(e.first) +
+                " to " + std::to_string(e.first + e.count - 1));
         continue;
       }
-      // Layer 2 has reported a record that differs from the expected one.
-      if (k >= frames.size() || frames[k].flags != frame->flags) continue;
-      const ExpectedFrame& f = frames[k];
+      if (!std::all_of(framesMatch.begin() + static_cast<std::ptrdiff_t>(e.first),
+                       framesMatch.begin() + static_cast<std::ptrdiff_t>(e.first + e.count),
+                       [](bool match) { return match; })) {
+        continue;
+      }
+      const ExpectedFrame& f = frames[e.first];
       const std::string label = host.label(3, &item);
       // Header-less bytes are labelled apart from faulty frames.
-      const std::string expectedLabel = (flags & UnusedTraffic) ? "UNUSED"
-                                        : flags != 0            ? "ERROR"
-                                                                : f.frame->name;
+      const std::string expectedLabel = (e.flags & UnusedTraffic) ? "UNUSED"
+                                        : e.flags != 0            ? "ERROR"
+                                                                  : f.frame->name;
       if (label != expectedLabel) problem(where + "labelled " + label + ", not " + expectedLabel);
       const std::string shown = joined(host.display(3, &item));
-      if (shown != expectedItemDisplay(f)) {
-        problem(where + "shows \"" + shown + "\", expected \"" + expectedItemDisplay(f) + "\"");
+      const std::string expectedShown = expectedItemDisplay(traffic_, f, e);
+      if (shown != expectedShown) {
+        problem(where + "shows \"" + shown + "\", expected \"" + expectedShown + "\"");
       }
     }
   }

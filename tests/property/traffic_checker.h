@@ -21,9 +21,11 @@ struct CaseReport {
 // hold it, decodes it with its LDF written to `ldfPath`, and checks:
 // layer 1 writes exactly the breaks, sync fields and characters the line
 // carried, each start within a sample of the sent edge; layer 2 finds every
-// frame with its identifier, data and checksum verdict, reports every fault
-// with its flag and remark, and invents no record; layer 3 gives one item
-// per frame, each followed by its idle marker.
+// frame with its identifier, data, checksum verdict and diagnostic class,
+// reports every fault with its flag and remark, and invents no record;
+// layer 3 gives one item per frame, per diagnostic transport message (a
+// first frame with its consecutive frames) and per faulty frame, each
+// followed by its idle marker, with its flags, display text and label.
 CaseReport checkTrafficCase(const TrafficCase& traffic, const std::string& ldfPath);
 
 // "seed 17: 19200 baud, 52 samples per bit, 23 script items".
