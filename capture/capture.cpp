@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture/csv.h"
+#include "capture/csv_exports.h"
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
 
@@ -13,7 +14,7 @@ namespace lindec::capture {
 
 namespace {
 
-enum class Format { Vcd, Csv, Sigrok };
+enum class Format { Vcd, Csv, Sigrok, ChangeExport, SigrokCsv };
 
 bool endsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
@@ -51,7 +52,17 @@ bool sniff(const std::string& path, Format* format, std::string* error) {
   } else if (endsWith(path, ".vcd")) {
     *format = Format::Vcd;
   } else {
-    *format = Format::Csv;
+    switch (csvDialectOf(std::string_view(head, n))) {
+      case CsvDialect::ChangeExport:
+        *format = Format::ChangeExport;
+        break;
+      case CsvDialect::SigrokCsv:
+        *format = Format::SigrokCsv;
+        break;
+      case CsvDialect::Transitions:
+        *format = Format::Csv;
+        break;
+    }
   }
   return true;
 }
@@ -67,6 +78,10 @@ bool readCapture(const std::string& path, const ReadOptions& options, Capture* o
       return readSigrok(path, options, out, error);
     case Format::Vcd:
       return readVcd(path, options, out, error);
+    case Format::ChangeExport:
+      return readChangeExportCsv(path, options, out, error);
+    case Format::SigrokCsv:
+      return readSigrokCsv(path, options, out, error);
     case Format::Csv:
       break;
   }

@@ -28,8 +28,11 @@ struct Capture {
   std::string channel;
   // VCD x and z values of the wire; each one is read as recessive (1).
   uint64_t unknownLevels = 0;
-  // "vcd", "csv" or "sr".
+  // "vcd", "csv", "sr", "binary", "export-csv" or "sigrok-csv".
   std::string format;
+  // How the reader had to complete the capture (a list of changes has no end
+  // of its own), for the user; empty when the file said everything.
+  std::string note;
 };
 
 struct ReadOptions {
@@ -40,10 +43,16 @@ struct ReadOptions {
   // Called now and then while reading, with bytes (text formats) or samples
   // (sigrok sessions) done so far and the total; may be empty.
   std::function<void(uint64_t done, uint64_t total)> progress;
+  // Lists of changes only (the analyser CSV exports): where the capture
+  // ends, in ns from its first row; negative for the default, 1 s after the
+  // last row.
+  int64_t endTimeNs = -1;
 };
 
 // Reads `path`, choosing the format by content: a zip archive is a sigrok
-// session, text starting with a `$` keyword is VCD. Anything else is read as
+// session, text starting with a `$` keyword is VCD, a CSV whose header is an
+// analyser export's (`Time [s],…`, or `;` comments naming a samplerate) is
+// read as that export (csv_exports.h). Anything else is read as
 // CSV, unless the extension says `.sr` or `.vcd`, which gives that format's
 // (more useful) error. On failure returns false with *error naming the file
 // and the line or zip entry; *out is then unspecified.

@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 
 #include "capture/capture.h"
+#include "capture/numbers.h"
 #include "cli/arguments.h"
+#include "cli/capture_input.h"
 #include "cli/jitter_default.h"
 #include "cli/ldf_load.h"
+#include "cli/pcapng_output.h"
 #include "cli/record_output.h"
+#include "cli/signal_table.h"
 #include "cli/terminal.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -23,10 +29,12 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec decode CAPTURE [--ldf FILE] [--composite-config NAME]\n"
+    "usage: lindec decode CAPTURE|- [--ldf FILE] [--composite-config NAME]\n"
     "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
     "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
-    "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
+    "              [--format text|jsonl|pcapng|signals-csv|signals-jsonl] [-o FILE]\n"
+    "              [--input-format auto|binary] [--samplerate HZ] [--unitsize N]\n"
+    "              [--end-time SECONDS] [--color auto|always|never] [--plugin PATH]\n"
     "              [--progress auto|always|never]\n";
 
 // Captures at least this long show progress on a terminal by default.
@@ -47,11 +55,25 @@ const std::vector<FlagSpec> kFlags = {
     {"color", true},
     {"plugin", true},
     {"progress", true},
+    {"input-format", true},
+    {"samplerate", true},
+    {"unitsize", true},
+    {"end-time", true},
+    {"o", true},
+    {"output", true},
     {"help", false},
 };
 
+// What to write: the record stream (text or JSON Lines) or one of the
+// formats other tools read.
+enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
 struct DecodeRequest {
   std::string capturePath;
+  CaptureInput input;
+  int64_t endTimeNs = -1;  // --end-time, for lists of changes
+  OutputFormat format = OutputFormat::Text;
+  std::string outputPath;  // -o; empty: stdout
   std::string pluginPath;
   bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
@@ -107,6 +129,46 @@ bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::strin
   return true;
 }
 
+// --input-format, --samplerate, --unitsize and --end-time.
+bool parseInputChoice(const ParsedArguments& parsed, DecodeRequest* request, std::string* error) {
+  CaptureInput& input = request->input;
+  input.path = request->capturePath;
+  const std::string inputFormat = parsed.value("input-format").value_or("auto");
+  if (!oneOf(inputFormat, {"auto", "binary"})) {
+    *error = "--input-format is auto or binary, not '" + inputFormat + "'";
+    return false;
+  }
+  input.rawStream = inputFormat == "binary";
+  if (!input.rawStream && (parsed.has("samplerate") || parsed.has("unitsize"))) {
+    *error = "--samplerate and --unitsize describe a raw sample stream (--input-format binary)";
+    return false;
+  }
+  if (auto rate = parsed.value("samplerate");
+      rate && !parseSamplerateOption(*rate, &input.samplerateHz)) {
+    *error = "--samplerate takes a rate such as 2MHz, 500k or 200000, not '" + *rate + "'";
+    return false;
+  }
+  if (input.rawStream && input.samplerateHz == 0) {
+    *error = "a raw sample stream (--input-format binary) needs --samplerate HZ";
+    return false;
+  }
+  if (auto unitsize = parsed.value("unitsize")) {
+    uint64_t n = 0;
+    if (!capture::parseUnsigned(*unitsize, &n) || n < 1 || n > 8) {
+      *error = "--unitsize takes the bytes per sample, 1 to 8, not '" + *unitsize + "'";
+      return false;
+    }
+    input.unitsize = static_cast<unsigned>(n);
+  }
+  if (auto end = parsed.value("end-time")) {
+    if (!capture::parseDecimalShifted(*end, 9, &request->endTimeNs) || request->endTimeNs < 0) {
+      *error = "--end-time takes seconds from the capture's start, not '" + *end + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
                   std::string* error) {
   ParsedArguments parsed;
@@ -120,11 +182,27 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
-  if (!oneOf(format, {"text", "jsonl"})) {
-    *error = "--format is text or jsonl, not '" + format + "'";
+  static const std::pair<const char*, OutputFormat> kFormats[] = {
+      {"text", OutputFormat::Text},
+      {"jsonl", OutputFormat::Jsonl},
+      {"pcapng", OutputFormat::Pcapng},
+      {"signals-csv", OutputFormat::SignalsCsv},
+      {"signals-jsonl", OutputFormat::SignalsJsonl},
+  };
+  bool known = false;
+  for (auto [name, value] : kFormats) {
+    if (format == name) {
+      request->format = value;
+      known = true;
+    }
+  }
+  if (!known) {
+    *error = "--format is text, jsonl, pcapng, signals-csv or signals-jsonl, not '" + format + "'";
     return false;
   }
-  request->jsonl = format == "jsonl";
+  request->jsonl = request->format == OutputFormat::Jsonl;
+  request->outputPath = parsed.value("o").value_or(parsed.value("output").value_or(""));
+  if (!parseInputChoice(parsed, request, error)) return false;
   request->colour = parsed.value("color").value_or("auto");
   request->progress = parsed.value("progress").value_or("auto");
   for (auto [flag, value] :
@@ -201,6 +279,16 @@ int runDecode(const std::vector<std::string>& args) {
     }
   }
   if (!parseRequest(args, &request, &error)) return usageError(error);
+  if (request.format == OutputFormat::Pcapng && request.outputPath.empty() && isTerminal(stdout)) {
+    return usageError("pcapng is a binary file: give -o FILE.pcapng, or redirect or pipe stdout");
+  }
+  const bool needsOwnDecoder =
+      request.format == OutputFormat::SignalsCsv || request.format == OutputFormat::SignalsJsonl;
+  if (needsOwnDecoder && !request.ownPlugin) {
+    return usageError(
+        "signal tables read the LDF database of the plug-in built with lindec; "
+        "leave out --plugin");
+  }
   if (!checkLdfReadable(request, &error)) return inputError(error);
 
   host::PluginLoader plugin;
@@ -210,6 +298,7 @@ int runDecode(const std::vector<std::string>& args) {
                     (request.progress == "auto" && isTerminal(stderr)));
   capture::ReadOptions readOptions;
   readOptions.channel = request.channel;
+  readOptions.endTimeNs = request.endTimeNs;
   if (progress.enabled()) {
     // The total is samples for sigrok sessions and bytes for text formats;
     // either way a short capture reads too fast to need a progress line.
@@ -220,11 +309,16 @@ int runDecode(const std::vector<std::string>& args) {
     };
   }
   capture::Capture capture;
-  if (!capture::readCapture(request.capturePath, readOptions, &capture, &error)) {
+  if (!readCaptureInput(request.input, readOptions, &capture, &error)) {
     progress.finish();
     return inputError(error);
   }
   progress.finish();
+  if (request.endTimeNs >= 0 && capture.format != "export-csv" && capture.format != "sigrok-csv") {
+    return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                      request.capturePath + " is a " + capture.format + " capture");
+  }
+  if (!capture.note.empty()) std::fprintf(stderr, "lindec: note: %s\n", capture.note.c_str());
   if (capture.unknownLevels > 0) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture.unknownLevels), capture.channel.c_str());
@@ -287,20 +381,51 @@ int runDecode(const std::vector<std::string>& args) {
       if (decoder.layer == 3) choice.ownDecoder = decoder.context;
     }
   }
-  choice.colour = !request.jsonl &&
-                  (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
-  // Nothing has gone to stdout yet, so its buffer may still be chosen.
-  static char outputBuffer[1 << 20];
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  if (request.jsonl) {
-    writeJsonLines(stdout, host, reportOptions(host.options(), fromResolution, capture.channel),
-                   results, choice);
+  choice.colour = request.format == OutputFormat::Text &&
+                  (request.colour == "always" ||
+                   (request.colour == "auto" && request.outputPath.empty() && isTerminal(stdout)));
+  std::FILE* out = stdout;
+  if (!request.outputPath.empty()) {
+    out = std::fopen(request.outputPath.c_str(), "wb");
+    if (out == nullptr) {
+      return inputError(request.outputPath + ": cannot write: " + std::strerror(errno));
+    }
   } else {
+    // Nothing has gone to stdout yet, so its buffer may still be chosen.
+    static char outputBuffer[1 << 20];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
+  if (!request.jsonl) {
     for (const std::string& line : host.log())
       std::fprintf(stderr, "%s\n", line.c_str());
-    writeText(stdout, host, results, choice);
   }
-  std::fflush(stdout);
+  bool written = true;
+  switch (request.format) {
+    case OutputFormat::Jsonl:
+      writeJsonLines(out, host, reportOptions(host.options(), fromResolution, capture.channel),
+                     results, choice);
+      break;
+    case OutputFormat::Text:
+      writeText(out, host, results, choice);
+      break;
+    case OutputFormat::Pcapng:
+      written = writeLinPcapng(out, capture.channel, results);
+      break;
+    case OutputFormat::SignalsCsv:
+      writeSignalsCsv(out, results, choice.ownDecoder);
+      break;
+    case OutputFormat::SignalsJsonl:
+      writeSignalsJsonl(out, results, choice.ownDecoder);
+      break;
+  }
+  written = std::fflush(out) == 0 && written;
+  if (out != stdout) written = std::fclose(out) == 0 && written;
+  if (!written) {
+    std::fprintf(stderr, "lindec: %s: write error: %s\n",
+                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
+                 std::strerror(errno));
+    return ExitUsage;
+  }
 
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/flag_names.h"
 #include "cli/json.h"
+#include "cli/signal_table.h"
+#include "cli/signal_values.h"
 #include "cli/terminal.h"
 #include "ldf/database.h"
 #include "ldf/database_lookup.h"
@@ -76,6 +79,13 @@ void appendLayer2(std::string* out, const Layer2Record& r, const LinDecoder* tex
   appendField(out, "end", r.endTime);
   appendField(out, "configGeneration", r.configGeneration);
   appendField(out, "flags", r.flags);
+  *out += ",\"errors\":[";
+  const auto names = layer2FlagNames(r.flags);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    appendJsonString(out, names[i]);
+  }
+  out->push_back(']');
   appendField(out, "diagClass", r.diagClass);
   appendField(out, "id", r.id);
   appendField(out, "dataCount", r.dataCount);
@@ -112,7 +122,7 @@ void appendName(std::string* out, const char* field, const char* name) {
 // given as their indexes there. `database` is the plug-in's own (null for
 // a plug-in of unknown layout): it names the item's frame and node.
 void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* layer2,
-                  const std::string& label, const LdfDatabase* database) {
+                  const std::string& label, const LdfDatabase* database, const void* ownDecoder) {
   appendField(out, "start", r.startTime);
   appendField(out, "flags", r.flags);
   appendField(out, "errorFrame", r.errorFrame);
@@ -132,6 +142,15 @@ void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* la
   }
   *out += "],\"label\":";
   appendJsonString(out, label);
+  // The frame's signal values as the signal tables give them; null for
+  // items that carry none.
+  *out += ",\"signals\":";
+  ItemSignals signals;
+  if (itemSignals(ownDecoder, r, &signals)) {
+    appendSignalsJson(out, signals.values);
+  } else {
+    *out += "null";
+  }
 }
 
 // The database of the plug-in's own decoder instance, or null.
@@ -285,7 +304,7 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
           break;
         case 3:
           appendLayer3(&line, *static_cast<const Layer3Record*>(record), layer2,
-                       host.label(3, record), ownDatabase(choice));
+                       host.label(3, record), ownDatabase(choice), choice.ownDecoder);
           break;
         default:
           break;

@@ -1,0 +1,31 @@
+// Raw sample streams: what logic-analyser programs write as "binary" output,
+// one little-endian word of `unitsize` bytes per sample, bit k = channel k.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "capture/capture.h"
+
+namespace lindec::capture {
+
+struct RawStreamLayout {
+  uint64_t samplerateHz = 0;  // required: the stream does not carry it
+  unsigned unitsize = 1;      // bytes per sample, 1 to 8
+};
+
+// Reads the stream from `file` (a pipe will do: it is read once, front to
+// back, through one small buffer) and keeps the bit `options.channel` names
+// as a decimal bit number (0 when empty). Sample i lies at
+// floor(i * 1e9 / samplerate) ns, as in a sigrok session. `name` stands for
+// the file in messages. False with *error for a bit beyond the unit, a
+// stream that ends inside a sample, an empty stream or a read error.
+bool readRawSamples(std::FILE* file, const std::string& name, const RawStreamLayout& layout,
+                    const ReadOptions& options, Capture* out, std::string* error);
+
+// Opens `path` and reads it as above.
+bool readRawSampleFile(const std::string& path, const RawStreamLayout& layout,
+                       const ReadOptions& options, Capture* out, std::string* error);
+
+}  // namespace lindec::capture

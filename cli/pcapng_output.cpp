@@ -1,0 +1,120 @@
+#include "cli/pcapng_output.h"
+
+#include "capture/pcapng_writer.h"
+#include "frame/checksum.h"
+#include "frame/protected_id.h"
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr uint8_t kMessageFormatRevision = 1;
+constexpr uint8_t kMessageTypeFrame = 0;
+constexpr uint8_t kMessageTypeEvent = 3;
+constexpr uint8_t kChecksumUnknown = 0;
+constexpr uint8_t kChecksumClassic = 1;
+constexpr uint8_t kChecksumEnhanced = 2;
+constexpr uint32_t kMaxPayload = 8;
+
+// Error bits of the message header.
+constexpr uint8_t kErrorNoSlaveResponse = 0x01;
+constexpr uint8_t kErrorFraming = 0x02;
+constexpr uint8_t kErrorParity = 0x04;
+constexpr uint8_t kErrorChecksum = 0x08;
+constexpr uint8_t kErrorInvalidId = 0x10;
+
+// Event identifiers, sent most significant byte first.
+constexpr uint32_t kEventGoToSleep = 0xB0B0B0B0;
+
+constexpr uint8_t kMasterRequestId = 0x3C;
+constexpr uint8_t kSleepNad = 0x00;
+
+uint8_t receivedPid(const Layer2Record& r) {
+  return (r.flags & PidError) != 0 ? r.id : protectedId(r.id);
+}
+
+uint8_t checksumType(const Layer2Record& r, const uint8_t* data) {
+  if ((r.flags & (ChecksumError | Incomplete | PidError)) != 0) return kChecksumUnknown;
+  uint8_t classic = 0;
+  for (uint32_t i = 0; i < r.dataCount; ++i)
+    classic = addChecksumByte(classic, data[i]);
+  if (expectedChecksum(classic) == r.checksum) return kChecksumClassic;
+  uint8_t enhanced = receivedPid(r);
+  for (uint32_t i = 0; i < r.dataCount; ++i)
+    enhanced = addChecksumByte(enhanced, data[i]);
+  return expectedChecksum(enhanced) == r.checksum ? kChecksumEnhanced : kChecksumUnknown;
+}
+
+// A response that broke off after some bytes, or a byte with a bad stop
+// bit, is a framing error; no byte at all after the header, no response.
+uint8_t errorBits(const Layer2Record& r) {
+  uint8_t bits = 0;
+  if ((r.flags & Incomplete) != 0) bits |= r.dataCount == 0 ? kErrorNoSlaveResponse : kErrorFraming;
+  if ((r.flags & PhysicalBitError) != 0 || r.dataCount > kMaxPayload) bits |= kErrorFraming;
+  if ((r.flags & PidError) != 0) bits |= kErrorParity;
+  if ((r.flags & ChecksumError) != 0) bits |= kErrorChecksum;
+  if ((r.flags & IdUndefined) != 0) bits |= kErrorInvalidId;
+  return bits;
+}
+
+std::vector<uint8_t> header(uint8_t length, uint8_t type, uint8_t checksumKind, uint8_t pid,
+                            uint8_t checksum, uint8_t errors) {
+  return {kMessageFormatRevision,
+          0,
+          0,
+          0,
+          static_cast<uint8_t>(length << 4 | type << 2 | checksumKind),
+          pid,
+          checksum,
+          errors};
+}
+
+}  // namespace
+
+std::vector<uint8_t> linFrameMessage(const Layer2Record& record) {
+  if ((record.flags & Headerless) != 0) return {};
+  const uint8_t* data = frameData(record);
+  const uint32_t payload = record.dataCount < kMaxPayload ? record.dataCount : kMaxPayload;
+  std::vector<uint8_t> message =
+      header(static_cast<uint8_t>(payload), kMessageTypeFrame, checksumType(record, data),
+             receivedPid(record), record.checksum, errorBits(record));
+  message.insert(message.end(), data, data + payload);
+  return message;
+}
+
+std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
+  const uint8_t faults = Headerless | PidError | Incomplete | ChecksumError;
+  if ((record.flags & faults) != 0 || record.id != kMasterRequestId || record.dataCount == 0 ||
+      frameData(record)[0] != kSleepNad) {
+    return {};
+  }
+  std::vector<uint8_t> message = header(4, kMessageTypeEvent, kChecksumUnknown, 0, 0, 0);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    message.push_back(static_cast<uint8_t>(kEventGoToSleep >> shift));
+  return message;
+}
+
+bool writeLinPcapng(std::FILE* out, const std::string& channel,
+                    const std::vector<host::LayerResult>& results) {
+  capture::PcapngWriter writer(out, "lindec");
+  const uint32_t interface = writer.addInterface(kLinkTypeLin, channel);
+  auto timestamp = [](int64_t t) { return t < 0 ? 0 : static_cast<uint64_t>(t); };
+  for (const auto& result : results) {
+    if (result.layer != 2) continue;
+    for (int32_t i = 0; i < result.count(); ++i) {
+      const auto& record = *static_cast<const Layer2Record*>(result.record(i));
+      const std::vector<uint8_t> frame = linFrameMessage(record);
+      if (frame.empty()) continue;
+      writer.packet(interface, timestamp(record.startTime), frame.data(),
+                    static_cast<uint32_t>(frame.size()));
+      const std::vector<uint8_t> sleep = linSleepEventMessage(record);
+      if (!sleep.empty()) {
+        writer.packet(interface, timestamp(record.endTime), sleep.data(),
+                      static_cast<uint32_t>(sleep.size()));
+      }
+    }
+  }
+  return writer.ok() && std::fflush(out) == 0;
+}
+
+}  // namespace lindec::cli

@@ -1,0 +1,35 @@
+// Layer-2 frames as a pcapng file for Wireshark: LINKTYPE_LIN packets in
+// the LIN message format its LIN dissector reads.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/decode_pass.h"
+#include "lindec/records.h"
+
+namespace lindec::cli {
+
+// The link type of LIN messages in pcap and pcapng files.
+inline constexpr uint16_t kLinkTypeLin = 212;
+
+// The LIN message of one record: revision 1, payload length, message type
+// (frame), checksum type (classic or enhanced as the received checksum
+// satisfies it, unknown when it is wrong or missing), PID, checksum, error
+// bits, then up to eight data bytes. Empty for a header-less record.
+std::vector<uint8_t> linFrameMessage(const Layer2Record& record);
+
+// The event message a go-to-sleep command stands for, or empty when the
+// record is no go-to-sleep command (a master request whose first byte is
+// NAD 0, with a good checksum).
+std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record);
+
+// Every layer-2 record of `results` as a packet at its start time (ns since
+// the capture began) on one interface named `channel`, each go-to-sleep
+// command followed by its event at the frame's end. False when writing failed.
+bool writeLinPcapng(std::FILE* out, const std::string& channel,
+                    const std::vector<host::LayerResult>& results);
+
+}  // namespace lindec::cli

@@ -1,0 +1,116 @@
+#include "cli/signal_table.h"
+
+#include "cli/json.h"
+
+namespace lindec::cli {
+
+namespace {
+
+template <typename Row>
+void forEachSignal(const std::vector<host::LayerResult>& results, const void* ownDecoder, Row row) {
+  for (const auto& result : results) {
+    if (result.layer != 3) continue;
+    ItemSignals signals;
+    for (int32_t i = 0; i < result.count(); ++i) {
+      const auto& item = *static_cast<const Layer3Record*>(result.record(i));
+      if (!itemSignals(ownDecoder, item, &signals)) continue;
+      for (const SignalValue& value : signals.values)
+        row(signals, value);
+    }
+  }
+}
+
+void appendCsvField(std::string* out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    *out += field;
+    return;
+  }
+  out->push_back('"');
+  for (char c : field) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
+void appendRaw(std::string* out, const SignalValue& value) {
+  if (value.rawIsNumber) {
+    *out += value.raw;
+  } else {
+    appendJsonString(out, value.raw);
+  }
+}
+
+void appendValue(std::string* out, const SignalValue& value) {
+  *out += value.value ? formatNumber(*value.value) : "null";
+}
+
+void emit(std::FILE* out, std::string* line) {
+  line->push_back('\n');
+  std::fwrite(line->data(), 1, line->size(), out);
+  line->clear();
+}
+
+}  // namespace
+
+void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
+                     const void* ownDecoder) {
+  std::string line = kSignalColumns;
+  emit(out, &line);
+  forEachSignal(results, ownDecoder, [&](const ItemSignals& item, const SignalValue& value) {
+    line += std::to_string(item.startTime) + ",";
+    appendCsvField(&line, item.frame);
+    line += "," + std::to_string(item.id) + ",";
+    appendCsvField(&line, value.name);
+    line += "," + value.raw + ",";
+    if (value.value) line += formatNumber(*value.value);
+    line.push_back(',');
+    appendCsvField(&line, value.unit);
+    line.push_back(',');
+    appendCsvField(&line, value.text);
+    line += item.error ? ",1" : ",0";
+    emit(out, &line);
+  });
+}
+
+void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
+                       const void* ownDecoder) {
+  std::string line;
+  forEachSignal(results, ownDecoder, [&](const ItemSignals& item, const SignalValue& value) {
+    line += "{\"time_ns\":" + std::to_string(item.startTime) + ",\"frame\":";
+    appendJsonString(&line, item.frame);
+    line += ",\"id\":" + std::to_string(item.id) + ",\"signal\":";
+    appendJsonString(&line, value.name);
+    line += ",\"raw\":";
+    appendRaw(&line, value);
+    line += ",\"value\":";
+    appendValue(&line, value);
+    line += ",\"unit\":";
+    appendJsonString(&line, value.unit);
+    line += ",\"text\":";
+    appendJsonString(&line, value.text);
+    line += item.error ? ",\"error\":1}" : ",\"error\":0}";
+    emit(out, &line);
+  });
+}
+
+void appendSignalsJson(std::string* out, const std::vector<SignalValue>& values) {
+  out->push_back('[');
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    *out += "{\"name\":";
+    appendJsonString(out, values[i].name);
+    *out += ",\"raw\":";
+    appendRaw(out, values[i]);
+    *out += ",\"value\":";
+    appendValue(out, values[i]);
+    *out += ",\"unit\":";
+    appendJsonString(out, values[i].unit);
+    *out += ",\"text\":";
+    appendJsonString(out, values[i].text);
+    out->push_back('}');
+  }
+  out->push_back(']');
+}
+
+}  // namespace lindec::cli

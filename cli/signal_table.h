@@ -1,0 +1,28 @@
+// Signal tables: one row per decoded signal value, for spreadsheets,
+// pandas or DuckDB, and the same values as JSON for layer-3 records.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/signal_values.h"
+#include "host/decode_pass.h"
+
+namespace lindec::cli {
+
+// The columns of both tables, in order.
+inline constexpr const char* kSignalColumns = "time_ns,frame,id,signal,raw,value,unit,text,error";
+
+// CSV with a header row of kSignalColumns; fields quoted where they need it.
+void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
+                     const void* ownDecoder);
+// One JSON object per row, with the same keys.
+void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
+                       const void* ownDecoder);
+
+// `[{"name","raw","value","unit","text"},…]`: raw a number (a hex string
+// for byte arrays), value a number or null.
+void appendSignalsJson(std::string* out, const std::vector<SignalValue>& values);
+
+}  // namespace lindec::cli
