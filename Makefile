@@ -10,6 +10,10 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 # from the sources libgtest-dev ships. Debian has no 32-bit libzip without
 # multiarch, so that build leaves out the capture readers and the command.
 M32_PACKAGES := g++-multilib
+# Consumers of our output that the tests run: tshark reads our pcapng files
+# (its question about capturing as non-root is answered with the default,
+# no, by the non-interactive install), pandas loads the signal tables.
+TEST_PACKAGES := tshark python3-pandas
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run example test bench fuzz soak format clean
@@ -47,6 +51,7 @@ example: build
 	  --color never > examples/body_cluster.expected.txt
 
 test: build
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(TEST_PACKAGES)"
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
