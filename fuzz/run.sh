@@ -32,6 +32,8 @@ for script in "$root"/fuzz/seeds/*.lin; do
   "$build/lindec" synth "$script" -o "$rendered/$(basename "$script" .lin).vcd"
 done
 captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/* "$rendered"/*.vcd)
+# Seeds only for the capture readers: the analyser CSV exports and a raw stream.
+reader_seeds=("$root"/tests/fixtures/captures/*.csv "$root"/fuzz/seeds/*.raw)
 "$build/fuzz/make_seeds" "$root/examples/body_cluster.ldf" "$(corpus layer1)" "$(corpus layers23)" \
   "$(corpus capture_readers)" \
   "${captures[@]}" 2>/dev/null || true
@@ -51,7 +53,7 @@ run ldf_load 65536 "$(corpus ldf_load "$shared"/ldf/*.ldf "$root"/tests/fixtures
   "$root"/tests/fixtures/ldf/invalid/*.ldf "$root"/examples/*.ldf)"
 run layer1 16384 "$(corpus layer1)"
 run layers23 4096 "$(corpus layers23)"
-run capture_readers 65536 "$(corpus capture_readers "${captures[@]}")"
+run capture_readers 65536 "$(corpus capture_readers "${captures[@]}" "${reader_seeds[@]}")"
 
 if compgen -G "$work/crash-*" >/dev/null || compgen -G "$work/leak-*" >/dev/null ||
    compgen -G "$work/timeout-*" >/dev/null || compgen -G "$work/oom-*" >/dev/null; then
