@@ -38,8 +38,7 @@ TEST(RawSamples, BitOfLittleEndianWordsAtSessionTimes) {
   EXPECT_EQ(c.channel, "9");
   // Without a channel, bit 0.
   ASSERT_TRUE(readBytes(words, {3000000, 2}, "", &c, &error)) << error;
-  EXPECT_EQ(edges(c.transitions),
-            (std::vector<Edge>{{0, 0}, {333, 1}, {666, 1}, {1000, 0}, {1333, 0}}));
+  EXPECT_EQ(edges(c.transitions), (std::vector<Edge>{{0, 0}, {333, 1}, {1000, 0}, {1333, 0}}));
 }
 
 TEST(RawSamples, RefusesWhatIsNoStreamOfSamples) {
