@@ -3,6 +3,7 @@
 #include "cli/signal_values.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
@@ -37,10 +38,13 @@ void applyRule(const EncodingValue& rule, const uint8_t* value, uint32_t sizeBit
       out->value = raw;
       out->text = rule.text;
       return;
-    case PhysicalValue:
-      out->value = static_cast<double>(raw) * rule.physical.scale + rule.physical.offset;
+    case PhysicalValue: {
+      const double physical = static_cast<double>(raw) * rule.physical.scale + rule.physical.offset;
+      // JSON and the tables have no infinity: an overflowing scale gives no value.
+      if (std::isfinite(physical)) out->value = physical;
       out->unit = rule.physical.unit;
       return;
+    }
     case BcdValue: {
       double number = 0;
       bool digits = true;
