@@ -282,6 +282,12 @@ int runDecode(const std::vector<std::string>& args) {
   if (request.format == OutputFormat::Pcapng && request.outputPath.empty() && isTerminal(stdout)) {
     return usageError("pcapng is a binary file: give -o FILE.pcapng, or redirect or pipe stdout");
   }
+  // Frames and signals come from layers 2 and 3, which only an LDF opens.
+  if ((request.format == OutputFormat::Pcapng || request.format == OutputFormat::SignalsCsv ||
+       request.format == OutputFormat::SignalsJsonl) &&
+      !givenOption(request, "<ldf>")) {
+    return usageError("--format pcapng and the signal tables need the cluster's LDF (--ldf FILE)");
+  }
   const bool needsOwnDecoder =
       request.format == OutputFormat::SignalsCsv || request.format == OutputFormat::SignalsJsonl;
   if (needsOwnDecoder && !request.ownPlugin) {

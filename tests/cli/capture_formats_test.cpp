@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "cd " LINDEC_SOURCE_DIR "/tests/fixtures/captures && "
                  "$LINDEC decode burst.sr --end-time 3",
                  "--end-time sets the end of a CSV export"},
+        BadInput{"SignalTableWithoutAnLdf", "$LINDEC decode x.csv --format signals-csv",
+                 "need the cluster's LDF"},
         BadInput{"SamplerateWithoutBinary", "$LINDEC decode x.csv --samplerate 1MHz",
                  "--input-format binary"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });

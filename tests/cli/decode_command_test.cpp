@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"@capture", "--format", "xml"},
                  nullptr,
                  2,
-                 "--format is text or jsonl, not 'xml'"},
+                 "--format is text, jsonl, pcapng, signals-csv or signals-jsonl, not 'xml'"},
         BadInput{"bad layers", {"@capture", "--layers", "1,4"}, nullptr, 2, "--layers"},
         BadInput{"option without value",
                  {"@capture", "--option", "<ldf>"},
@@ -305,8 +305,9 @@ TEST_F(DecodeCommand, JsonLinesCarryTheFramesOfLayerTwo) {
   ASSERT_GT(frames.size(), 13u);
 
   const std::vector<std::string> keys = {
-      "type", "layer",     "index", "start",    "end",  "configGeneration", "flags", "diagClass",
-      "id",   "dataCount", "data",  "checksum", "text", "display",          "spans"};
+      "type",     "layer",  "index",     "start", "end",       "configGeneration",
+      "flags",    "errors", "diagClass", "id",    "dataCount", "data",
+      "checksum", "text",   "display",   "spans"};
   for (const auto& frame : frames) {
     std::vector<std::string> got;
     for (const auto& item : frame.items())
@@ -378,9 +379,9 @@ TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   };
   const std::vector<ordered_json> own = items({});
   ASSERT_GT(own.size(), 3u);
-  const std::vector<std::string> keys = {"type",    "layer",      "index",   "start",
-                                         "flags",   "errorFrame", "frame",   "node",
-                                         "records", "label",      "display", "spans"};
+  const std::vector<std::string> keys = {"type",       "layer",   "index", "start",   "flags",
+                                         "errorFrame", "frame",   "node",  "records", "label",
+                                         "signals",    "display", "spans"};
   std::vector<std::string> got;
   for (const auto& item : own[1].items())
     got.push_back(item.key());
@@ -403,8 +404,10 @@ TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   for (const auto& item : given) {
     EXPECT_TRUE(item["frame"].is_null());
     EXPECT_TRUE(item["node"].is_null());
+    EXPECT_TRUE(item["signals"].is_null());
   }
   EXPECT_EQ(given[1]["display"], own[1]["display"]);
+  EXPECT_FALSE(own[1]["signals"].is_null());
 }
 }  // namespace
 }  // namespace lindec::cli
