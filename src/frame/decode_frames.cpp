@@ -5,8 +5,8 @@
 #include "frame/frame_assembler.h"
 #include "frame/identify_frame.h"
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec {
 

@@ -1,11 +1,11 @@
 #include "frame/display_frame.h"
 
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
 #include "support/host_output.h"
 
 namespace lindec {

@@ -6,9 +6,9 @@
 #include "frame/node_configuration_targets.h"
 #include "frame/node_configuration_texts.h"
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec {
 

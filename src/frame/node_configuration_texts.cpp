@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "frame/protected_id.h"
-#include "plugin/lin_decoder.h"
+#include "instance/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {

@@ -1,8 +1,7 @@
 #include "phy/decode_samples.h"
 
+#include "instance/lin_decoder.h"
 #include "phy/layer1_state.h"
-#include "plugin/lin_decoder.h"
-#include "plugin/load_ldf.h"
 
 namespace lindec {
 

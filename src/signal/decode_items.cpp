@@ -1,8 +1,8 @@
 #include "signal/decode_items.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database_assignments.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
 #include "signal/diagnostic_bytes.h"
 #include "signal/item_assembler.h"
 #include "signal/service_names.h"

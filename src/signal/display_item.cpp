@@ -1,9 +1,9 @@
 #include "signal/display_item.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
 #include "signal/diagnostic_bytes.h"
 #include "signal/format_signals.h"
 #include "signal/service_names.h"

@@ -1,9 +1,9 @@
 #include "signal/format_signals.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_encoding.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
 #include "signal/signal_bits.h"
 #include "support/host_output.h"
 

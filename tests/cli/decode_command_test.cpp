@@ -358,8 +358,9 @@ TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
 }
 
 // Layer 3 of the JSON Lines stream on the bundled example: the names of an
-// item's frame and node come from the plug-in built with the command; a
-// plug-in given with --plugin may have another layout, so they stay null.
+// item's frame and node come from the plug-in built with the command, also
+// when --plugin names its file; another build of the decoder, though of the
+// same code, may have another layout, so they stay null.
 TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   auto items = [&](std::vector<std::string> extra) {
@@ -398,7 +399,9 @@ TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   EXPECT_EQ((*request)["node"], "DoorFL");  // NAD 0x10
   EXPECT_EQ((*request)["label"], "MasterReq");
 
-  const std::vector<ordered_json> given = items({"--plugin", LINDEC_PLUGIN_PATH});
+  EXPECT_EQ(items({"--plugin", LINDEC_PLUGIN_PATH}), own);
+
+  const std::vector<ordered_json> given = items({"--plugin", LINDEC_OTHER_DECODER_BUILD});
   ASSERT_EQ(given.size(), own.size());
   for (const auto& item : given) {
     EXPECT_TRUE(item["frame"].is_null());
@@ -413,8 +416,8 @@ namespace lindec::cli {
 namespace {
 
 // The change texts of layer 2 in the bundled example's node-configuration
-// session: read from the plug-in built with the command, and null for a
-// plug-in named with --plugin, whose instance layout is unknown.
+// session: read from the plug-in built with the command, and null for
+// another build of the decoder, whose instance layout is unknown.
 TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
   const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   const std::vector<std::string> args = {"decode",   examples + "body_cluster.vcd",
@@ -441,7 +444,7 @@ TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
                            {1, "'DoorFR_Status' <- 0x24,  'DoorFR_Event' disabled (IDs)"}}));
 
   std::vector<std::string> named = args;
-  named.insert(named.end(), {"--plugin", LINDEC_PLUGIN_PATH});
+  named.insert(named.end(), {"--plugin", LINDEC_OTHER_DECODER_BUILD});
   CommandResult other = runLindec(named);
   ASSERT_EQ(other.exitCode, 0) << other.err;
   const std::vector<ordered_json> undescribed = changes(other.out);
