@@ -263,7 +263,7 @@ int runDecode(const std::vector<std::string>& args) {
   catchInterrupts();
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();

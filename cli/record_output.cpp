@@ -8,6 +8,7 @@
 #include "cli/json.h"
 #include "cli/terminal.h"
 #include "lindec/records.h"
+#include "lindec/text_styles.h"
 
 namespace lindec::cli {
 
@@ -15,7 +16,6 @@ namespace {
 
 using host::LayerResult;
 
-constexpr uint32_t kStyleSignalName = 30;
 using host::TextSpan;
 
 std::string plainText(const std::vector<TextSpan>& spans) {
@@ -134,14 +134,14 @@ void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* la
 std::string layerValue(const host::RegisteredOption& option) {
   const void* storage = option.storage;
   switch (host::optionKind(option.typeCode)) {
-    case 0x07:
-    case 0x17:
+    case host::optionKind(OptionFilePath):
+    case host::optionKind(OptionText):
       return jsonString(static_cast<const char*>(storage));
-    case 0x12:
+    case host::optionKind(OptionInt32):
       return std::to_string(*static_cast<const int32_t*>(storage));
-    case 0x14:
+    case host::optionKind(OptionInt64):
       return std::to_string(*static_cast<const int64_t*>(storage));
-    case 0x16: {
+    case host::optionKind(OptionChoice): {
       // The stored index names one of the descriptor's comma-separated choices.
       std::string_view names = option.descriptor;
       unsigned index = *static_cast<const uint8_t*>(storage);
@@ -170,7 +170,7 @@ std::vector<OptionReport> reportOptions(const host::Options& options,
   for (const auto& option : options.registered()) {
     OptionReport report;
     report.descriptor = option.descriptor;
-    bool isChannel = host::optionKind(option.typeCode) == 0x01;
+    bool isChannel = host::optionKind(option.typeCode) == host::optionKind(OptionChannel);
     if (isChannel || option.storage == nullptr) {
       report.valueJson = isChannel ? jsonString(channel) : "null";
     } else {

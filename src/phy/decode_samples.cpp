@@ -7,8 +7,6 @@ namespace lindec {
 
 namespace {
 
-// pollCancel is asked after every this many samples of the walk.
-constexpr uint32_t kPollInterval = 255;
 constexpr uint32_t kRecordsPerHeader = 2;
 
 struct Sample {

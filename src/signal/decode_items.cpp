@@ -11,8 +11,6 @@ namespace lindec {
 
 namespace {
 
-// pollCancel is asked before the record that follows every this many.
-constexpr uint32_t kPollInterval = 255;
 constexpr int32_t kGoOn = 1;
 constexpr int32_t kCancelled = -2;
 // The layer-2 flags that keep a faulty frame's identifier from naming a frame.

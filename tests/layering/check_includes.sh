@@ -1,8 +1,9 @@
 #!/bin/sh
 # The import rule, checked over the sources under ROOT (the repository):
 #   - the plug-in's folders in src/ include only folders below their own,
-#     in the order support, ldf, instance, then phy, frame and signal side
-#     by side, then plugin; and the public headers in include/;
+#     in the order support and protocol side by side, ldf, instance, then
+#     phy, frame and signal side by side, then plugin; and the public
+#     headers in include/;
 #   - host tools (host, capture, synth, cli, analysis, report) include none
 #     of the plug-in's folders: decoder_access/ is their one way in.
 # Tests, benchmarks and fuzz targets may include anything.
@@ -13,7 +14,7 @@ status=0
 
 rank() {
   case $1 in
-    support) echo 0 ;;
+    support | protocol) echo 0 ;;
     ldf) echo 1 ;;
     instance) echo 2 ;;
     phy | frame | signal) echo 3 ;;
@@ -22,7 +23,7 @@ rank() {
   esac
 }
 
-plugin_folders='support ldf instance phy frame signal plugin'
+plugin_folders='support protocol ldf instance phy frame signal plugin'
 
 # The includes of FILE in quotes, one a line.
 quoted_includes() {
