@@ -453,5 +453,45 @@ TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
     EXPECT_TRUE(record["text"].is_null()) << record.dump();
 }
 
+// The module beside the command is what `lindec` loads by default. Its
+// instance is read only when it is the module built with the command: a
+// copy of the pair still gets the names, and the same place holding
+// another build of the decoder gets none, though path and file name match.
+TEST_F(DecodeCommand, TheDefaultPlugInIsKnownByItsBuildNotByItsPath) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lindec-pair-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path program = dir / "lindec";
+  fs::copy_file(LINDEC_PROGRAM_PATH, program, fs::copy_options::overwrite_existing);
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
+  // The frame names of the layer-3 items of the bundled example.
+  auto frameNames = [&](const char* plugin) {
+    fs::copy_file(plugin, dir / "liblindec.so", fs::copy_options::overwrite_existing);
+    const std::string command = program.string() + " decode " + examples + "body_cluster.vcd" +
+                                " --ldf " + examples + "body_cluster.ldf" +
+                                " --format jsonl --layers 3 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+      EXPECT_EQ(pclose(pipe), 0);
+    }
+    std::vector<ordered_json> names;
+    for (const auto& line : jsonLines(out)) {
+      if (line["type"] == "record") names.push_back(line["frame"]);
+    }
+    return names;
+  };
+  const std::vector<ordered_json> own = frameNames(LINDEC_PLUGIN_PATH);
+  ASSERT_GT(own.size(), 3u);
+  EXPECT_EQ(own[1], "BCM_Command");
+  const std::vector<ordered_json> replaced = frameNames(LINDEC_OTHER_DECODER_BUILD);
+  ASSERT_EQ(replaced.size(), own.size());
+  for (const auto& name : replaced)
+    EXPECT_TRUE(name.is_null());
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace lindec::cli
