@@ -14,11 +14,12 @@
 #include "cli/arguments.h"
 #include "cli/capture_input.h"
 #include "cli/jitter_default.h"
-#include "cli/ldf_load.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_output.h"
 #include "cli/signal_table.h"
 #include "cli/terminal.h"
+#include "decoder_access/instance_view.h"
+#include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -75,7 +76,6 @@ struct DecodeRequest {
   OutputFormat format = OutputFormat::Text;
   std::string outputPath;  // -o; empty: stdout
   std::string pluginPath;
-  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
@@ -179,7 +179,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
-  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   static const std::pair<const char*, OutputFormat> kFormats[] = {
@@ -288,17 +287,16 @@ int runDecode(const std::vector<std::string>& args) {
       !givenOption(request, "<ldf>")) {
     return usageError("--format pcapng and the signal tables need the cluster's LDF (--ldf FILE)");
   }
-  const bool needsOwnDecoder =
-      request.format == OutputFormat::SignalsCsv || request.format == OutputFormat::SignalsJsonl;
-  if (needsOwnDecoder && !request.ownPlugin) {
-    return usageError(
-        "signal tables read the LDF database of the plug-in built with lindec; "
-        "leave out --plugin");
-  }
   if (!checkLdfReadable(request, &error)) return inputError(error);
 
   host::PluginLoader plugin;
   if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+  if ((request.format == OutputFormat::SignalsCsv ||
+       request.format == OutputFormat::SignalsJsonl) &&
+      !access::isOwnPlugin(plugin.entry())) {
+    return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
+                      request.pluginPath + "' is another build");
+  }
 
   Progress progress(request.progress == "always" ||
                     (request.progress == "auto" && isTerminal(stderr)));
@@ -365,7 +363,7 @@ int runDecode(const std::vector<std::string>& args) {
   catchInterrupts();
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
@@ -381,11 +379,10 @@ int runDecode(const std::vector<std::string>& args) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  // Only the plug-in built with this command has a known instance layout.
-  if (request.ownPlugin) {
-    for (const auto& decoder : host.decoders()) {
-      if (decoder.layer == 3) choice.ownDecoder = decoder.context;
-    }
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
   choice.colour = request.format == OutputFormat::Text &&
                   (request.colour == "always" ||
@@ -418,10 +415,10 @@ int runDecode(const std::vector<std::string>& args) {
       written = writeLinPcapng(out, capture.channel, results);
       break;
     case OutputFormat::SignalsCsv:
-      writeSignalsCsv(out, results, choice.ownDecoder);
+      writeSignalsCsv(out, results, choice.instance);
       break;
     case OutputFormat::SignalsJsonl:
-      writeSignalsJsonl(out, results, choice.ownDecoder);
+      writeSignalsJsonl(out, results, choice.instance);
       break;
   }
   written = std::fflush(out) == 0 && written;

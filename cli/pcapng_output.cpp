@@ -1,8 +1,7 @@
 #include "cli/pcapng_output.h"
 
 #include "capture/pcapng_writer.h"
-#include "frame/checksum.h"
-#include "frame/protected_id.h"
+#include "decoder_access/lin_protocol.h"
 
 namespace lindec::cli {
 

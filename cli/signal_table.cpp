@@ -1,19 +1,32 @@
 #include "cli/signal_table.h"
 
+#include <charconv>
+
 #include "cli/json.h"
 
 namespace lindec::cli {
 
 namespace {
 
+using access::ItemSignals;
+using access::SignalValue;
+
+// The shortest decimal text that reads back as `value`.
+std::string formatNumber(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
 template <typename Row>
-void forEachSignal(const std::vector<host::LayerResult>& results, const void* ownDecoder, Row row) {
+void forEachSignal(const std::vector<host::LayerResult>& results,
+                   const access::InstanceView& instance, Row row) {
   for (const auto& result : results) {
     if (result.layer != 3) continue;
     ItemSignals signals;
     for (int32_t i = 0; i < result.count(); ++i) {
       const auto& item = *static_cast<const Layer3Record*>(result.record(i));
-      if (!itemSignals(ownDecoder, item, &signals)) continue;
+      if (!access::itemSignals(instance, item, &signals)) continue;
       for (const SignalValue& value : signals.values)
         row(signals, value);
     }
@@ -54,10 +67,10 @@ void emit(std::FILE* out, std::string* line) {
 }  // namespace
 
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
-                     const void* ownDecoder) {
+                     const access::InstanceView& instance) {
   std::string line = kSignalColumns;
   emit(out, &line);
-  forEachSignal(results, ownDecoder, [&](const ItemSignals& item, const SignalValue& value) {
+  forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += std::to_string(item.startTime) + ",";
     appendCsvField(&line, item.frame);
     line += "," + std::to_string(item.id) + ",";
@@ -74,9 +87,9 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
 }
 
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
-                       const void* ownDecoder) {
+                       const access::InstanceView& instance) {
   std::string line;
-  forEachSignal(results, ownDecoder, [&](const ItemSignals& item, const SignalValue& value) {
+  forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += "{\"time_ns\":" + std::to_string(item.startTime) + ",\"frame\":";
     appendJsonString(&line, item.frame);
     line += ",\"id\":" + std::to_string(item.id) + ",\"signal\":";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/signal_values.h"
+#include "decoder_access/signal_values.h"
 #include "host/decode_pass.h"
 
 namespace lindec::cli {
@@ -16,13 +16,13 @@ inline constexpr const char* kSignalColumns = "time_ns,frame,id,signal,raw,value
 
 // CSV with a header row of kSignalColumns; fields quoted where they need it.
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
-                     const void* ownDecoder);
+                     const access::InstanceView& instance);
 // One JSON object per row, with the same keys.
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
-                       const void* ownDecoder);
+                       const access::InstanceView& instance);
 
 // `[{"name","raw","value","unit","text"},…]`: raw a number (a hex string
 // for byte arrays), value a number or null.
-void appendSignalsJson(std::string* out, const std::vector<SignalValue>& values);
+void appendSignalsJson(std::string* out, const std::vector<access::SignalValue>& values);
 
 }  // namespace lindec::cli

@@ -1,0 +1,129 @@
+// Where the command reads signals and encoding rules out of the plug-in's
+// own LDF database, with the plug-in's own rule for a signal's bits.
+#include "decoder_access/signal_values.h"
+
+#include <cmath>
+
+#include "decoder_access/ldf_database.h"
+#include "ldf/database_encoding.h"
+#include "signal/signal_bits.h"
+
+namespace lindec::access {
+
+namespace {
+
+constexpr uint8_t kItemFaults = ItemError | PduBroken | PduSequenceError;
+constexpr uint8_t kBcdDigits = 10;
+
+std::string hexBytes(const uint8_t* bytes, uint32_t count) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (uint32_t i = 0; i < count; ++i) {
+    out.push_back(kHex[bytes[i] >> 4]);
+    out.push_back(kHex[bytes[i] & 0x0F]);
+  }
+  return out;
+}
+
+void applyRule(const EncodingValue& rule, const uint8_t* value, uint32_t sizeBits,
+               SignalValue* out) {
+  const uint16_t raw = rawValue(value, sizeBits);
+  const uint32_t count = valueByteCount(sizeBits);
+  switch (rule.kind) {
+    case LogicalValue:
+      out->value = raw;
+      out->text = rule.text;
+      return;
+    case PhysicalValue: {
+      const double physical = static_cast<double>(raw) * rule.physical.scale + rule.physical.offset;
+      // JSON and the tables have no infinity: an overflowing scale gives no value.
+      if (std::isfinite(physical)) out->value = physical;
+      out->unit = rule.physical.unit;
+      return;
+    }
+    case BcdValue: {
+      double number = 0;
+      bool digits = true;
+      for (uint32_t i = 0; i < count; ++i) {
+        for (uint8_t nibble :
+             {static_cast<uint8_t>(value[i] >> 4), static_cast<uint8_t>(value[i] & 0x0F)}) {
+          digits = digits && nibble < kBcdDigits;
+          out->text.push_back(nibble < kBcdDigits ? static_cast<char>('0' + nibble) : '?');
+          number = number * 10 + nibble;
+        }
+      }
+      if (digits) out->value = number;
+      return;
+    }
+    case AsciiValue: {
+      uint32_t end = count;
+      while (end > 0 && value[end - 1] == 0)
+        --end;
+      for (uint32_t i = 0; i < end; ++i)
+        out->text.push_back(value[i] == 0 ? ' ' : static_cast<char>(value[i]));
+      return;
+    }
+    default:  // a rule whose statement broke off is never chosen
+      return;
+  }
+}
+
+void addSignals(const LdfDatabase* database, const LdfFrame& frame, const uint8_t* data,
+                uint32_t dataCount, ItemSignals* out) {
+  const uint32_t usableBytes = frame.length < dataCount ? frame.length : dataCount;
+  for (uint32_t i = 0; i < size(&frame.entries); ++i) {
+    const FrameEntry* entry = elementAt<FrameEntry>(&frame.entries, i);
+    const LdfSignal* signal = getSignal(database, entry->index);
+    if (signal == nullptr || (signal->flags & SignalDefined) == 0) continue;
+    if (entry->bitOffset + signal->sizeBits > usableBytes * 8) continue;
+    uint8_t value[kMaxValueBytes];
+    extractValueBytes(data, entry->bitOffset, signal->sizeBits, value);
+    SignalValue v;
+    v.name = signal->name;
+    const bool short16 = signal->sizeBits <= kRawValueBits;
+    v.rawIsNumber = short16;
+    v.raw = short16 ? std::to_string(rawValue(value, signal->sizeBits))
+                    : hexBytes(value, valueByteCount(signal->sizeBits));
+    if ((signal->flags & SignalRepresented) != 0) {
+      const EncodingValue* rule = short16 ? findEncodingValue(database, signal->encodingType,
+                                                              rawValue(value, signal->sizeBits))
+                                          : findArrayEncodingValue(database, signal->encodingType);
+      if (rule != nullptr) applyRule(*rule, value, signal->sizeBits, &v);
+    }
+    out->values.push_back(std::move(v));
+  }
+}
+
+}  // namespace
+
+bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals* out) {
+  *out = ItemSignals{};
+  const LdfDatabase* database = view.database();
+  if (database == nullptr || item.flags == IdleMarker || (item.flags & UnusedTraffic) != 0 ||
+      item.frame == kNoFrame || item.records == nullptr || item.recordCount == 0) {
+    return false;
+  }
+  const Layer2Record& record = item.records[0];
+  const LdfFrame* frame = getFrame(database, item.frame);
+  if (frame == nullptr) return false;
+  const uint8_t* data = frameData(record);
+  if (frame->kind == EventTriggered) {
+    // The first data byte carries the protected identifier of the frame that answered.
+    uint32_t associated = 0;
+    if (record.dataCount == 0 || data == nullptr ||
+        findFrameById(database, data[0] & 0x3F, record.configGeneration, &associated) == 0) {
+      return false;
+    }
+    frame = getFrame(database, associated);
+    if (frame == nullptr) return false;
+  } else if (frame->kind != Unconditional && frame->kind != Sporadic) {
+    return false;
+  }
+  out->startTime = record.startTime;
+  out->frame = frame->name;
+  out->id = record.id;
+  out->error = (item.flags & kItemFaults) != 0;
+  if (data != nullptr) addSignals(database, *frame, data, record.dataCount, out);
+  return true;
+}
+}  // namespace lindec::access
