@@ -6,6 +6,9 @@
 #include <span>
 #include <utility>
 
+#include "text/ascii_case.h"
+#include "text/integers.h"
+
 namespace lindec::synth {
 
 namespace {
@@ -26,16 +29,7 @@ enum LineKind : unsigned {
   kBytesLine = 1u << 2,
 };
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool hasHexPrefix(std::string_view text) {
-  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
+using text::hasHexPrefix;
 
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -43,14 +37,7 @@ bool isHexDigit(char c) {
 
 // Decimal, or hexadecimal after 0x; nothing else may follow.
 bool parseCount(std::string_view text, uint64_t* value) {
-  int base = 10;
-  if (hasHexPrefix(text)) {
-    text.remove_prefix(2);
-    base = kHexBase;
-  }
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
-  return ec == std::errc() && end == text.data() + text.size();
+  return text::parseDecimalOrHex(text, value) == text::IntegerParse::Ok;
 }
 
 // A decimal that may have a fraction, or a whole number in hex.
@@ -72,8 +59,10 @@ bool parseDataByte(std::string_view text, uint8_t* value) {
   if (hasHexPrefix(text)) {
     if (!parseCount(text, &parsed) || parsed > kMaxByte) return false;
   } else {
-    if (text.size() != kByteDigits || !isHexDigit(text[0]) || !isHexDigit(text[1])) return false;
-    std::from_chars(text.data(), text.data() + text.size(), parsed, kHexBase);
+    if (text.size() != kByteDigits ||
+        text::parseInteger(text, &parsed, kHexBase) != text::IntegerParse::Ok) {
+      return false;
+    }
   }
   *value = static_cast<uint8_t>(parsed);
   return true;
@@ -195,7 +184,7 @@ struct FaultRule {
 
 bool parseParity(const LineContext& at, std::string_view word, std::string_view value,
                  FaultLine* line) {
-  const std::string how = lowered(value);
+  const std::string how = text::loweredAscii(value);
   if (how == "bad") {
     line->faults->pidFlip = kParity0Mask | kParity1Mask;
   } else if (how == "p0") {
@@ -254,7 +243,7 @@ bool parseEnhanced(const LineContext&, std::string_view, std::string_view, Fault
 bool parseStop(const LineContext& at, std::string_view word, std::string_view value,
                FaultLine* line) {
   constexpr std::string_view kDominantAt = "dominant@";
-  const std::string how = lowered(value);
+  const std::string how = text::loweredAscii(value);
   if (!how.starts_with(kDominantAt)) {
     return at.fail("unknown fault " + quoted(word) +
                    " (stop=dominant@K, stop=dominant@pid or stop=dominant@checksum)");
@@ -388,7 +377,7 @@ const char* lineName(LineKind kind) {
 
 bool parseFault(const LineContext& at, std::string_view word, FaultLine* line) {
   const size_t equals = word.find('=');
-  const std::string key = lowered(word.substr(0, equals));
+  const std::string key = text::loweredAscii(word.substr(0, equals));
   const std::string_view value =
       equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
   const auto rule = std::find_if(std::begin(kFaultRules), std::end(kFaultRules),
@@ -632,7 +621,7 @@ bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScr
     const std::vector<std::string_view> words = splitWords(lineText);
     if (words.empty()) continue;
     const LineContext at{fileName, lineNumber, error, checksumRule};
-    const std::string keyword = lowered(words.front());
+    const std::string keyword = text::loweredAscii(words.front());
     const auto entry = std::find_if(std::begin(kKeywords), std::end(kKeywords),
                                     [&](const auto& k) { return k.first == keyword; });
     if (entry == std::end(kKeywords)) return at.fail("unknown keyword " + quoted(words.front()));
