@@ -743,75 +743,11 @@ std::string clusterLdf(const std::vector<ClusterFrame>& cluster,
 }
 
 std::string scriptText(const TrafficCase& traffic) {
-  const auto number = [](double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return std::string(text);
-  };
-  const auto rate = [&](const RateChange& change) {
-    if (change.kind == RateChange::Kind::Absolute) return number(change.value);
-    return (change.value >= 0 ? "+" : "") + number(change.value) + "%";
-  };
-  const auto bytes = [](const std::vector<uint8_t>& data) {
-    std::string out;
-    for (const uint8_t b : data) {
-      char text[4];
-      std::snprintf(text, sizeof text, " %02X", b);
-      out += text;
-    }
-    return out;
-  };
-  const auto faultWords = [&](const FrameFaults& f) {
-    const FrameFaults plain;
-    std::string out;
-    if (f.pidFlip != 0) {
-      out += f.pidFlip == synth::kParity0Mask   ? " parity=p0"
-             : f.pidFlip == synth::kParity1Mask ? " parity=p1"
-                                                : " parity=bad";
-    }
-    if (f.sync) out += " sync=" + std::to_string(*f.sync);
-    if (f.checksum) out += " checksum=" + std::to_string(*f.checksum);
-    if (f.truncate) out += " truncate=" + std::to_string(*f.truncate);
-    if (f.noChecksum) out += " nochecksum";
-    for (const int stop : f.dominantStops)
-      out +=
-          " stop=dominant@" + (stop == synth::kPidByte ? std::string("pid") : std::to_string(stop));
-    if (f.breakBits != plain.breakBits) out += " break=" + number(f.breakBits);
-    if (f.delimiterBits != plain.delimiterBits) out += " delimiter=" + number(f.delimiterBits);
-    if (f.responseSpaceBits != 0) out += " space=" + number(f.responseSpaceBits);
-    if (f.interByteBits != 0) out += " interbyte=" + number(f.interByteBits);
-    if (f.gapBits) out += " gap=" + number(*f.gapBits);
-    if (f.baud) out += " baud=" + rate(*f.baud);
-    if (f.responseBaud) out += " responsebaud=" + rate(*f.responseBaud);
-    for (const synth::GlitchSpec& g : f.glitches)
-      out += " glitch=" + number(g.positionBits) + ":" + std::to_string(g.widthNs);
-    return out;
-  };
   char command[128];
   std::snprintf(command, sizeof command,
                 "# lindec synth SCRIPT -o CAPTURE.sr --baud %.0f --samplerate %llu\n", traffic.baud,
                 static_cast<unsigned long long>(traffic.samplerateHz));
-  std::string out = command;
-  for (const ScriptItem& item : traffic.script.items) {
-    if (const auto* baud = std::get_if<BaudItem>(&item.what)) {
-      out += "baud " + number(baud->baud);
-    } else if (const auto* gap = std::get_if<GapItem>(&item.what)) {
-      out += "gap " + number(gap->bits);
-    } else if (const auto* level = std::get_if<LevelItem>(&item.what)) {
-      out += (level->level == synth::kDominant ? "dominant " : "idle ") + number(level->bits);
-    } else if (const auto* frame = std::get_if<FrameItem>(&item.what)) {
-      out += (frame->hasResponse ? "frame " : "header ") + std::to_string(frame->id);
-      if (frame->hasResponse) {
-        out += bytes(frame->data);
-        out += frame->model == ChecksumModel::Classic ? " classic" : " enhanced";
-      }
-      out += faultWords(frame->faults);
-    } else if (const auto* line = std::get_if<BytesItem>(&item.what)) {
-      out += "bytes" + bytes(line->data) + faultWords(line->faults);
-    }
-    out += "\n";
-  }
-  return out;
+  return command + synth::writeFrameScript(traffic.script);
 }
 
 TrafficCase drawTrafficCase(uint64_t seed) {
