@@ -19,6 +19,7 @@
 #include "lindec/records.h"
 #include "tests/cli/capture_listing.h"
 #include "tests/cli/loaded_decoder.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec::cli {
 namespace {
@@ -50,9 +51,9 @@ std::string ldfFromListing(const std::vector<ListedFrame>& frames) {
     }
     layout += " }\n";
   }
-  return "LIN_description_file;\nLIN_protocol_version = \"2.1\";\nLIN_language_version = \"2.1\";\n"
-         "LIN_speed = 19.2 kbps;\nNodes { Master: Master, 5 ms, 0.1 ms; Slaves: Slave; }\n"
-         "Signals {\n" +
+  return test_helpers::ldfWithPreamble(
+             "Nodes { Master: Master, 5 ms, 0.1 ms; Slaves: Slave; }\n"
+             "Signals {\n") +
          signals + "}\nFrames {\n" + layout +
          "}\n"
          "Node_attributes { Slave { LIN_protocol = \"2.1\"; configured_NAD = 0x01; } }\n"

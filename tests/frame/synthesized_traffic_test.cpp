@@ -9,6 +9,7 @@
 #include "synth/lin_math.h"
 #include "synth/waveform_builder.h"
 #include "tests/frame/decode_pass_fixture.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec {
 namespace {
@@ -20,12 +21,7 @@ constexpr double kBitTime = 1e9 / 19200;
 
 // Modern speaks LIN 2.1 and Legacy LIN 1.3: the link pass gives the frame
 // that Legacy subscribes to the classic checksum.
-constexpr const char* kLdf = R"(
-LIN_description_file;
-LIN_protocol_version = "2.1";
-LIN_language_version = "2.1";
-LIN_speed = 19.2 kbps;
-Nodes {
+const std::string kLdf = test_helpers::ldfWithPreamble(R"(Nodes {
   Master: Body, 10 ms, 0.1 ms;
   Slaves: Modern, Legacy;
 }
@@ -53,7 +49,7 @@ Node_attributes {
   Modern { LIN_protocol = "2.1"; }
   Legacy { LIN_protocol = "1.3"; }
 }
-)";
+)");
 
 struct Expected {
   uint8_t id;

@@ -12,6 +12,7 @@
 #include "lindec/records.h"
 #include "synth/script_renderer.h"
 #include "synth/waveform_builder.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec::property {
 namespace {
@@ -726,10 +727,7 @@ std::string clusterLdf(const std::vector<ClusterFrame>& cluster,
     if (node.nad != 0) attributes += " configured_NAD = " + std::to_string(node.nad) + ";";
     attributes += " }\n";
   }
-  return "LIN_description_file;\n"
-         "LIN_protocol_version = \"2.1\";\n"
-         "LIN_language_version = \"2.1\";\n"
-         "LIN_speed = 19.2 kbps;\n"
+  return std::string(test_helpers::kLdfPreamble) +
          "Nodes {\n  Master: Body, 10 ms, 0.1 ms;\n  Slaves: Modern, Legacy;\n}\n"
          "Signals {\n" +
          signals + "}\nFrames {\n" + frames +
