@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/cli/run_lindec.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -26,22 +27,18 @@ const std::string kUtf8Degrees =
     "\xC2\xB0"
     "C";
 
-// The bundled LDF with its "degC" unit spelt in Latin-1.
-std::string writeLatin1Ldf() {
+// The bundled LDF with its "degC" unit spelt in Latin-1, in `dir`.
+std::string writeLatin1Ldf(const test_helpers::ScratchDir& dir) {
   std::string text = readWhole(kExampleLdf);
   const size_t at = text.find("\"degC\"");
   EXPECT_NE(at, std::string::npos);
   text.replace(at + 1, 4, kLatin1Degrees);
-  const fs::path path =
-      fs::temp_directory_path() / ("lindec-latin1-" + std::to_string(getpid()) + ".ldf");
-  std::ofstream(path, std::ios::binary) << text;
-  return path.string();
+  return dir.write("latin1.ldf", text);
 }
 
 TEST(Latin1Json, LdfJsonCarriesTheDegreeSignAsItsLatin1Character) {
-  const std::string ldf = writeLatin1Ldf();
-  const CommandResult result = runLindec({"ldf", ldf, "--format", "json"});
-  fs::remove(ldf);
+  const test_helpers::ScratchDir dir;
+  const CommandResult result = runLindec({"ldf", writeLatin1Ldf(dir), "--format", "json"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const json database = json::parse(result.out);  // throws on invalid UTF-8
   bool found = false;
@@ -54,10 +51,9 @@ TEST(Latin1Json, LdfJsonCarriesTheDegreeSignAsItsLatin1Character) {
 }
 
 TEST(Latin1Json, DecodeJsonlCarriesItTheSameWay) {
-  const std::string ldf = writeLatin1Ldf();
-  const CommandResult result =
-      runLindec({"decode", kExampleVcd, "--ldf", ldf, "--format", "jsonl", "--layers", "3"});
-  fs::remove(ldf);
+  const test_helpers::ScratchDir dir;
+  const CommandResult result = runLindec(
+      {"decode", kExampleVcd, "--ldf", writeLatin1Ldf(dir), "--format", "jsonl", "--layers", "3"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::istringstream lines(result.out);
   std::string line;

@@ -20,6 +20,7 @@
 #include "tests/cli/capture_listing.h"
 #include "tests/cli/loaded_decoder.h"
 #include "tests/helpers/ldf_text.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -80,12 +81,11 @@ TEST_P(RealCaptureLayers, DecodesAsTheListingAtEveryLayer) {
   ASSERT_FALSE(listed.empty());
 
   std::string ldf;
+  const test_helpers::ScratchDir dir;
   if (GetParam().ldf != nullptr) {
     ldf = std::string(LINDEC_SOURCE_DIR "/tests/fixtures/ldf/") + GetParam().ldf;
   } else {
-    ldf =
-        (fs::temp_directory_path() / (std::string("lindec_") + GetParam().name + ".ldf")).string();
-    std::ofstream(ldf) << ldfFromListing(listed);
+    ldf = dir.write(std::string(GetParam().name) + ".ldf", ldfFromListing(listed));
   }
   LoadedDecoder decoder;
   decoder.host.options().set("<ldf>", ldf);
