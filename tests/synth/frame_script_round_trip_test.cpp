@@ -58,26 +58,8 @@ TEST(FrameScriptWriter, EveryFaultWordReadsBackAsWritten) {
 }
 
 // Frame lengths and checksum models come from the LDF, as they would in a
-// real cluster: Legacy speaks LIN 1.3, so its frame is classic.
-const std::string kLdf = test_helpers::ldfWithPreamble(R"(Nodes {
-  Master: Body, 10 ms, 0.1 ms;
-  Slaves: Modern, Legacy;
-}
-Signals {
-  Command: 16, 0, Body, Modern;
-  OldCommand: 8, 0, Body, Legacy;
-  Answer: 24, 0, Modern, Body;
-}
-Frames {
-  ModernCommand: 0x10, Body, 2 { Command, 0; }
-  LegacyCommand: 0x11, Body, 1 { OldCommand, 0; }
-  ModernAnswer: 0x20, Modern, 3 { Answer, 0; }
-}
-Node_attributes {
-  Modern { LIN_protocol = "2.1"; }
-  Legacy { LIN_protocol = "1.3"; }
-}
-)");
+// real cluster.
+using test_helpers::kModernLegacyLdf;
 
 // The frames the decoder reported, as script items: the checksum model is
 // the one the received checksum was computed with.
@@ -113,7 +95,9 @@ TEST(FrameScriptWriter, DecodedFramesWriteBackAsTheScriptThatMadeThem) {
   ASSERT_TRUE(renderScript(script, RenderOptions{}, &rendered, &error)) << error;
   test_helpers::ScratchDir dir;
   DecodePass pass;
-  ASSERT_TRUE(pass.run(dir.write("cluster.ldf", kLdf), rendered.transitions, 200, &error)) << error;
+  ASSERT_TRUE(
+      pass.run(dir.write("cluster.ldf", kModernLegacyLdf), rendered.transitions, 200, &error))
+      << error;
   EXPECT_EQ(writeFrameScript(scriptOfDecoded(pass.layer2())), text);
 }
 
