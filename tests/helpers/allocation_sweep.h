@@ -21,14 +21,17 @@ enum class FaultMode {
 // its own (work that allocates without end).
 inline constexpr uint64_t kMaxSweepRuns = 100'000;
 
-// `run(k)` does the work and returns what it gave; `check(result, reached,
-// k)` is called after it, with the faults cleared, and `reached` telling
-// whether the run got to the failing allocation. The last call has
+// `prepare()` sets the work up afresh (its allocations do not count),
+// `run(k)` does the work and returns what it gave, and `check(result,
+// reached, k)` is called after it with the faults cleared and `reached`
+// telling whether the run got to the failing allocation. The last call has
 // reached false. Returns that last k: one more than the allocations the
 // work makes.
-template <typename Run, typename Check>
-uint64_t sweepAllocationFaults(host::Arena& arena, FaultMode mode, Run run, Check check) {
+template <typename Prepare, typename Run, typename Check>
+uint64_t sweepAllocationFaults(host::Arena& arena, FaultMode mode, Prepare prepare, Run run,
+                               Check check) {
   for (uint64_t k = 1; k <= kMaxSweepRuns; ++k) {
+    prepare();
     const uint64_t base = arena.allocations();
     if (mode == FaultMode::Once) {
       arena.failAllocation(base + k);
@@ -43,6 +46,13 @@ uint64_t sweepAllocationFaults(host::Arena& arena, FaultMode mode, Run run, Chec
   }
   ADD_FAILURE() << "the sweep did not end after " << kMaxSweepRuns << " runs";
   return kMaxSweepRuns;
+}
+
+// The same for work that needs no setting up between runs.
+template <typename Run, typename Check>
+uint64_t sweepAllocationFaults(host::Arena& arena, FaultMode mode, Run run, Check check) {
+  return sweepAllocationFaults(
+      arena, mode, [] {}, run, check);
 }
 
 }  // namespace lindec::test_helpers
