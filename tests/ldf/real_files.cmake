@@ -1,12 +1,14 @@
 find_package(nlohmann_json 3 REQUIRED)
-# The database's JSON form is the one `lindec ldf` prints; without the cli
-# library (a build without the capture readers) its two files are built here.
+# The load and the database's JSON form are the ones `lindec ldf` runs and
+# prints; without the cli library (a build without the capture readers)
+# their files are built here.
 if(TARGET lindec_cli)
   set(real_files_json_sources)
   set(real_files_libs lindec_cli)
 else()
   set(real_files_json_sources ${PROJECT_SOURCE_DIR}/cli/database_json.cpp
-                              ${PROJECT_SOURCE_DIR}/cli/json.cpp)
+                              ${PROJECT_SOURCE_DIR}/cli/json.cpp
+                              ${PROJECT_SOURCE_DIR}/cli/ldf_load.cpp)
   set(real_files_libs lindec_core lindec_host)
 endif()
 lindec_test(ldf_real_files_tests
