@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
 
 namespace {

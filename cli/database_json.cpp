@@ -1,7 +1,6 @@
 #include "cli/database_json.h"
 
 #include "cli/json.h"
-#include "ldf/database_lookup.h"
 
 namespace lindec::cli {
 

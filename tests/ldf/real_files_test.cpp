@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/database_json.h"
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
 
 namespace lindec {
