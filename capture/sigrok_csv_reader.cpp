@@ -12,6 +12,7 @@
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/transition_builder.h"
+#include "text/ascii_case.h"
 
 namespace lindec::capture {
 
@@ -29,15 +30,8 @@ constexpr TimeUnit kTimeUnits[] = {
     {"s", 9},       {"ms", 6},           {"us", 3},           {"ns", 0},
 };
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-  return out;
-}
-
 std::optional<int> unitShift(std::string_view word) {
-  const std::string w = lowered(word);
+  const std::string w = text::loweredAscii(word);
   for (const TimeUnit& unit : kTimeUnits)
     if (w == unit.word) return unit.shiftToNs;
   return std::nullopt;
@@ -108,14 +102,14 @@ bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture*
   splitCsvFields(line, &fields);
   // A first column that names time (`Time` with label=channel, or its unit).
   const std::optional<int> headerShift = unitShift(fields[0]);
-  const bool timeColumn = headerShift.has_value() || lowered(fields[0]) == "time";
+  const bool timeColumn = headerShift.has_value() || text::loweredAscii(fields[0]) == "time";
   const int shift = headerShift.value_or(impliedShift(rate));
   const size_t firstLevel = timeColumn ? 1 : 0;
   std::vector<std::string> names;
   for (size_t i = firstLevel; i < fields.size(); ++i) {
     const size_t k = i - firstLevel;
     // Unit labels say nothing about the channel: take its name from the comment.
-    if (lowered(fields[i]) == "logic") {
+    if (text::loweredAscii(fields[i]) == "logic") {
       names.push_back(k < commentNames.size() ? commentNames[k] : std::to_string(k));
     } else {
       names.emplace_back(fields[i]);
