@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cli/run_lindec.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -47,8 +47,7 @@ std::string hexByte(unsigned value) {
 }
 
 TEST(RealClusterChecksums, FramesTakeTheModelTheirBusUsesAndDecodeWithIt) {
-  const fs::path dir = fs::temp_directory_path() / ("lindec-checksums-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const test_helpers::ScratchDir dir;
   for (const Cluster& cluster : kClusters) {
     SCOPED_TRACE(std::string(cluster.file) + ": " + cluster.why);
     const std::string ldf = (kLdfs / cluster.file).string();
@@ -73,14 +72,12 @@ TEST(RealClusterChecksums, FramesTakeTheModelTheirBusUsesAndDecodeWithIt) {
     }
     ASSERT_GT(frames, 0u);
 
-    const fs::path scriptPath = dir / "cluster.lin";
-    const fs::path capture = dir / "cluster.vcd";
-    std::ofstream(scriptPath) << script;
-    const CommandResult synthesised =
-        runLindec({"synth", scriptPath.string(), "-o", capture.string()});
+    const std::string scriptPath = dir.write("cluster.lin", script);
+    const std::string capture = dir.file("cluster.vcd");
+    const CommandResult synthesised = runLindec({"synth", scriptPath, "-o", capture});
     ASSERT_EQ(synthesised.exitCode, 0) << synthesised.err;
     const CommandResult decoded =
-        runLindec({"decode", capture.string(), "--ldf", ldf, "--layers", "2", "--format", "jsonl"});
+        runLindec({"decode", capture, "--ldf", ldf, "--layers", "2", "--format", "jsonl"});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
     std::istringstream lines(decoded.out);
     std::string line;
@@ -93,7 +90,6 @@ TEST(RealClusterChecksums, FramesTakeTheModelTheirBusUsesAndDecodeWithIt) {
     }
     EXPECT_EQ(records, frames);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
