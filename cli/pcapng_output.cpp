@@ -33,7 +33,10 @@ uint8_t receivedPid(const Layer2Record& r) {
 }
 
 uint8_t checksumType(const Layer2Record& r, const uint8_t* data) {
-  if ((r.flags & (ChecksumError | Incomplete | PidError)) != 0) return kChecksumUnknown;
+  // A header nobody answered (an empty event-triggered slot, say) carries no checksum.
+  if ((r.flags & (ChecksumError | Incomplete | PidError)) != 0 || r.dataCount == 0) {
+    return kChecksumUnknown;
+  }
   uint8_t classic = 0;
   for (uint32_t i = 0; i < r.dataCount; ++i)
     classic = addChecksumByte(classic, data[i]);

@@ -6,6 +6,7 @@
 
 #include "decoder_access/ldf_database.h"
 #include "ldf/database_encoding.h"
+#include "protocol/frame_id.h"
 #include "signal/signal_bits.h"
 
 namespace lindec::access {
@@ -107,11 +108,19 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
   const LdfFrame* frame = getFrame(database, item.frame);
   if (frame == nullptr) return false;
   const uint8_t* data = frameData(record);
+  out->startTime = record.startTime;
+  out->id = record.id;
+  out->error = (item.flags & kItemFaults) != 0;
   if (frame->kind == EventTriggered) {
+    // An empty slot: nobody had news, so there are no signals.
+    if (record.dataCount == 0 || data == nullptr) {
+      out->frame = frame->name;
+      return true;
+    }
     // The first data byte carries the protected identifier of the frame that answered.
     uint32_t associated = 0;
-    if (record.dataCount == 0 || data == nullptr ||
-        findFrameById(database, data[0] & 0x3F, record.configGeneration, &associated) == 0) {
+    if (findFrameById(database, data[0] & kFrameIdMask, record.configGeneration, &associated) ==
+        0) {
       return false;
     }
     frame = getFrame(database, associated);
@@ -119,10 +128,7 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
   } else if (frame->kind != Unconditional && frame->kind != Sporadic) {
     return false;
   }
-  out->startTime = record.startTime;
   out->frame = frame->name;
-  out->id = record.id;
-  out->error = (item.flags & kItemFaults) != 0;
   if (data != nullptr) addSignals(database, *frame, data, record.dataCount, out);
   return true;
 }

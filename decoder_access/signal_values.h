@@ -41,7 +41,8 @@ struct ItemSignals {
 // The signals of `item` through the LDF database of the instance `view`
 // shows (an empty view, of another plug-in, gives nothing).
 // False for items without signals: idle markers, header-less traffic,
-// diagnostic frames and PDUs, frames the database does not name. Signals
+// diagnostic frames and PDUs, frames the database does not name. An empty
+// event-triggered slot (a header nobody answered) is a frame with none. Signals
 // that do not lie within the frame's length and the bytes received, and
 // signals the LDF never defined, are left out.
 bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals* out);

@@ -110,7 +110,8 @@ void expectPacketsMatchRecords(const Decoded& d, const std::string& channel) {
       std::snprintf(byte, sizeof byte, "%02x", r["data"][k].get<int>());
       data += byte;
     }
-    const bool checksumGood = (flags & (ChecksumError | Incomplete | PidError)) == 0;
+    const bool checksumGood =
+        (flags & (ChecksumError | Incomplete | PidError)) == 0 && !r["data"].empty();
     SCOPED_TRACE("record " + r.dump());
     EXPECT_EQ(f[0], seconds);
     EXPECT_EQ(f[1], channel);

@@ -71,7 +71,10 @@ TEST(SignalTables, RowsAreTheSignalsOfTheLayer3Records) {
 
   const std::vector<json> layer2 = records(jsonl.out, 2);
   std::vector<json> expected;
+  bool emptySlot = false;
   for (const json& item : records(jsonl.out, 3)) {
+    // An event-triggered header nobody answered is a frame without signals.
+    if (item["frame"] == "DoorButtons" && item["signals"] == json::array()) emptySlot = true;
     if (item["signals"].is_null()) continue;
     const json& first = layer2.at(item["records"][0].get<size_t>());
     const int error = item["flags"].get<int>() & (ItemError | PduBroken | PduSequenceError) ? 1 : 0;
@@ -86,6 +89,7 @@ TEST(SignalTables, RowsAreTheSignalsOfTheLayer3Records) {
                           {"error", error}});
     }
   }
+  EXPECT_TRUE(emptySlot);
   const std::vector<std::string> csvLines = lines(csv.out);
   const std::vector<std::string> tableLines = lines(table.out);
   ASSERT_FALSE(csvLines.empty());
