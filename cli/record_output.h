@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_filter.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 
@@ -26,6 +27,8 @@ struct OutputChoice {
   // with this command, so that its layout is known and the names of an
   // item's frame and node can be read from its database; null otherwise.
   const void* ownDecoder = nullptr;
+  // Text: the records to print (idle markers never are); null prints all.
+  const KeptRecords* kept = nullptr;
 };
 
 // The option values of every registered option, in registration order.

@@ -295,11 +295,14 @@ TEST(SynthCommandLdf, LdfsThatCannotBeUsedAreErrorsAndNothingIsWritten) {
   const std::string noHeader = writeTemp("no_header.ldf", "Nodes { Master: M, 10 ms, 0.1 ms; }\n");
   const std::string noFrames = writeTemp("no_frames.ldf", kHeaderOnlyLdf);
   const LdfErrorCase cases[] = {
-      {"missing", {"--ldf", missing}, kExitUsage, {"lindec: cannot read LDF '" + missing + "'\n"}},
+      {"missing",
+       {"--ldf", missing},
+       kExitUsage,
+       {"lindec: cannot read LDF '" + missing + "': No such file or directory\n"}},
       {"a directory",
        {"--ldf", testing::TempDir()},
        kExitUsage,
-       {"lindec: cannot read LDF '" + testing::TempDir() + "'\n"}},
+       {"lindec: cannot read LDF '" + testing::TempDir() + "': it is a directory\n"}},
       {"no LDF header",
        {"--ldf", noHeader},
        kExitLoadFailed,
