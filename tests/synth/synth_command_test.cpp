@@ -441,3 +441,31 @@ TEST(SynthCommandLdf, TheLoadsLogGoesToStderr) {
 
 }  // namespace
 }  // namespace lindec::cli
+
+namespace lindec::cli {
+namespace {
+
+// -o - writes to standard output the bytes a file of that format gets.
+TEST(SynthCommandStdout, WritesTheFormatGivenToStandardOutput) {
+  const std::string script = writeTemp("s.lin", "frame 0x10 01 02\nframe 0x21 03\n");
+  for (const char* format : {"vcd", "csv", "sr"}) {
+    SCOPED_TRACE(format);
+    const std::string path = tempPath(std::string("out.") + format);
+    ASSERT_EQ(synth({script, "-o", path}).code, kExitOk);
+    const SynthRun piped = synth({script, "-o", "-", "--output-format", format});
+    ASSERT_EQ(piped.code, kExitOk) << piped.err;
+    std::ifstream file(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(piped.out, written);
+    std::remove(path.c_str());
+  }
+  const SynthRun unnamed = synth({script, "-o", "-"});
+  EXPECT_EQ(unnamed.code, kExitUsage);
+  EXPECT_NE(unnamed.err.find("give its format with --output-format vcd|csv|sr"), std::string::npos)
+      << unnamed.err;
+  const SynthRun unknown = synth({script, "-o", "-", "--output-format", "wav"});
+  EXPECT_NE(unknown.err.find("--output-format is vcd, csv or sr, not 'wav'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lindec::cli
