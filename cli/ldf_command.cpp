@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 #include "cli/arguments.h"
 #include "cli/database_json.h"
@@ -73,18 +73,43 @@ std::string plural(unsigned n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+// The severity word and the text after it, when `text` starts with one.
+bool severityOf(std::string_view text, std::string* severity, std::string* message) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  for (auto [word, name] : {std::pair{"ERROR", "error"}, std::pair{"WARNING", "warning"}}) {
+    if (!text.starts_with(word)) continue;
+    text.remove_prefix(std::string_view(word).size());
+    while (!text.empty() && (text.front() == ':' || text.front() == ' '))
+      text.remove_prefix(1);
+    *severity = name;
+    *message = text;
+    return true;
+  }
+  return false;
+}
+
 // "(file.ldf,  12.05) ERROR: text" as "file.ldf:12:5: error: text"; a
 // message without a place names the file alone. Other lines are none.
 std::string gccLine(const std::string& line, const std::string& file) {
-  static const std::regex kPlaced(R"(^\((.*), *(\d+)\.(\d+)\) *(ERROR|WARNING):? *(.*)$)");
-  static const std::regex kUnplaced(R"((ERROR|WARNING):? *(.*)$)");
-  std::smatch m;
-  if (std::regex_match(line, m, kPlaced)) {
-    return m[1].str() + ":" + m[2].str() + ":" + std::to_string(std::stoul(m[3].str())) + ": " +
-           (m[4] == "ERROR" ? "error" : "warning") + ": " + m[5].str();
+  std::string severity, message;
+  const size_t close = line.find(") ");
+  if (line.starts_with("(") && close != std::string::npos) {
+    const size_t comma = line.rfind(',', close);
+    unsigned row = 0, column = 0;
+    if (comma != std::string::npos &&
+        std::sscanf(line.c_str() + comma + 1, " %u.%u)", &row, &column) == 2 &&
+        severityOf(std::string_view(line).substr(close + 1), &severity, &message)) {
+      return line.substr(1, comma - 1) + ":" + std::to_string(row) + ":" + std::to_string(column) +
+             ": " + severity + ": " + message;
+    }
   }
-  if (std::regex_search(line, m, kUnplaced)) {
-    return file + ": " + (m[1] == "ERROR" ? "error" : "warning") + ": " + m[2].str();
+  for (const char* word : {"ERROR", "WARNING"}) {
+    const size_t at = line.find(word);
+    if (at != std::string::npos &&
+        severityOf(std::string_view(line).substr(at), &severity, &message)) {
+      return file + ": " + severity + ": " + message;
+    }
   }
   return {};
 }

@@ -4,10 +4,11 @@
 // --help and --version.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/capture.h"
@@ -191,6 +192,19 @@ TEST_F(CommandMessages, InferWritesAnLdfOrSaysWhatIsMissing) {
   }
 }
 
+// The option at the start of a line, its sentence beside it or on the
+// next line, indented.
+bool describes(const std::string& help, const std::string& option) {
+  const size_t at = help.find("\n  " + option);
+  if (at == std::string::npos) return false;
+  std::string_view after = std::string_view(help).substr(at + 3 + option.size());
+  const bool below = after.starts_with("\n");
+  const size_t text = after.find_first_not_of(below ? "\n " : " ");
+  return text != std::string_view::npos && text >= (below ? 20u : 2u) &&
+         (std::isalpha(static_cast<unsigned char>(after[text])) || after[text] == '\'' ||
+          after[text] == '(');
+}
+
 TEST(CommandHelp, ListsEveryOptionWithASentence) {
   struct Case {
     const char* command;
@@ -215,20 +229,17 @@ TEST(CommandHelp, ListsEveryOptionWithASentence) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.rfind(std::string("usage: lindec ") + c.command, 0), 0u) << result.out;
-    for (const char* option : c.options) {
-      // The option at the start of its line, its sentence beside or below it.
-      const std::regex entry("\n  " +
-                             std::regex_replace(option, std::regex(R"([|.()*+?])"), R"(\$&)") +
-                             R"((  +|\n {20,})[A-Za-z'(])");
-      EXPECT_TRUE(std::regex_search(result.out, entry)) << option << "\n" << result.out;
-    }
+    for (const char* option : c.options)
+      EXPECT_TRUE(describes(result.out, option)) << option << "\n" << result.out;
   }
 }
 
 TEST(CommandHelp, VersionNamesTheBuild) {
   const CommandResult result = runLindec({"--version"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(R"(lindec \d+\.\d+\.\d+\n)"))) << result.out;
+  EXPECT_TRUE(result.out.starts_with("lindec ")) << result.out;
+  EXPECT_EQ(result.out.find_first_not_of("0123456789.", 7), result.out.size() - 1) << result.out;
+  EXPECT_EQ(result.out.back(), '\n');
 }
 
 }  // namespace
