@@ -18,11 +18,10 @@
 #include "cli/arguments.h"
 #include "cli/frame_view.h"
 #include "cli/jitter_default.h"
-#include "cli/ldf_load.h"
-#include "cli/plugin_database.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -85,7 +84,6 @@ const std::vector<FlagSpec> kFlags = {
 struct DecodeRequest {
   std::string capturePath;
   std::string pluginPath;
-  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
@@ -183,7 +181,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
-  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   if (!oneOf(format, {"text", "jsonl"})) {
@@ -372,7 +369,7 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
   host.setSamples(&samples);
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
@@ -580,11 +577,10 @@ int runDecode(const std::vector<std::string>& args) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  // Only the plug-in built with this command has a known instance layout.
-  if (request.ownPlugin) {
-    for (const auto& decoder : host.decoders()) {
-      if (decoder.layer == 3) choice.ownDecoder = decoder.context;
-    }
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
@@ -613,7 +609,7 @@ int runDecode(const std::vector<std::string>& args) {
       FrameViewChoice frames;
       frames.kept = &kept;
       frames.colour = choice.colour;
-      if (request.ownPlugin) frames.names = ownClusterNames(choice.ownDecoder);
+      frames.names = clusterNamesOf(choice.instance);
       writeFrameView(stdout, host, results, frames);
     }
   }

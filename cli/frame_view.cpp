@@ -7,18 +7,16 @@
 #include "cli/record_output.h"
 #include "cli/terminal.h"
 #include "lindec/records.h"
+#include "lindec/text_styles.h"
 
 namespace lindec::cli {
 
 namespace {
 
-// Display styles the view looks for: a frame's remarks, an item's head
-// (the frame name or the service of a diagnostic frame).
-constexpr uint32_t kStyleRemark = 19;
-constexpr uint32_t kStyleItemHead = 18;
 constexpr size_t kDataColumnWidth = 8 * 3 - 1;  // eight bytes "00 11 .. 77"
 constexpr const char* kSignalSeparator = " | ";
 constexpr const char* kNoValue = "--";
+constexpr uint8_t kMaxFrameId = 0x3F;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ')
@@ -60,7 +58,7 @@ std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
 std::string remarksOf(const std::vector<host::TextSpan>& spans) {
   std::string remarks;
   for (const auto& span : spans) {
-    if (span.style != kStyleRemark) continue;
+    if (span.style != kStyleError) continue;
     if (!remarks.empty()) remarks += ' ';
     remarks += trimmed(span.text);
   }
@@ -74,7 +72,7 @@ std::string itemText(const std::vector<host::TextSpan>& spans, const std::string
                      const ClusterNames& names, const Layer3Record& item) {
   std::string head, rest;
   size_t i = 0;
-  if (!spans.empty() && spans[0].style == kStyleItemHead) head = trimmed(spans[i++].text);
+  if (!spans.empty() && spans[0].style == kStyleItemName) head = trimmed(spans[i++].text);
   for (; i < spans.size(); ++i)
     rest += spans[i].text;
   std::vector<std::string> signals;
@@ -92,6 +90,20 @@ std::string itemText(const std::vector<host::TextSpan>& spans, const std::string
 }
 
 }  // namespace
+
+ClusterNames clusterNamesOf(const access::InstanceView& instance) {
+  ClusterNames names;
+  for (uint32_t frame = 0; frame < instance.frameCount(); ++frame) {
+    const char* name = instance.frameName(frame);
+    names.frames.push_back({name != nullptr ? name : "", instance.signalNames(frame)});
+  }
+  for (uint8_t id = 0; id <= kMaxFrameId && !names.frames.empty(); ++id) {
+    if (uint32_t frame = instance.frameOfId(id); frame < names.frames.size()) {
+      names.frameById[id] = frame;
+    }
+  }
+  return names;
+}
 
 std::string separateSignals(std::string_view text, const std::vector<std::string>& signals) {
   std::vector<size_t> cuts;
@@ -187,7 +199,7 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     }
     if (!remarks.empty()) {
       text += "  ";
-      if (choice.colour) text += styleColour(kStyleRemark);
+      if (choice.colour) text += styleColour(kStyleError);
       text += remarks;
       if (choice.colour) text += kColourReset;
     }

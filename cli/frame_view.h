@@ -3,14 +3,29 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
-#include "cli/plugin_database.h"
 #include "cli/record_filter.h"
+#include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 
 namespace lindec::cli {
+
+struct LdfFrameNames {
+  std::string name;
+  std::vector<std::string> signals;  // in the frame's layout order
+};
+
+struct ClusterNames {
+  std::vector<LdfFrameNames> frames;      // by database frame index
+  std::map<uint8_t, uint32_t> frameById;  // frame index, before any node configuration
+};
+
+// The names the instance's database gives; empty for an empty view.
+ClusterNames clusterNamesOf(const access::InstanceView& instance);
 
 struct FrameViewChoice {
   const KeptRecords* kept = nullptr;  // null: every frame

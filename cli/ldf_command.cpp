@@ -8,10 +8,9 @@
 #include "cli/database_json.h"
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
-#include "ldf/database.h"
 
 namespace lindec::cli {
 

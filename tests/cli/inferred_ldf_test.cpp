@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/ldf_frames.h"
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_database.h"
+#include "decoder_access/ldf_load.h"
 #include "infer/ldf_writer.h"
-#include "ldf/database.h"
 
 namespace lindec::cli {
 namespace {
