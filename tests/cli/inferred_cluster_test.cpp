@@ -58,7 +58,8 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   }
 
   // A temporary folder of its own shows that the in-memory LDF is removed.
-  const fs::path tmp = fs::temp_directory_path() / ("lindec-infer-" + std::string(GetParam()));
+  const fs::path tmp =
+      fs::temp_directory_path() / ("lindec-infer-" + std::to_string(getpid()) + "-" + GetParam());
   fs::create_directories(tmp);
   setenv("TMPDIR", tmp.c_str(), 1);
   const CommandResult automatic =
@@ -105,7 +106,10 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   }
 
   // Written out, the LDF loads without a complaint and decodes the same.
-  const std::string ldf = (fs::temp_directory_path() / (std::string(GetParam()) + ".ldf")).string();
+  const std::string ldf =
+      (fs::temp_directory_path() /
+       ("lindec-inferred-" + std::to_string(getpid()) + "-" + GetParam() + ".ldf"))
+          .string();
   const CommandResult written = runLindec({"ldf", "--infer", session.string(), "-o", ldf});
   ASSERT_EQ(written.exitCode, 0) << written.err;
   const CommandResult checked = runLindec({"ldf", ldf, "--strict"});

@@ -2,6 +2,7 @@
 // gives back every frame's length and checksum model, the diagnostic
 // frames and the speed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -35,8 +36,9 @@ struct Loaded {
 };
 
 void loadWritten(const infer::InferredCluster& cluster, Loaded* loaded) {
-  const std::string path = testing::TempDir() + "lindec_inferred_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".ldf";
+  const std::string path = testing::TempDir() + "lindec_inferred_" + std::to_string(getpid()) +
+                           "_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           ".ldf";
   std::ofstream(path) << infer::writeLdf(cluster, "capture.sr");
   loaded->load = loadLdfFile(loaded->host, path, "");
   ASSERT_EQ(loaded->load.result, LdfLoadResult::Loaded);

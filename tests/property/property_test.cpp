@@ -2,6 +2,7 @@
 // and compared with the script that made it. `make soak` runs the same
 // check on new seeds for as long as it is given.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +19,12 @@ namespace {
 constexpr uint64_t kFirstSeed = 1;
 constexpr uint64_t kSeeds = 500;
 
+// The process id keeps concurrent runs of the suite (other checkouts on the
+// same machine) from writing each other's LDF.
 std::string ldfPath() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   return (std::filesystem::temp_directory_path() /
-          (std::string("lindec_property_") + test->name() + ".ldf"))
+          ("lindec_property_" + std::to_string(getpid()) + "_" + test->name() + ".ldf"))
       .string();
 }
 
