@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "host/sample_source.h"
 #include "infer/cluster_inference.h"
 #include "infer/ldf_writer.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
@@ -147,18 +147,8 @@ bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* erro
   std::stringstream words(text);
   std::string word;
   while (std::getline(words, word, ',')) {
-    // Hexadecimal after 0x, decimal otherwise.
-    std::string_view digits = word;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-      digits.remove_prefix(2);
-      base = 16;
-    }
-    unsigned value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [stop, ec] = std::from_chars(digits.data(), end, value, base);
-    const bool ok = !digits.empty() && ec == std::errc() && stop == end;
-    if (!ok || value > kMaxFrameId) {
+    uint64_t value = 0;
+    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok || value > kMaxFrameId) {
       *error = "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '" + word + "'";
       return false;
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "capture/capture.h"
 #include "capture/csv.h"
 #include "capture/numbers.h"
 #include "capture/sigrok.h"
@@ -24,6 +25,7 @@
 #include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
@@ -77,53 +79,19 @@ const std::vector<FlagSpec> kFlags = {
     {"h", false},
 };
 
-enum class Format { Vcd, Csv, Sigrok };
-
 struct SynthRequest {
   std::string scriptPath;  // empty: random frames only
   std::string outputPath;
   std::string ldfPath;  // empty: no LDF
   std::string compositeConfig;
-  Format format = Format::Vcd;
+  capture::CaptureFormat format = capture::CaptureFormat::Vcd;
   uint64_t samplerateHz = kDefaultSamplerateHz;
   synth::RenderOptions render;
 };
 
-bool endsWithNoCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  const std::string_view tail = std::string_view(text).substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const char c = tail[i];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != suffix[i]) return false;
-  }
-  return true;
-}
-
-bool formatFromPath(const std::string& path, Format* format) {
-  static constexpr std::pair<std::string_view, Format> kExtensions[] = {
-      {".vcd", Format::Vcd}, {".csv", Format::Csv}, {".sr", Format::Sigrok}};
-  for (const auto& [extension, value] : kExtensions) {
-    if (endsWithNoCase(path, extension)) {
-      *format = value;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Decimal, or hexadecimal after 0x.
 bool parseWhole(const std::string& text, uint64_t* value) {
-  std::string_view digits = text;
-  int base = 10;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  if (digits.empty()) return false;
-  const auto [end, ec] =
-      std::from_chars(digits.data(), digits.data() + digits.size(), *value, base);
-  return ec == std::errc() && end == digits.data() + digits.size();
+  return text::parseDecimalOrHex(text, value) == text::IntegerParse::Ok;
 }
 
 bool parseRate(const std::string& text, double* value) {
@@ -151,19 +119,24 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     return false;
   }
   request->outputPath = *output;
-  if (const auto format = parsed.value("output-format")) {
-    if (!formatFromPath("." + *format, &request->format)) {
-      *error = "--output-format is vcd, csv or sr, not '" + *format + "'";
-      return false;
-    }
-  } else if (request->outputPath == kStdoutName) {
+  // --output-format names the format whatever the output is called.
+  const std::optional<std::string> named = parsed.value("output-format");
+  const std::optional<capture::CaptureFormat> format =
+      capture::formatFromExtension(named ? "." + *named : request->outputPath);
+  if (named && !format) {
+    *error = "--output-format is vcd, csv or sr, not '" + *named + "'";
+    return false;
+  }
+  if (!named && request->outputPath == kStdoutName) {
     *error = "-o - writes standard output: give its format with --output-format vcd|csv|sr";
     return false;
-  } else if (!formatFromPath(request->outputPath, &request->format)) {
+  }
+  if (!format) {
     *error = "cannot tell the format of '" + request->outputPath +
              "': use .vcd, .csv or .sr, or give --output-format";
     return false;
   }
+  request->format = *format;
 
   if (const auto baud = parsed.value("baud")) {
     double rate = 0;
@@ -250,11 +223,11 @@ bool readScript(const std::string& path, std::istream& in, const synth::Checksum
 bool writeFile(const SynthRequest& request, const std::string& path,
                const std::vector<host::Transition>& transitions, std::string* error) {
   switch (request.format) {
-    case Format::Vcd:
+    case capture::CaptureFormat::Vcd:
       return capture::writeVcd(path, transitions, kSignalName, error);
-    case Format::Csv:
+    case capture::CaptureFormat::Csv:
       return capture::writeCsv(path, transitions, kSignalName, error);
-    case Format::Sigrok:
+    case capture::CaptureFormat::Sigrok:
       return capture::writeSigrok(path, transitions, request.samplerateHz, error);
   }
   return false;
