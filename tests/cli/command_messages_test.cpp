@@ -15,6 +15,7 @@
 #include "capture/csv.h"
 #include "capture/vcd.h"
 #include "tests/cli/run_lindec.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -25,21 +26,12 @@ const std::string kExamples = LINDEC_SOURCE_DIR "/examples/";
 
 class CommandMessages : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("lindec-messages-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& content) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return scratch_.write(name, content);
   }
+  std::string path(const std::string& name) const { return scratch_.file(name); }
 
-  fs::path dir_;
+  test_helpers::ScratchDir scratch_;
 };
 
 TEST_F(CommandMessages, AFailedLdfLoadSaysSoAfterItsMessagesEvenWhenQuiet) {
@@ -91,7 +83,7 @@ TEST_F(CommandMessages, InvertReadsAnInvertedLineAsTheBus) {
   std::string error;
   ASSERT_TRUE(capture::readCapture(kExamples + "body_cluster.vcd", {}, &example, &error));
   capture::invertLevels(&example);
-  const std::string inverted = (dir_ / "inverted.vcd").string();
+  const std::string inverted = path("inverted.vcd");
   ASSERT_TRUE(capture::writeVcd(inverted, example.transitions, "lin", &error)) << error;
   const CommandResult result = runLindec({"decode", inverted, "--invert", "--ldf",
                                           kExamples + "body_cluster.ldf", "--color", "never"});
@@ -164,7 +156,7 @@ TEST_F(CommandMessages, LdfSummarisesItsComplaintsAndStrictFailsOnAny) {
 }
 
 TEST_F(CommandMessages, InferWritesAnLdfOrSaysWhatIsMissing) {
-  const std::string out = (dir_ / "cluster.ldf").string();
+  const std::string out = path("cluster.ldf");
   const CommandResult written =
       runLindec({"ldf", "--infer", kExamples + "body_cluster.vcd", "-o", out});
   ASSERT_EQ(written.exitCode, 0) << written.err;

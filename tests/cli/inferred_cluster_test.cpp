@@ -15,6 +15,7 @@
 #include "capture/capture.h"
 #include "tests/cli/capture_listing.h"
 #include "tests/cli/run_lindec.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -58,8 +59,8 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   }
 
   // A temporary folder of its own shows that the in-memory LDF is removed.
-  const fs::path tmp =
-      fs::temp_directory_path() / ("lindec-infer-" + std::to_string(getpid()) + "-" + GetParam());
+  const test_helpers::ScratchDir scratch;
+  const std::string tmp = scratch.file("tmp");
   fs::create_directories(tmp);
   setenv("TMPDIR", tmp.c_str(), 1);
   const CommandResult automatic =
@@ -67,7 +68,6 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   unsetenv("TMPDIR");
   ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
   EXPECT_TRUE(fs::is_empty(tmp));
-  fs::remove_all(tmp);
   EXPECT_NE(automatic.err.find("inferred the cluster from the capture: " +
                                std::to_string(ids.size()) + " identifier(s)"),
             std::string::npos)
@@ -106,10 +106,7 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   }
 
   // Written out, the LDF loads without a complaint and decodes the same.
-  const std::string ldf =
-      (fs::temp_directory_path() /
-       ("lindec-inferred-" + std::to_string(getpid()) + "-" + GetParam() + ".ldf"))
-          .string();
+  const std::string ldf = scratch.file("inferred.ldf");
   const CommandResult written = runLindec({"ldf", "--infer", session.string(), "-o", ldf});
   ASSERT_EQ(written.exitCode, 0) << written.err;
   const CommandResult checked = runLindec({"ldf", ldf, "--strict"});
@@ -119,7 +116,6 @@ TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
       runLindec({"decode", session.string(), "--ldf", ldf, "--format", "jsonl"});
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
   EXPECT_EQ(recordsByLayer(fromFile.out), layers);
-  fs::remove(ldf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, InferredCluster,

@@ -2,7 +2,6 @@
 // gives back every frame's length and checksum model, the diagnostic
 // frames and the speed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "decoder_access/ldf_database.h"
 #include "decoder_access/ldf_load.h"
 #include "infer/ldf_writer.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -36,10 +36,8 @@ struct Loaded {
 };
 
 void loadWritten(const infer::InferredCluster& cluster, Loaded* loaded) {
-  const std::string path = testing::TempDir() + "lindec_inferred_" + std::to_string(getpid()) +
-                           "_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".ldf";
-  std::ofstream(path) << infer::writeLdf(cluster, "capture.sr");
+  const test_helpers::ScratchDir scratch;
+  const std::string path = scratch.write("inferred.ldf", infer::writeLdf(cluster, "capture.sr"));
   loaded->load = loadLdfFile(loaded->host, path, "");
   ASSERT_EQ(loaded->load.result, LdfLoadResult::Loaded);
   for (const std::string& line : loaded->host.log()) {
