@@ -81,9 +81,10 @@ TEST(FrameView, OneLinePerFrameWithItsNameDataChecksumAndSignals) {
   EXPECT_EQ(lines[10],
             "0.055833333  0x3C  MasterReq       10 06 B2 00 42 00 01 0D  cs E6  "
             "DiagFrame <-> DoorFL, SID: Read by Identifier req.");
-  EXPECT_EQ(lines[3],
-            "0.016354167  0x3A  DoorButtons     --                       cs --  "
-            "Frame incomplete, 2 data byte(s) + checksum are missing!");
+  EXPECT_EQ(lines[12],
+            "0.071875000  0x20  DoorFL_Status   02 64 82                 cs 00  Checksum eror!");
+  // An event-triggered slot nobody answered is empty, not a fault.
+  EXPECT_EQ(lines[3], "0.016354167  0x3A  DoorButtons     --                       cs --");
 }
 
 TEST(FrameView, NoViewPrintsIdleMarkers) {
