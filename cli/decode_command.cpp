@@ -12,6 +12,7 @@
 #include "cli/jitter_default.h"
 #include "cli/ldf_load.h"
 #include "cli/record_output.h"
+#include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -27,7 +28,9 @@ constexpr const char* kUsage =
     "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
     "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
     "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
-    "              [--progress auto|always|never]\n";
+    "              [--progress auto|always|never] [--timing]\n";
+constexpr const char* kStatsUsage =
+    "usage: lindec stats CAPTURE [--ldf FILE] [decode options] [--format text|json]\n";
 
 // Captures at least this long show progress on a terminal by default.
 constexpr uint64_t kProgressSampleThreshold = 100000000;
@@ -48,9 +51,13 @@ const std::vector<FlagSpec> kFlags = {
     {"plugin", true},
     {"progress", true},
     {"help", false},
+    {"timing", false},
 };
 
 struct DecodeRequest {
+  bool stats = false;   // `lindec stats`: the bus analysis in place of the records
+  bool json = false;    // stats: one JSON object
+  bool timing = false;  // decode --timing: layer-2 records carry their timing
   std::string capturePath;
   std::string pluginPath;
   bool ownPlugin = false;  // no --plugin: the module built with this command
@@ -63,8 +70,9 @@ struct DecodeRequest {
   std::vector<std::pair<std::string, std::string>> options;
 };
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec decode: %s\n%s", message.c_str(), kUsage);
+int usageError(const DecodeRequest& request, const std::string& message) {
+  std::fprintf(stderr, "lindec %s: %s\n%s", request.stats ? "stats" : "decode", message.c_str(),
+               request.stats ? kStatsUsage : kUsage);
   return ExitUsage;
 }
 
@@ -120,11 +128,27 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
-  if (!oneOf(format, {"text", "jsonl"})) {
+  if (request->stats) {
+    if (!oneOf(format, {"text", "json"})) {
+      *error = "--format is text or json, not '" + format + "'";
+      return false;
+    }
+    if (parsed.has("timing") || parsed.has("layers")) {
+      *error = std::string("--") + (parsed.has("timing") ? "timing" : "layers") +
+               " is a decode option; stats measures every frame";
+      return false;
+    }
+    request->json = format == "json";
+  } else if (!oneOf(format, {"text", "jsonl"})) {
     *error = "--format is text or jsonl, not '" + format + "'";
     return false;
   }
   request->jsonl = format == "jsonl";
+  request->timing = parsed.has("timing");
+  if (request->timing && !request->jsonl) {
+    *error = "--timing adds to the records of --format jsonl";
+    return false;
+  }
   request->colour = parsed.value("color").value_or("auto");
   request->progress = parsed.value("progress").value_or("auto");
   for (auto [flag, value] :
@@ -189,18 +213,26 @@ std::string listDescriptors(const host::Options& options) {
   return list;
 }
 
-}  // namespace
+// The value given for a plug-in option, or "".
+std::string optionValue(const DecodeRequest& request, const std::string& descriptor) {
+  std::string value;
+  for (const auto& [name, given] : request.options) {
+    if (name == descriptor) value = given;
+  }
+  return value;
+}
 
-int runDecode(const std::vector<std::string>& args) {
+int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   DecodeRequest request;
+  request.stats = stats;
   std::string error;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(stats ? kStatsUsage : kUsage, stdout);
       return ExitOk;
     }
   }
-  if (!parseRequest(args, &request, &error)) return usageError(error);
+  if (!parseRequest(args, &request, &error)) return usageError(request, error);
   if (!checkLdfReadable(request, &error)) return inputError(error);
 
   host::PluginLoader plugin;
@@ -253,11 +285,11 @@ int runDecode(const std::vector<std::string>& args) {
                  request.pluginPath.c_str());
     return ExitLayerFailed;
   }
-  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
+  if (!host.options().errors().empty()) return usageError(request, host.options().errors().front());
   for (const std::string& unknown : host.options().unregisteredValues()) {
     if (fromResolution.count(unknown)) continue;
-    return usageError("the plug-in has no option '" + unknown + "'; it has " +
-                      listDescriptors(host.options()));
+    return usageError(request, "the plug-in has no option '" + unknown + "'; it has " +
+                                   listDescriptors(host.options()));
   }
 
   host::TransitionSource samples(std::move(capture.transitions));
@@ -292,7 +324,23 @@ int runDecode(const std::vector<std::string>& args) {
   // Nothing has gone to stdout yet, so its buffer may still be chosen.
   static char outputBuffer[1 << 20];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  if (request.jsonl) {
+  StatsSource statsSource{&host,
+                          &results,
+                          samples.transitions(),
+                          capture.samplePeriodNs,
+                          optionValue(request, "<ldf>"),
+                          optionValue(request, "<compositeConfig>"),
+                          request.ownPlugin};
+  std::vector<std::string> timing;
+  if (request.timing) {
+    timing = timingByRecord(statsSource);
+    choice.layer2Timing = &timing;
+  }
+  if (request.stats) {
+    for (const std::string& line : host.log())
+      std::fprintf(stderr, "%s\n", line.c_str());
+    if (passed) writeStats(stdout, statsSource, request.json);
+  } else if (request.jsonl) {
     writeJsonLines(stdout, host, reportOptions(host.options(), fromResolution, capture.channel),
                    results, choice);
   } else {
@@ -311,6 +359,16 @@ int runDecode(const std::vector<std::string>& args) {
     return ExitLayerFailed;
   }
   return ExitOk;
+}
+
+}  // namespace
+
+int runDecode(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, false);
+}
+
+int runStats(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, true);
 }
 
 }  // namespace lindec::cli
