@@ -142,18 +142,27 @@ class TableReader {
       return skipPast(Kind::Semicolon);
     }
     ++at_;
-    if (!is(at_, Kind::Number) || !parseDelay(words_[at_].text, &entry.delayMs)) {
+    // "10 ms" is a number and a word; "10ms" one token, the unit glued on.
+    const std::string delay = at_ < words_.size() ? words_[at_].text : std::string();
+    const bool glued = delay.size() > 2 && delay.ends_with("ms") &&
+                       parseDelay(delay.substr(0, delay.size() - 2), &entry.delayMs);
+    if (!glued && (!is(at_, Kind::Number) || !parseDelay(delay, &entry.delayMs))) {
       warn(table->name, at_, "a delay in ms expected for '" + name + "'");
       return skipPast(Kind::Semicolon);
     }
     ++at_;
-    // "10ms" is one word to the tokenizer only when glued into a name; the
-    // number and "ms" usually come apart.
-    if (!is(at_, Kind::Word, "ms") || !is(at_ + 1, Kind::Semicolon)) {
-      warn(table->name, at_, "'ms;' expected after the delay of '" + name + "'");
+    if (!glued) {
+      if (!is(at_, Kind::Word, "ms")) {
+        warn(table->name, at_, "'ms' expected after the delay of '" + name + "'");
+        return skipPast(Kind::Semicolon);
+      }
+      ++at_;
+    }
+    if (!is(at_, Kind::Semicolon)) {
+      warn(table->name, at_, "';' expected after the entry '" + name + "'");
       return skipPast(Kind::Semicolon);
     }
-    at_ += 2;
+    ++at_;
     table->entries.push_back(std::move(entry));
   }
 
