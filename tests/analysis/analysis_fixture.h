@@ -61,11 +61,17 @@ class AnalysedScript {
     ASSERT_TRUE(synth::parseFrameScript(script, "test.lin", &parsed, &error)) << error;
     script_ = parsed;
     ASSERT_TRUE(synth::renderScript(parsed, {}, &rendered_, &error)) << error;
-    const std::string ldfPath = writeTestFile(".ldf", ldf);
+    analyse(sampled(rendered_.transitions, period), writeTestFile(".ldf", ldf), period);
+  }
+
+  // Decodes and analyses a capture's transitions with the LDF at `ldfPath`.
+  void analyse(std::vector<host::Transition> transitions, const std::string& ldfPath,
+               int64_t period) {
+    std::string error;
     host_.options().set("<ldf>", ldfPath);
     host_.options().set("<jitterSyncFieldDiv>",
                         std::to_string(cli::jitterDivisorForSamplePeriod(period)));
-    source_ = host::TransitionSource(sampled(rendered_.transitions, period));
+    source_ = host::TransitionSource(std::move(transitions));
     host_.setSamples(&source_);
     ASSERT_EQ(PROTO_Interface(host_.proto(), 0), 1);
     ASSERT_TRUE(host::runDecodePass(host_, &results_, &error)) << error;
