@@ -71,7 +71,10 @@ Json frameTimingJson(const FrameTiming& f) {
   };
 }
 
-Json analysisJson(const BusAnalysis& a) {
+namespace {
+
+// Everything but the frames, which are left an empty array.
+Json summaryJson(const BusAnalysis& a) {
   Json out;
   out["capture"] = {
       {"start", a.bus.start}, {"end", a.bus.end}, {"samplePeriod", a.bus.samplePeriod}};
@@ -85,10 +88,7 @@ Json analysisJson(const BusAnalysis& a) {
                 {"errors", a.bus.errors},
                 {"load", rounded(a.bus.load, 6)},
                 {"baud", baud}};
-  Json frames = Json::array();
-  for (const FrameTiming& frame : a.frames)
-    frames.push_back(frameTimingJson(frame));
-  out["frames"] = std::move(frames);
+  out["frames"] = Json::array();
 
   Json ids = Json::array();
   for (const IdentifierStats& id : a.ids) {
@@ -147,6 +147,29 @@ Json analysisJson(const BusAnalysis& a) {
   out["schedules"] = {{"tables", std::move(tables)}, {"runs", std::move(runs)}};
   out["warnings"] = a.warnings;
   return out;
+}
+
+}  // namespace
+
+Json analysisJson(const BusAnalysis& a) {
+  Json out = summaryJson(a);
+  Json& frames = out["frames"];
+  for (const FrameTiming& frame : a.frames)
+    frames.push_back(frameTimingJson(frame));
+  return out;
+}
+
+void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
+  // The summary with an empty frames array, split where the frames go.
+  const std::string summary = summaryJson(a).dump();
+  constexpr std::string_view kEmptyFrames = "\"frames\":[]";
+  const size_t at = summary.find(kEmptyFrames) + kEmptyFrames.size() - 1;
+  out->append(summary, 0, at);
+  for (size_t i = 0; i < a.frames.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    out->append(frameTimingJson(a.frames[i]).dump());
+  }
+  out->append(summary, at, std::string::npos);
 }
 
 }  // namespace lindec::analysis

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "analysis/bus_analysis.h"
 
@@ -11,5 +12,9 @@ namespace lindec::analysis {
 // Keys in schema order; times in whole nanoseconds.
 nlohmann::ordered_json frameTimingJson(const FrameTiming& frame);
 nlohmann::ordered_json analysisJson(const BusAnalysis& analysis);
+
+// The same object as analysisJson(analysis).dump(), written frame by frame
+// without building the whole tree: a long capture has millions of frames.
+void appendAnalysisJson(std::string* out, const BusAnalysis& analysis);
 
 }  // namespace lindec::analysis

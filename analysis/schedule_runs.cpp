@@ -63,6 +63,14 @@ class Follower {
     size_t slot = 0;
     size_t length = 0;
   };
+  // A table takes over (or a first run starts) only when it explains a
+  // whole round of its entries from here, or all the headers that are left:
+  // single matches in traffic that follows no table are no run.
+  bool convincing(size_t table, const Fit& fit, size_t k) const {
+    return fit.length > 0 &&
+           fit.length >= std::min(tables_[table].entries.size(), headers_.size() - k);
+  }
+
   Fit bestFit(size_t table, size_t k) const {
     Fit best;
     for (size_t slot = 0; slot < tables_[table].entries.size(); ++slot) {
@@ -110,7 +118,7 @@ class Follower {
       std::optional<std::pair<size_t, Fit>> best;
       for (size_t t = 0; t < tables_.size(); ++t) {
         const Fit fit = bestFit(t, k);
-        if (fit.length > 0 && (!best || fit.length > best->second.length)) best = {{t, fit}};
+        if (convincing(t, fit, k) && (!best || fit.length > best->second.length)) best = {{t, fit}};
       }
       if (best) open(best->first, best->second.slot, k);
       return;
@@ -124,7 +132,8 @@ class Follower {
     for (size_t t = 0; t < tables_.size(); ++t) {
       if (t == table_) continue;
       const Fit fit = bestFit(t, k);
-      if (fit.length > own.length && (!other || fit.length > other->second.length)) {
+      if (fit.length > own.length && convincing(t, fit, k) &&
+          (!other || fit.length > other->second.length)) {
         other = {{t, fit}};
       }
     }

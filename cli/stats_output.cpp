@@ -65,8 +65,13 @@ void writeStats(std::FILE* out, const StatsSource& source, bool json) {
   analysis::BusAnalysis result = analysis::analyseBus(prepared.input);
   result.warnings.insert(result.warnings.begin(), prepared.warnings.begin(),
                          prepared.warnings.end());
-  const std::string text =
-      json ? analysis::analysisJson(result).dump() + "\n" : analysis::analysisText(result);
+  std::string text;
+  if (json) {
+    analysis::appendAnalysisJson(&text, result);
+    text += "\n";
+  } else {
+    text = analysis::analysisText(result);
+  }
   std::fwrite(text.data(), 1, text.size(), out);
 }
 

@@ -2,6 +2,7 @@
 // followed over synthesised traffic.
 #include <gtest/gtest.h>
 
+#include "analysis/analysis_json.h"
 #include "tests/analysis/analysis_fixture.h"
 
 namespace lindec::analysis {
@@ -156,6 +157,11 @@ TEST(ScheduleRuns, FollowsTwoTablesAcrossASwitch) {
   EXPECT_EQ(first.slots[1].label, "F2");
   EXPECT_EQ(diagnostic.slots[2].label, "AssignNAD { Node }");
   EXPECT_EQ(diagnostic.slots[2].delayMs, 20);
+
+  // The streamed JSON is the tree's, text for text.
+  std::string streamed;
+  appendAnalysisJson(&streamed, result);
+  EXPECT_EQ(streamed, analysisJson(result).dump());
 }
 
 }  // namespace
