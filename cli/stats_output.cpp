@@ -59,12 +59,17 @@ void prepare(const StatsSource& source, bool withTables, Prepared* out) {
 
 }  // namespace
 
-void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   Prepared prepared;
   prepare(source, true, &prepared);
   analysis::BusAnalysis result = analysis::analyseBus(prepared.input);
   result.warnings.insert(result.warnings.begin(), prepared.warnings.begin(),
                          prepared.warnings.end());
+  return result;
+}
+
+void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+  const analysis::BusAnalysis result = analyseDecode(source);
   std::string text;
   if (json) {
     analysis::appendAnalysisJson(&text, result);

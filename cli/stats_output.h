@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bus_analysis.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/transition.h"
@@ -23,6 +24,11 @@ struct StatsSource {
   std::string compositeConfig;  // as given to the decode
   bool ownPlugin = false;       // the plug-in built with this command: its database is read
 };
+
+// The bus analysis of the decode `source` describes, with the LDF's
+// schedule tables and any warnings about them: what `lindec stats` prints
+// and what other commands (the HTML report) show.
+analysis::BusAnalysis analyseDecode(const StatsSource& source);
 
 // The analysis as one JSON object or as tables, written to `out`.
 void writeStats(std::FILE* out, const StatsSource& source, bool json);
