@@ -10,10 +10,10 @@
 #include "capture/capture.h"
 #include "cli/arguments.h"
 #include "cli/jitter_default.h"
-#include "cli/ldf_load.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -60,7 +60,6 @@ struct DecodeRequest {
   bool timing = false;  // decode --timing: layer-2 records carry their timing
   std::string capturePath;
   std::string pluginPath;
-  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
@@ -125,7 +124,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
-  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   if (request->stats) {
@@ -297,7 +295,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   catchInterrupts();
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
@@ -313,11 +311,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  // Only the plug-in built with this command has a known instance layout.
-  if (request.ownPlugin) {
-    for (const auto& decoder : host.decoders()) {
-      if (decoder.layer == 3) choice.ownDecoder = decoder.context;
-    }
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
@@ -330,7 +327,11 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.samplePeriodNs,
                           optionValue(request, "<ldf>"),
                           optionValue(request, "<compositeConfig>"),
-                          request.ownPlugin};
+                          {}};
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 2)
+      statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
+  }
   std::vector<std::string> timing;
   if (request.timing) {
     timing = timingByRecord(statsSource);
