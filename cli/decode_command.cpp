@@ -302,7 +302,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   });
 
   std::vector<host::LayerResult> results;
-  bool passed = host::runDecodePass(host, &results, &error);
+  // The analysis reads layers 1 and 2 only.
+  bool passed = host::runDecodePass(host, &results, &error, request.stats ? 2 : UINT32_MAX);
   progress.finish();
 
   OutputChoice choice;
