@@ -222,9 +222,12 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       std::string label = host.label(3, line.result->record(line.index));
       if (!label.empty()) text += "[" + label + "] ";
     }
-    for (const auto& span : host.display(line.layer, line.result->record(line.index))) {
+    // Pieces, not spans: the signals of an item are written in one style,
+    // and each one's piece begins with that style's setting.
+    for (const auto& span : host.displayPieces(line.layer, line.result->record(line.index))) {
       // Each signal of an item starts in the signal-name style; on a line
-      // for people it also starts a new word.
+      // for people it also starts a new word ("Bit4: No encoding defined!"
+      // ends in none).
       if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
           !text.empty() && text.back() != ' ') {
         text += ' ';
