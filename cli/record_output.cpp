@@ -207,6 +207,7 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
   for (const auto& result : results) {
     if (!choice.layers.count(result.layer)) continue;
     for (int32_t i = 0; i < result.count(); ++i) {
+      if (choice.kept != nullptr && !choice.kept->keeps(result.layer, i)) continue;
       lines.push_back({recordStart(result, i), result.layer, i, &result});
     }
   }
