@@ -23,6 +23,7 @@
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/signal_table.h"
+#include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/instance_view.h"
 #include "decoder_access/ldf_load.h"
@@ -45,6 +46,17 @@ constexpr const char* kAbout =
     "sample stream; '-' reads standard input) through the plug-in's three layers: bit fields,\n"
     "frames and signals. The text shows one line per frame; frames and signals need the\n"
     "cluster's LDF, or --ldf auto to infer one from the capture.\n"
+    "\n"
+    "options:\n";
+constexpr const char* kStatsUsage =
+    "usage: lindec stats CAPTURE [--ldf FILE|auto] [decode options] [--format text|json]\n";
+constexpr const char* kStatsAbout =
+    "\n"
+    "Decodes the capture as lindec decode does, then measures it: each frame's timing against\n"
+    "its nominal time, each identifier's counts, errors and periods, the bus load, wake-up\n"
+    "pulses, sleep and go-to-sleep commands, and which of the LDF's schedule tables ran.\n"
+    "--format json gives one JSON object; decode's --view, --layers, --errors-only, --id and\n"
+    "--timing have no place here.\n"
     "\n"
     "options:\n";
 
@@ -95,6 +107,9 @@ const std::vector<FlagSpec> kFlags = {
     {"plugin", true, false, "PATH", "the decoder plug-in to load (the liblindec.so beside lindec)"},
     {"progress", true, false, "auto|always|never",
      "a progress line on stderr for long captures (auto: on a terminal)"},
+    {"timing", false, false, nullptr,
+     "jsonl: each layer-2 record with a header carries its \"timing\" (as lindec stats measures "
+     "it)"},
     {"help", false, false, nullptr, "this text"},
 };
 
@@ -121,10 +136,17 @@ struct DecodeRequest {
   bool quiet = false;
   bool recordsView = false;
   FrameFilter filter;
+  bool stats = false;      // lindec stats: the bus analysis in place of the records
+  bool statsJson = false;  // stats --format json
+  bool timing = false;     // decode --timing
 };
 
+// "decode" or "stats": the command this run serves, for its messages.
+const char* gCommand = "decode";
+
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec decode: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(),
+               std::string_view(gCommand) == "stats" ? kStatsUsage : kUsage);
   return ExitUsage;
 }
 
@@ -238,25 +260,45 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
-  static const std::pair<const char*, OutputFormat> kFormats[] = {
-      {"text", OutputFormat::Text},
-      {"jsonl", OutputFormat::Jsonl},
-      {"pcapng", OutputFormat::Pcapng},
-      {"signals-csv", OutputFormat::SignalsCsv},
-      {"signals-jsonl", OutputFormat::SignalsJsonl},
-  };
-  bool known = false;
-  for (auto [name, value] : kFormats) {
-    if (format == name) {
-      request->format = value;
-      known = true;
+  if (request->stats) {
+    for (const char* flag : {"timing", "layers", "view", "errors-only", "id"}) {
+      if (parsed.has(flag)) {
+        *error = std::string("--") + flag + " is a decode option; stats measures every frame";
+        return false;
+      }
+    }
+    if (!oneOf(format, {"text", "json"})) {
+      *error = "--format is text or json, not '" + format + "'";
+      return false;
+    }
+    request->statsJson = format == "json";
+  } else {
+    static const std::pair<const char*, OutputFormat> kFormats[] = {
+        {"text", OutputFormat::Text},
+        {"jsonl", OutputFormat::Jsonl},
+        {"pcapng", OutputFormat::Pcapng},
+        {"signals-csv", OutputFormat::SignalsCsv},
+        {"signals-jsonl", OutputFormat::SignalsJsonl},
+    };
+    bool known = false;
+    for (auto [name, value] : kFormats) {
+      if (format == name) {
+        request->format = value;
+        known = true;
+      }
+    }
+    if (!known) {
+      *error =
+          "--format is text, jsonl, pcapng, signals-csv or signals-jsonl, not '" + format + "'";
+      return false;
     }
   }
-  if (!known) {
-    *error = "--format is text, jsonl, pcapng, signals-csv or signals-jsonl, not '" + format + "'";
+  request->jsonl = !request->stats && request->format == OutputFormat::Jsonl;
+  request->timing = parsed.has("timing");
+  if (request->timing && !request->jsonl) {
+    *error = "--timing adds to the records of --format jsonl";
     return false;
   }
-  request->jsonl = request->format == OutputFormat::Jsonl;
   if (parsed.has("o") && parsed.has("output")) {
     *error = "-o and --output name the same file; give one";
     return false;
@@ -454,7 +496,9 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
   });
-  pass->passed = host::runDecodePass(host, &pass->results, &pass->error);
+  // The analysis reads layers 1 and 2 only.
+  pass->passed =
+      host::runDecodePass(host, &pass->results, &pass->error, request.stats ? 2 : UINT32_MAX);
   host.setSamples(nullptr);
   host.setPollHook({});
   progress.finish();
@@ -595,12 +639,27 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
   return ExitOk;
 }
 
-int runDecode(const std::vector<std::string>& args) {
+namespace {
+
+// The value the options give a plug-in option, or "".
+std::string optionValue(const std::vector<std::pair<std::string, std::string>>& options,
+                        const std::string& descriptor) {
+  std::string value;
+  for (const auto& [name, given] : options) {
+    if (name == descriptor) value = given;
+  }
+  return value;
+}
+
+int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
+  gCommand = stats ? "stats" : "decode";
   DecodeRequest request;
+  request.stats = stats;
   std::string error;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s%s%s", kUsage, kAbout, describeFlags(kFlags).c_str());
+      std::printf("%s%s%s", stats ? kStatsUsage : kUsage, stats ? kStatsAbout : kAbout,
+                  describeFlags(kFlags).c_str());
       return ExitOk;
     }
   }
@@ -700,6 +759,23 @@ int runDecode(const std::vector<std::string>& args) {
     static char outputBuffer[1 << 20];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   }
+  StatsSource statsSource{&host,
+                          &results,
+                          capture.transitions,
+                          capture.samplePeriodNs,
+                          optionValue(options, kLdfDescriptor),
+                          optionValue(options, "<compositeConfig>"),
+                          {}};
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 2) {
+      statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
+    }
+  }
+  std::vector<std::string> timing;
+  if (request.timing && pass.passed) {
+    timing = timingByRecord(statsSource);
+    choice.layer2Timing = &timing;
+  }
   // Quiet runs still show a load that failed or complained.
   if (!request.jsonl &&
       (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"}))) {
@@ -707,40 +783,44 @@ int runDecode(const std::vector<std::string>& args) {
       std::fprintf(stderr, "%s\n", line.c_str());
   }
   bool written = true;
-  switch (request.format) {
-    case OutputFormat::Jsonl:
-      writeJsonLines(out, host, reportOptions(host.options(), fromResolution, capture.channel),
-                     results, choice);
-      break;
-    case OutputFormat::Text: {
-      const KeptRecords kept(results, request.filter);
-      choice.kept = &kept;
-      if (request.recordsView || !withLdf) {
-        if (!request.recordsView && !request.quiet) {
-          std::fprintf(stderr,
-                       "lindec: note: without an LDF only layer 1 decodes: its fields follow "
-                       "(--ldf auto infers the cluster and shows one line per frame)\n");
+  if (request.stats) {
+    if (pass.passed) writeStats(out, statsSource, request.statsJson);
+  } else {
+    switch (request.format) {
+      case OutputFormat::Jsonl:
+        writeJsonLines(out, host, reportOptions(host.options(), fromResolution, capture.channel),
+                       results, choice);
+        break;
+      case OutputFormat::Text: {
+        const KeptRecords kept(results, request.filter);
+        choice.kept = &kept;
+        if (request.recordsView || !withLdf) {
+          if (!request.recordsView && !request.quiet) {
+            std::fprintf(stderr,
+                         "lindec: note: without an LDF only layer 1 decodes: its fields follow "
+                         "(--ldf auto infers the cluster and shows one line per frame)\n");
+          }
+          writeText(out, host, results, choice);
+        } else {
+          FrameViewChoice frames;
+          frames.kept = &kept;
+          frames.colour = choice.colour;
+          frames.names = clusterNamesOf(choice.instance);
+          writeFrameView(out, host, results, frames);
         }
-        writeText(out, host, results, choice);
-      } else {
-        FrameViewChoice frames;
-        frames.kept = &kept;
-        frames.colour = choice.colour;
-        frames.names = clusterNamesOf(choice.instance);
-        writeFrameView(out, host, results, frames);
+        choice.kept = nullptr;
+        break;
       }
-      choice.kept = nullptr;
-      break;
+      case OutputFormat::Pcapng:
+        written = writeLinPcapng(out, capture.channel, results);
+        break;
+      case OutputFormat::SignalsCsv:
+        writeSignalsCsv(out, results, choice.instance);
+        break;
+      case OutputFormat::SignalsJsonl:
+        writeSignalsJsonl(out, results, choice.instance);
+        break;
     }
-    case OutputFormat::Pcapng:
-      written = writeLinPcapng(out, capture.channel, results);
-      break;
-    case OutputFormat::SignalsCsv:
-      writeSignalsCsv(out, results, choice.instance);
-      break;
-    case OutputFormat::SignalsJsonl:
-      writeSignalsJsonl(out, results, choice.instance);
-      break;
   }
   written = std::fflush(out) == 0 && written;
   if (out != stdout) written = std::fclose(out) == 0 && written;
@@ -767,6 +847,16 @@ int runDecode(const std::vector<std::string>& args) {
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
   return ExitOk;
+}
+
+}  // namespace
+
+int runDecode(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, false);
+}
+
+int runStats(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, true);
 }
 
 }  // namespace lindec::cli

@@ -104,10 +104,6 @@ const char* InstanceView::slaveNodeName(uint32_t node) const {
   return lindec::nodeName(decoder_->database, node);
 }
 
-const LdfDatabase* InstanceView::database() const {
-  return decoder_ != nullptr ? decoder_->database : nullptr;
-}
-
 uint32_t InstanceView::frameCount() const {
   if (decoder_ == nullptr || decoder_->database == nullptr) return 0;
   return size(&decoder_->database->frames);
@@ -132,6 +128,10 @@ uint32_t InstanceView::frameOfId(uint8_t id) const {
     return kNoFrame;
   }
   return index;
+}
+
+const LdfDatabase* InstanceView::database() const {
+  return decoder_ != nullptr ? decoder_->database : nullptr;
 }
 
 }  // namespace lindec::access

@@ -143,7 +143,21 @@ TEST(PcapngForTshark, BundledExampleFrameByFrame) {
                                kSource + "/examples/body_cluster.ldf");
   EXPECT_GT(d.frames.size(), 20u);
   expectPacketsMatchRecords(d, "top.lin");  // the VCD wire
-  EXPECT_EQ(d.events, "");
+  // The example's go-to-sleep command is followed by its event, at the
+  // command's end.
+  std::string sleeps;
+  for (const json& r : d.frames) {
+    if (r["id"] == 0x3C && !r["data"].empty() && r["data"][0] == 0) {
+      const int64_t end = r["end"];
+      char line[96];
+      std::snprintf(line, sizeof line, "%lld.%09lld;top.lin;3;;;;;0x00;;0xb0b0b0b0\n",
+                    static_cast<long long>(end / 1000000000),
+                    static_cast<long long>(end % 1000000000));
+      sleeps += line;
+    }
+  }
+  EXPECT_FALSE(sleeps.empty());
+  EXPECT_EQ(d.events, sleeps);
 }
 
 TEST(PcapngForTshark, RealSessionsFrameByFrame) {
