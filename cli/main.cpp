@@ -7,6 +7,7 @@
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_command.h"
+#include "cli/report_command.h"
 #include "cli/synth_command.h"
 
 namespace {
@@ -23,6 +24,8 @@ const Command kCommands[] = {
     {"ldf", "load a LIN description file and show its messages or the database it gives",
      lindec::cli::runLdf},
     {"synth", "write a capture of LIN traffic from a frame script", lindec::cli::runSynth},
+    {"report", "write a decode as one self-contained HTML page (waveform, frames, signals)",
+     lindec::cli::runReport},
 };
 
 void printUsage(std::FILE* out) {
