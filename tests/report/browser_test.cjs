@@ -142,7 +142,7 @@ async function hostile() {
   // Names of the LDF are identifiers; its texts (logical values, units) and
   // the title and file names are where markup could hide.
   const source = fs.readFileSync(path.join(sourceDir, 'examples/body_cluster.ldf'), 'latin1')
-    .replace('"closed"', '"<img src=x onerror=\\"window.pwned=1\\">"')
+    .replace('"closed"', '"<img src=x onerror=window.pwned=1>"')
     .replace('"degC"', '"</script><script>window.pwned=2</script>"')
     .replace('"lock"', '"<!-- </script>"');
   assert.notEqual(source, fs.readFileSync(path.join(sourceDir, 'examples/body_cluster.ldf'), 'latin1'));
@@ -169,7 +169,7 @@ async function hostile() {
   assert.equal(found.scripts, 4, 'only the page\'s own script elements');
   assert.equal(found.title, title);
   assert.equal(found.heading, title);
-  for (const text of ['<img src=x onerror="window.pwned=1">', '</script><script>window.pwned=2</script>',
+  for (const text of ['<img src=x onerror=window.pwned=1>', '</script><script>window.pwned=2</script>',
     '<!-- </script>', '<img src=x onerror=alert(1)>.ldf']) {
     assert.ok(found.text.includes(text), `shows ${text} as text`);
   }

@@ -39,6 +39,7 @@ async function startReport() {
   let table = null;
   const report = {
     model,
+    view,
     visibleRange: () => view.range(),
     zoomTo: (startNs, endNs) => view.set(Number(startNs), Number(endNs)),
     select(index, origin = {}) {

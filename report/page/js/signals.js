@@ -5,6 +5,44 @@ const kPhysicalLane = 52;
 const kLogicalLane = 28;
 const kStatePalette = ['#ddf4ff', '#dafbe1', '#fff8c5', '#ffebe9', '#fbefff', '#eaeef2', '#ffeff7', '#f0fff4'];
 
+const kBlock = 64;
+
+// Lowest and highest value of each run of kBlock values (NaN left out), so
+// that a pixel column over many values reads a few blocks, not every value.
+function blockExtremes(values) {
+  const n = Math.ceil(values.length / kBlock);
+  const min = new Float64Array(n).fill(Infinity);
+  const max = new Float64Array(n).fill(-Infinity);
+  for (let i = 0; i < values.length; i++) {
+    const b = (i / kBlock) | 0;
+    const v = values[i];
+    if (v < min[b]) min[b] = v;
+    if (v > max[b]) max[b] = v;
+  }
+  return { min, max };
+}
+
+// [min, max] of values[from..to) without NaN; Infinity/-Infinity if none.
+function rangeExtremes(values, blocks, from, to) {
+  let min = Infinity;
+  let max = -Infinity;
+  let i = from;
+  for (; i < to && i % kBlock !== 0; i++) {
+    if (values[i] < min) min = values[i];
+    if (values[i] > max) max = values[i];
+  }
+  for (; i + kBlock <= to; i += kBlock) {
+    const b = i / kBlock;
+    if (blocks.min[b] < min) min = blocks.min[b];
+    if (blocks.max[b] > max) max = blocks.max[b];
+  }
+  for (; i < to; i++) {
+    if (values[i] < min) min = values[i];
+    if (values[i] > max) max = values[i];
+  }
+  return [min, max];
+}
+
 class SignalPlots {
   constructor(model, view) {
     this.model = model;
@@ -34,7 +72,8 @@ class SignalPlots {
         if (v > high) high = v;
       }
       if (low === high) { low -= 1; high += 1; }
-      this.lanes.push({ signal, s, logical, top, height, physical, low, high, unit: model.unitOf(signal) });
+      const blocks = blockExtremes(physical);
+      this.lanes.push({ signal, s, logical, top, height, physical, blocks, low, high, unit: model.unitOf(signal) });
       top += height + 6;
     });
     this.height = Math.max(60, top);
@@ -45,7 +84,7 @@ class SignalPlots {
       this.view.zoom(Math.exp(e.deltaY * 0.0015), a.t(e.offsetX));
     }, { passive: false });
     this.writeLegend();
-    view.drawers.push(() => this.draw());
+    drawWhenVisible(view, this.box, () => this.draw());
   }
 
   writeLegend() {
@@ -124,6 +163,11 @@ class SignalPlots {
     ctx.strokeStyle = '#1f6feb';
     ctx.lineWidth = 1.25;
     ctx.beginPath();
+    if (last - first > plot * 2) {
+      this.drawDenseLine(ctx, a, plot, lane, yOf, first, last);
+      ctx.stroke();
+      return;
+    }
     let column = null;
     let min = 0;
     let max = 0;
@@ -165,40 +209,70 @@ class SignalPlots {
     ctx.stroke();
   }
 
-  drawStates(ctx, a, plot, lane, drawn) {
-    const series = this.series[lane.s];
-    const [first, last] = this.visible(lane);
-    const end = Math.min(series.t.length, last + 1);
-    ctx.font = '11px system-ui, sans-serif';
-    ctx.textBaseline = 'middle';
-    let i = first;
-    while (i < end) {
-      // A run of equal values is one segment.
-      let j = i + 1;
-      while (j < end && series.v[j] === series.v[i]) j++;
-      const x0 = Math.max(kGutter, a.x(series.t[i]));
-      const x1 = j < series.t.length ? Math.min(kGutter + plot, a.x(series.t[j])) : kGutter + plot;
-      if (x1 - x0 < 1 && j - i === 1) {
-        // Changes closer than a pixel: one grey column stands for them all.
-        let k = j;
-        while (k < end && a.x(series.t[k]) - x0 < 1) k++;
-        ctx.fillStyle = '#afb8c1';
-        ctx.fillRect(x0, lane.top + 2, Math.max(1, (k < series.t.length ? a.x(series.t[k]) : x1) - x0), lane.height - 4);
-        i = k;
+  // Far out: per pixel column one stroke from the lowest to the highest
+  // value the column holds, including the value held into it.
+  drawDenseLine(ctx, a, plot, lane, yOf, first, last) {
+    const t = this.series[lane.s].t;
+    const v = lane.physical;
+    let index = first;
+    let pen = false;
+    for (let x = kGutter; x < kGutter + plot; x++) {
+      const next = lowerBound(t, a.t(x + 1), index, Math.min(t.length, last + 1));
+      if (next === 0) continue;
+      const [min, max] = rangeExtremes(v, lane.blocks, Math.max(0, index - 1), next);
+      index = next;
+      if (min === Infinity) {
+        pen = false;
         continue;
       }
-      const raw = series.v[i];
-      ctx.fillStyle = kStatePalette[raw % kStatePalette.length];
-      ctx.fillRect(x0, lane.top + 2, x1 - x0, lane.height - 4);
+      if (pen) ctx.lineTo(x, yOf(min)); else ctx.moveTo(x, yOf(min));
+      ctx.lineTo(x, yOf(max));
+      const held = v[next - 1];
+      if (!Number.isNaN(held)) ctx.lineTo(x, yOf(held));
+      pen = true;
+    }
+  }
+
+  drawStates(ctx, a, plot, lane, drawn) {
+    const series = this.series[lane.s];
+    const t = series.t;
+    if (t.length === 0) return;
+    const [first, last] = this.visible(lane);
+    // Runs of columns that show one value; a column in which the value
+    // changes more than once is grey (null). At most one run per column.
+    const runs = [];
+    let index = first;
+    for (let x = kGutter; x < kGutter + plot; x++) {
+      const t1 = a.t(x + 1);
+      if (t1 < t[0]) continue;
+      const next = lowerBound(t, t1, index, Math.min(t.length, last + 1));
+      const changes = next - index;
+      const value = changes > 1 ? null : series.v[Math.max(0, next - 1)];
+      const run = runs[runs.length - 1];
+      if (run && run.value === value && run.x1 === x) run.x1 = x + 1;
+      else runs.push({ x0: x, x1: x + 1, value });
+      index = Math.max(index, next - 1);
+    }
+    ctx.font = '11px system-ui, sans-serif';
+    ctx.textBaseline = 'middle';
+    const grey = new Path2D();
+    for (const run of runs) {
+      if (run.value === null) {
+        grey.rect(run.x0, lane.top + 2, run.x1 - run.x0, lane.height - 4);
+        continue;
+      }
+      ctx.fillStyle = kStatePalette[run.value % kStatePalette.length];
+      ctx.fillRect(run.x0, lane.top + 2, run.x1 - run.x0, lane.height - 4);
       ctx.strokeStyle = '#8c959f';
-      ctx.strokeRect(x0 + 0.5, lane.top + 2.5, Math.max(0, x1 - x0 - 1), lane.height - 5);
-      const text = fitText(this.model.interpret(lane.signal, raw).text, x1 - x0, 6.2);
+      ctx.strokeRect(run.x0 + 0.5, lane.top + 2.5, Math.max(0, run.x1 - run.x0 - 1), lane.height - 5);
+      const text = fitText(this.model.interpret(lane.signal, run.value).text, run.x1 - run.x0, 6.2);
       if (text) {
         ctx.fillStyle = '#1d232a';
-        ctx.fillText(text, x0 + 3, lane.top + lane.height / 2);
+        ctx.fillText(text, run.x0 + 3, lane.top + lane.height / 2);
         drawn.push(text);
       }
-      i = j;
     }
+    ctx.fillStyle = '#afb8c1';
+    ctx.fill(grey);
   }
 }

@@ -121,7 +121,25 @@ function drawRuler(ctx, view, width, plot, top, drawn) {
 
 // Texts drawn on a canvas, mirrored as DOM text for search, copy and readers.
 function mirrorText(element, texts) {
-  element.textContent = texts.join(' · ');
+  const text = texts.join(' · ');
+  if (element.textContent !== text) element.textContent = text;
+}
+
+// Calls `draw` on view changes only while `box` is on screen, and once more
+// when it comes back into sight: a plot nobody sees costs nothing.
+function drawWhenVisible(view, box, draw) {
+  let visible = true;
+  let stale = false;
+  new IntersectionObserver((entries) => {
+    visible = entries[entries.length - 1].isIntersecting;
+    if (visible && stale) {
+      stale = false;
+      draw();
+    }
+  }).observe(box);
+  view.drawers.push(() => {
+    if (visible) draw(); else stale = true;
+  });
 }
 
 function fitText(text, width, charWidth = 6.6) {

@@ -50,7 +50,8 @@ class Waveform {
     this.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
     this.l2Errors = errorPrefix(c['l2.flags'], (f) => f !== 0 && f !== 0x80);
     this.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
-    view.drawers.push(() => this.draw());
+    view.drawers.push(() => this.showRange());
+    drawWhenVisible(view, this.box, () => this.draw());
     this.bindInput();
     this.writeLegend();
   }
@@ -170,14 +171,18 @@ class Waveform {
     this.drawLine(ctx, a, plot);
     const c = this.model.c;
     this.drawRecords(ctx, a, plot, kLanes.l1, c['l1.start'], this.l1End, this.l1MaxLength,
-      this.l1Errors, (i) => this.l1Look(i), drawn);
+      this.l1Errors, (i, o) => this.l1Look(i, o), drawn);
     this.drawRecords(ctx, a, plot, kLanes.l2, c['l2.start'], this.l2End, this.l2MaxLength,
-      this.l2Errors, (i) => this.l2Look(i), drawn);
+      this.l2Errors, (i, o) => this.l2Look(i, o), drawn);
     this.drawRecords(ctx, a, plot, kLanes.l3, c['l3.start'], this.l3End, this.l3MaxLength,
-      this.l3Errors, (k) => this.l3Look(k), drawn);
+      this.l3Errors, (k, o) => this.l3Look(k, o), drawn);
     this.drawCursors(ctx, a);
     ctx.restore();
     mirrorText(this.textMirror, drawn);
+  }
+
+  showRange() {
+    const view = this.view;
     document.getElementById('view-range').textContent =
       `${formatSeconds(view.start)} s … ${formatSeconds(view.end)} s (${formatDuration(view.end - view.start)})`;
   }
@@ -252,15 +257,24 @@ class Waveform {
     const top = lane.top;
     const h = lane.height;
     if (last - first > plot / 3) {
+      // One path per colour, filled once: a fill per column costs more than
+      // the whole search.
+      const paths = new Map();
       let index = first;
       for (let x = kGutter; x < kGutter + plot; x++) {
         const next = lowerBound(starts, a.t(x + 1), index, last);
         const covered = next > index || (index > 0 && ends[index - 1] >= a.t(x));
         if (covered) {
-          ctx.fillStyle = errors[next] - errors[index] > 0 ? kColours.error : look(Math.max(0, next - 1)).colour;
-          ctx.fillRect(x, top + 2, 1, h - 4);
+          const colour = errors[next] - errors[index] > 0 ? kColours.error
+            : look(Math.max(0, next - 1), true).colour;
+          if (!paths.has(colour)) paths.set(colour, new Path2D());
+          paths.get(colour).rect(x, top + 2, 1, h - 4);
         }
         index = next;
+      }
+      for (const [colour, path] of paths) {
+        ctx.fillStyle = colour;
+        ctx.fill(path);
       }
       return;
     }
@@ -286,6 +300,7 @@ class Waveform {
     }
   }
 
+  // `colourOnly`: the far-out blocks need no text.
   l1Look(i) {
     const c = this.model.c;
     const kind = c['l1.kind'][i];
@@ -295,19 +310,23 @@ class Waveform {
     return { colour, text: error ? `${text} !` : text };
   }
 
-  l2Look(i) {
+  l2Look(i, colourOnly = false) {
     const m = this.model;
+    if (colourOnly) {
+      return { colour: m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame };
+    }
     const name = m.frameName(i);
     const text = [m.idText(i), name, m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
     const colour = m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame;
     return { colour, text: text || m.remarks(i) };
   }
 
-  l3Look(k) {
+  l3Look(k, colourOnly = false) {
     const m = this.model;
     const c = m.c;
     const flags = c['l3.flags'][k];
     if (flags & 0x08) return { colour: kColours.idle, text: '' };
+    if (colourOnly) return { colour: (flags & 0x07) ? kColours.error : kColours.item };
     const label = m.string(c['l3.label'][k]);
     const first = c['l3.first'][k];
     let values = '';
