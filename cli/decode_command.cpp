@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/decode_session.h"
 #include "cli/record_output.h"
+#include "cli/stats_output.h"
 #include "cli/terminal.h"
 
 namespace lindec::cli {
@@ -18,16 +19,22 @@ constexpr const char* kUsage =
     "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
     "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
     "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
-    "              [--progress auto|always|never]\n";
+    "              [--progress auto|always|never] [--timing]\n";
+constexpr const char* kStatsUsage =
+    "usage: lindec stats CAPTURE [--ldf FILE] [decode options] [--format text|json]\n";
 
 struct OutputRequest {
+  bool stats = false;         // `lindec stats`: the bus analysis in place of the records
+  bool json = false;          // stats: one JSON object
+  bool timing = false;        // decode --timing: layer-2 records carry their timing
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
   std::string colour = "auto";
 };
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec decode: %s\n%s", message.c_str(), kUsage);
+int usageError(const OutputRequest& output, const std::string& message) {
+  std::fprintf(stderr, "lindec %s: %s\n%s", output.stats ? "stats" : "decode", message.c_str(),
+               output.stats ? kStatsUsage : kUsage);
   return ExitUsage;
 }
 
@@ -50,11 +57,27 @@ bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::strin
 
 bool parseOutput(const ParsedArguments& parsed, OutputRequest* output, std::string* error) {
   std::string format = parsed.value("format").value_or("text");
-  if (format != "text" && format != "jsonl") {
+  if (output->stats) {
+    if (format != "text" && format != "json") {
+      *error = "--format is text or json, not '" + format + "'";
+      return false;
+    }
+    if (parsed.has("timing") || parsed.has("layers")) {
+      *error = std::string("--") + (parsed.has("timing") ? "timing" : "layers") +
+               " is a decode option; stats measures every frame";
+      return false;
+    }
+    output->json = format == "json";
+  } else if (format != "text" && format != "jsonl") {
     *error = "--format is text or jsonl, not '" + format + "'";
     return false;
   }
   output->jsonl = format == "jsonl";
+  output->timing = parsed.has("timing");
+  if (output->timing && !output->jsonl) {
+    *error = "--timing adds to the records of --format jsonl";
+    return false;
+  }
   output->colour = parsed.value("color").value_or("auto");
   if (output->colour != "auto" && output->colour != "always" && output->colour != "never") {
     *error = "--color is auto, always or never, not '" + output->colour + "'";
@@ -67,27 +90,29 @@ bool parseOutput(const ParsedArguments& parsed, OutputRequest* output, std::stri
   return true;
 }
 
-}  // namespace
-
-int runDecode(const std::vector<std::string>& args) {
+int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
+  OutputRequest output;
+  output.stats = stats;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(stats ? kStatsUsage : kUsage, stdout);
       return ExitOk;
     }
   }
   std::vector<FlagSpec> flags = decodeOptionFlags();
-  flags.insert(flags.end(), {{"layers", true}, {"format", true}, {"color", true}});
+  flags.insert(flags.end(),
+               {{"layers", true}, {"format", true}, {"color", true}, {"timing", false}});
   ParsedArguments parsed;
-  OutputRequest output;
   DecodeSession session;
   std::string error;
   if (!parseArguments(args, flags, &parsed, &error) ||
       !parseDecodeRequest(parsed, &session.request, &error) ||
       !parseOutput(parsed, &output, &error)) {
-    return usageError(error);
+    return usageError(output, error);
   }
-  if (int code = runDecodeSession("decode", kUsage, output.jsonl, &session); code >= 0) {
+  if (int code = runDecodeSession(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage,
+                                  output.jsonl, &session);
+      code >= 0) {
     return code;
   }
   host::Host& host = session.host;
@@ -104,7 +129,17 @@ int runDecode(const std::vector<std::string>& args) {
   // Nothing has gone to stdout yet, so its buffer may still be chosen.
   static char outputBuffer[1 << 20];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  if (output.jsonl) {
+  const StatsSource statsSource = statsSourceOf(session);
+  std::vector<std::string> timing;
+  if (output.timing) {
+    timing = timingByRecord(statsSource);
+    choice.layer2Timing = &timing;
+  }
+  if (output.stats) {
+    for (const std::string& line : host.log())
+      std::fprintf(stderr, "%s\n", line.c_str());
+    if (session.passed) writeStats(stdout, statsSource, output.json);
+  } else if (output.jsonl) {
     writeJsonLines(stdout, host,
                    reportOptions(host.options(), session.fromResolution, session.capture.channel),
                    session.results, choice);
@@ -115,6 +150,16 @@ int runDecode(const std::vector<std::string>& args) {
   }
   std::fflush(stdout);
   return finishDecodeSession(session);
+}
+
+}  // namespace
+
+int runDecode(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, false);
+}
+
+int runStats(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, true);
 }
 
 }  // namespace lindec::cli

@@ -11,4 +11,8 @@ namespace lindec::cli {
 // `args` are the words after "decode". Returns the exit code.
 int runDecode(const std::vector<std::string>& args);
 
+// `lindec stats`: the same decode, then the bus analysis (analysis/) of its
+// records in place of them.
+int runStats(const std::vector<std::string>& args);
+
 }  // namespace lindec::cli

@@ -282,6 +282,11 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
         case 2:
           appendLayer2(&line, *static_cast<const Layer2Record*>(record),
                        static_cast<const LinDecoder*>(choice.ownDecoder));
+          if (choice.layer2Timing != nullptr &&
+              static_cast<size_t>(i) < choice.layer2Timing->size() &&
+              !(*choice.layer2Timing)[static_cast<size_t>(i)].empty()) {
+            line += ",\"timing\":" + (*choice.layer2Timing)[static_cast<size_t>(i)];
+          }
           break;
         case 3:
           appendLayer3(&line, *static_cast<const Layer3Record*>(record), layer2,

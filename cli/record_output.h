@@ -26,6 +26,9 @@ struct OutputChoice {
   // with this command, so that its layout is known and the names of an
   // item's frame and node can be read from its database; null otherwise.
   const void* ownDecoder = nullptr;
+  // JSON Lines: a "timing" object (JSON text) for layer-2 record i, when
+  // given and not empty.
+  const std::vector<std::string>* layer2Timing = nullptr;
 };
 
 // The option values of every registered option, in registration order.

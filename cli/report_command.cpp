@@ -8,6 +8,7 @@
 #include "cli/decode_session.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_load.h"
+#include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "report/html_report.h"
 
@@ -104,12 +105,6 @@ int runReport(const std::vector<std::string>& args) {
   input.layer3 = recordsOf<Layer3Record>(*session, 3);
   host::Host& host = session->host;
   input.layer3Label = [&host](const Layer3Record& r) { return host.label(3, &r); };
-  host::Host ldfHost;
-  if (!decoderInternals(*session, ldfHost, &input, &error)) {
-    std::fprintf(stderr, "lindec: %s\n", error.c_str());
-    return ExitLayerFailed;
-  }
-
   const std::string& progressChoice = session->request.progress;
   Progress progress(progressChoice == "always" || (progressChoice == "auto" && isTerminal(stderr) &&
                                                    input.layer2.count >= kProgressRecordThreshold));
@@ -117,6 +112,15 @@ int runReport(const std::vector<std::string>& args) {
     input.progress = [&](const char* step, uint64_t done, uint64_t total) {
       progress.update(step, done, total);
     };
+  }
+
+  if (input.progress) input.progress("analysing the bus", 0, 1);
+  const analysis::BusAnalysis analysis = analyseSource(statsSourceOf(*session));
+  input.analysis = &analysis;
+  host::Host ldfHost;
+  if (!decoderInternals(*session, ldfHost, &input, &error)) {
+    std::fprintf(stderr, "lindec: %s\n", error.c_str());
+    return ExitLayerFailed;
   }
 
   std::FILE* out = std::fopen(outputPath.c_str(), "wb");

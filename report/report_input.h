@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/bus_analysis.h"
 #include "host/transition.h"
 #include "lindec/records.h"
 
@@ -35,6 +36,8 @@ struct ReportInput {
   std::function<std::string(const Layer3Record&)> layer3Label;
   // The database as `lindec ldf --format json` gives it; null without an LDF.
   nlohmann::json ldf;
+  // The bus analysis of the decode (`lindec stats`); not owned.
+  const analysis::BusAnalysis* analysis = nullptr;
   // Progress while writing: a step's name, work done and the total.
   std::function<void(const char* step, uint64_t done, uint64_t total)> progress;
 

@@ -11,8 +11,9 @@ namespace lindec::report {
 // The page embeds every top-level group of the statistics object except
 // the per-frame list, which grows with the capture; in its place
 // "worstFrames" keeps the frames with the longest frame time relative to
-// nominal (at most kWorstFrames), and "timingFlags" counts the frames
-// flagged too long.
+// nominal (at most kWorstFrames), "timingFlags" counts the frames flagged
+// too long, and each identifier gains "responseSpaceNs" {min, mean, max}
+// over its answered frames (null when none). Null without an analysis.
 inline constexpr size_t kWorstFrames = 20;
 
 nlohmann::json busStatistics(const ReportInput& input);

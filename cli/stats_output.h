@@ -1,0 +1,42 @@
+// `lindec stats` and `decode --timing`: the bus analysis over a finished
+// decode pass.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/bus_analysis.h"
+#include "cli/decode_session.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/transition.h"
+
+namespace lindec::cli {
+
+struct StatsSource {
+  const host::Host* host = nullptr;
+  const std::vector<host::LayerResult>* results = nullptr;
+  std::span<const host::Transition> transitions;
+  int64_t samplePeriodNs = 0;
+  std::string ldfPath;          // empty: no LDF
+  std::string compositeConfig;  // as given to the decode
+  bool ownPlugin = false;       // the plug-in built with this command: its database is read
+};
+
+// The source of a finished decode session.
+StatsSource statsSourceOf(const DecodeSession& session);
+
+// The whole analysis, with the warnings of reading the schedule tables.
+analysis::BusAnalysis analyseSource(const StatsSource& source);
+
+// The analysis as one JSON object or as tables, written to `out`.
+void writeStats(std::FILE* out, const StatsSource& source, bool json);
+
+// Each layer-2 record's "timing" object as JSON text, by record index; ""
+// for records without a header.
+std::vector<std::string> timingByRecord(const StatsSource& source);
+
+}  // namespace lindec::cli
