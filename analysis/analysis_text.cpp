@@ -126,15 +126,16 @@ std::string analysisText(const BusAnalysis& a) {
     out += format("\nRun of %s from %s to %s: %" PRIu64 " missing, %" PRIu64 " foreign\n",
                   run.table.c_str(), seconds(static_cast<double>(run.start)).c_str(),
                   seconds(static_cast<double>(run.end)).c_str(), run.missing, run.foreign);
-    rows = {{"slot", "delay ms", "observed min", "mean", "max", "count"}};
+    rows = {{"slot", "delay ms", "observed min", "mean", "max", "mean - delay", "count"}};
     for (const SlotStats& slot : run.slots) {
       std::vector<std::string> row = {slot.label, format("%g", slot.delayMs)};
       if (slot.observedNs) {
         row.push_back(ms(slot.observedNs->min));
         row.push_back(ms(slot.observedNs->mean));
         row.push_back(ms(slot.observedNs->max));
+        row.push_back(format("%+.3f", (slot.observedNs->mean - slot.delayMs * 1e6) / 1e6 + 0.0));
       } else {
-        row.insert(row.end(), 3, "-");
+        row.insert(row.end(), 4, "-");
       }
       row.push_back(std::to_string(slot.count));
       rows.push_back(std::move(row));

@@ -115,7 +115,7 @@ int runReport(const std::vector<std::string>& args) {
   }
 
   if (input.progress) input.progress("analysing the bus", 0, 1);
-  const analysis::BusAnalysis analysis = analyseSource(statsSourceOf(*session));
+  const analysis::BusAnalysis analysis = analyseDecode(statsSourceOf(*session));
   input.analysis = &analysis;
   host::Host ldfHost;
   if (!decoderInternals(*session, ldfHost, &input, &error)) {

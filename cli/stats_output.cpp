@@ -69,7 +69,7 @@ StatsSource statsSourceOf(const DecodeSession& session) {
           session.request.ownPlugin};
 }
 
-analysis::BusAnalysis analyseSource(const StatsSource& source) {
+analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   Prepared prepared;
   prepare(source, true, &prepared);
   analysis::BusAnalysis result = analysis::analyseBus(prepared.input);
@@ -79,7 +79,7 @@ analysis::BusAnalysis analyseSource(const StatsSource& source) {
 }
 
 void writeStats(std::FILE* out, const StatsSource& source, bool json) {
-  const analysis::BusAnalysis result = analyseSource(source);
+  const analysis::BusAnalysis result = analyseDecode(source);
   std::string text;
   if (json) {
     analysis::appendAnalysisJson(&text, result);

@@ -29,8 +29,10 @@ struct StatsSource {
 // The source of a finished decode session.
 StatsSource statsSourceOf(const DecodeSession& session);
 
-// The whole analysis, with the warnings of reading the schedule tables.
-analysis::BusAnalysis analyseSource(const StatsSource& source);
+// The bus analysis of the decode `source` describes, with the LDF's
+// schedule tables and any warnings about them: what `lindec stats` prints
+// and what other commands (the HTML report) show.
+analysis::BusAnalysis analyseDecode(const StatsSource& source);
 
 // The analysis as one JSON object or as tables, written to `out`.
 void writeStats(std::FILE* out, const StatsSource& source, bool json);
