@@ -71,6 +71,7 @@ class SignalPlots {
         if (v < low) low = v;
         if (v > high) high = v;
       }
+      if (low > high) { low = 0; high = 1; }  // no physical value in the capture
       if (low === high) { low -= 1; high += 1; }
       const blocks = blockExtremes(physical);
       this.lanes.push({ signal, s, logical, top, height, physical, blocks, low, high, unit: model.unitOf(signal) });
@@ -148,6 +149,14 @@ class SignalPlots {
   drawLine(ctx, a, plot, lane, drawn) {
     const t = this.series[lane.s].t;
     const v = lane.physical;
+    if (t.length === 0) {
+      ctx.fillStyle = '#66707a';
+      ctx.font = '11px system-ui, sans-serif';
+      ctx.textBaseline = 'middle';
+      ctx.fillText('no values in the capture', kGutter + 4, lane.top + lane.height / 2);
+      drawn.push('no values in the capture');
+      return;
+    }
     const [first, last] = this.visible(lane);
     const yOf = (value) => lane.top + lane.height - 3 - (value - lane.low) / (lane.high - lane.low) * (lane.height - 6);
     ctx.fillStyle = '#66707a';
