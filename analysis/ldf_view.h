@@ -1,8 +1,8 @@
 // What the analysis needs to know of an LDF, in standard types: the bus
-// speed, frame names and lengths by identifier, and the file's words as the
-// decoder's own tokenizer cuts them. ldf_view.cpp is the one place where the
-// analysis reaches into the decoder's code; nothing else in analysis/
-// includes it.
+// speed and frame names and lengths by identifier, and the file's words.
+// They come through decoder_access/, the host tools' one way into the
+// decoder's code; this header and ldf_view.cpp are the only files of
+// analysis/ that use it.
 #pragma once
 
 #include <cstdint>
@@ -11,27 +11,34 @@
 #include <string>
 #include <vector>
 
+#include "decoder_access/ldf_words.h"
+
+namespace lindec {
+struct LdfDatabase;
+}
+
+namespace lindec::access {
+class InstanceView;
+}
+
 namespace lindec::analysis {
+
+using access::LdfWord;
+using access::readLdfWords;
 
 struct LdfFrameFacts {
   std::string name;
   uint8_t length = 0;  // data bytes
 };
 
-// One token of an LDF, comments left out.
-struct LdfWord {
-  enum class Kind { Word, Number, String, LeftBrace, RightBrace, Comma, Semicolon, Colon, Other };
-  Kind kind = Kind::Other;
-  std::string text;  // as written; a string without its quotes
-  uint32_t line = 0;
-};
-
 class LdfView {
  public:
-  // The database of a decoder instance built with this program (the
-  // `context` of one of its registered layers), as the decode left it: the
-  // identifiers node configuration moved are in it. Null gives an empty view.
-  static LdfView ofDecoder(const void* decoderInstance);
+  // The database a decode built, as the decode left it (node configuration
+  // moved identifiers in it); for the instance of the plug-in built with
+  // this command. An empty view otherwise.
+  static LdfView ofInstance(const access::InstanceView& instance);
+  // A database the caller keeps alive (tests of the decoder's own code).
+  static LdfView ofDatabase(const LdfDatabase* database);
   // Loads `path` on its own, for a plug-in of unknown layout. Nullopt with
   // *error when the file does not load.
   static std::optional<LdfView> load(const std::string& path, const std::string& compositeConfig,
@@ -53,12 +60,8 @@ class LdfView {
 
  private:
   struct Loaded;
-  const void* database_ = nullptr;  // an LdfDatabase
+  const LdfDatabase* database_ = nullptr;
   std::unique_ptr<Loaded> loaded_;  // keeps a database this view loaded itself
 };
-
-// The words of the LDF at `path`, read with the decoder's tokenizer. False
-// with *error when the file cannot be read or a token breaks off.
-bool readLdfWords(const std::string& path, std::vector<LdfWord>* words, std::string* error);
 
 }  // namespace lindec::analysis

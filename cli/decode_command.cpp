@@ -123,7 +123,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  choice.ownDecoder = session.ownDecoder();
+  choice.instance = session.instanceOf(3);
   choice.colour = !output.jsonl &&
                   (output.colour == "always" || (output.colour == "auto" && isTerminal(stdout)));
   // Nothing has gone to stdout yet, so its buffer may still be chosen.

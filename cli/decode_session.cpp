@@ -7,8 +7,8 @@
 
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
-#include "cli/ldf_load.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_load.h"
 
 namespace lindec::cli {
 
@@ -100,7 +100,6 @@ bool parseDecodeRequest(const ParsedArguments& parsed, DecodeRequest* request, s
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
-  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   request->progress = parsed.value("progress").value_or("auto");
   if (!oneOf(request->progress, {"auto", "always", "never"})) {
@@ -132,14 +131,14 @@ bool parseDecodeRequest(const ParsedArguments& parsed, DecodeRequest* request, s
   return true;
 }
 
-const void* DecodeSession::ownDecoder() const {
-  // Only the plug-in built with this command has a known instance layout.
-  if (!request.ownPlugin) return nullptr;
-  const void* own = nullptr;
+access::InstanceView DecodeSession::instanceOf(uint32_t layer) const {
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  access::InstanceView view;
   for (const auto& decoder : host.decoders()) {
-    if (decoder.layer == 3) own = decoder.context;
+    if (decoder.layer == layer) view = access::viewInstance(plugin.entry(), decoder.context);
   }
-  return own;
+  return view;
 }
 
 const host::LayerResult* DecodeSession::layer(uint32_t number) const {
@@ -218,7 +217,7 @@ int runDecodeSession(const std::string& command, const char* usage, bool quietNo
   catchInterrupts();
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(session->samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(session->samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();

@@ -11,6 +11,7 @@
 
 #include "capture/capture.h"
 #include "cli/arguments.h"
+#include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -24,7 +25,6 @@ const std::vector<FlagSpec>& decodeOptionFlags();
 struct DecodeRequest {
   std::string capturePath;
   std::string pluginPath;
-  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::string progress = "auto";
   // Plug-in option values by descriptor, in the order given.
@@ -52,9 +52,9 @@ struct DecodeSession {
   bool passed = false;  // every layer returned a record count
   std::string error;    // why a layer failed, when !passed
 
-  // The decoder instance of the plug-in built with this command (its layout
-  // known), or null.
-  const void* ownDecoder() const;
+  // The view of the instance that registered `layer`'s decoder: empty
+  // unless the plug-in is the one built with this command.
+  access::InstanceView instanceOf(uint32_t layer) const;
   const host::LayerResult* layer(uint32_t number) const;
 };
 

@@ -7,14 +7,11 @@
 #include "cli/database_json.h"
 #include "cli/decode_session.h"
 #include "cli/exit_codes.h"
-#include "cli/ldf_load.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_database.h"
+#include "decoder_access/ldf_load.h"
 #include "report/html_report.h"
-
-// The decoder's internals, read here only (see decoderInternals).
-#include "ldf/database.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec::cli {
 
@@ -41,16 +38,15 @@ report::RecordSpan<Record> recordsOf(const DecodeSession& session, uint32_t laye
   return {static_cast<const Record*>(result->record(0)), static_cast<size_t>(result->count())};
 }
 
-// The one place the report reads the decoder's internals: the database as
-// `lindec ldf --format json` gives it, loaded as the decode loaded it, and
-// the text table that layer-2 records' text ids index. Only the plug-in
-// built with this command has a known layout; another gives no texts.
+// The one place the report reads the decoder's internals (through
+// decoder_access/): the database as `lindec ldf --format json` gives it,
+// loaded as the decode loaded it, and the texts layer-2 records' text ids
+// name. Only the plug-in built with this command has a known layout;
+// another gives no texts.
 bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::ReportInput* input,
                       std::string* error) {
-  const void* own = session.ownDecoder();
-  if (own != nullptr) {
-    const auto* decoder = static_cast<const LinDecoder*>(own);
-    input->layer2Text = [decoder](uint32_t id) { return textById(decoder, id); };
+  if (access::InstanceView view = session.instanceOf(2)) {
+    input->layer2Text = [view](uint32_t id) { return view.text(id); };
   }
   const std::string ldf = session.request.optionValue("<ldf>");
   if (ldf.empty()) return true;

@@ -32,15 +32,9 @@ void prepare(const StatsSource& source, bool withTables, Prepared* out) {
     if (result.layer == 2) input.layer2 = recordsOf<Layer2Record>(result);
   }
   if (source.ldfPath.empty()) return;
-  const void* instance = nullptr;
-  if (source.ownPlugin) {
-    for (const auto& decoder : source.host->decoders()) {
-      if (decoder.layer == 2) instance = decoder.context;
-    }
-  }
   std::string error;
-  if (instance != nullptr) {
-    out->ldf = analysis::LdfView::ofDecoder(instance);
+  if (source.instance) {
+    out->ldf = analysis::LdfView::ofInstance(source.instance);
   } else if (auto loaded =
                  analysis::LdfView::load(source.ldfPath, source.compositeConfig, &error)) {
     out->ldf = std::move(*loaded);
@@ -66,7 +60,7 @@ StatsSource statsSourceOf(const DecodeSession& session) {
           session.capture.samplePeriodNs,
           session.request.optionValue("<ldf>"),
           session.request.optionValue("<compositeConfig>"),
-          session.request.ownPlugin};
+          session.instanceOf(2)};
 }
 
 analysis::BusAnalysis analyseDecode(const StatsSource& source) {

@@ -10,6 +10,7 @@
 
 #include "analysis/bus_analysis.h"
 #include "cli/decode_session.h"
+#include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/transition.h"
@@ -23,7 +24,9 @@ struct StatsSource {
   int64_t samplePeriodNs = 0;
   std::string ldfPath;          // empty: no LDF
   std::string compositeConfig;  // as given to the decode
-  bool ownPlugin = false;       // the plug-in built with this command: its database is read
+  // The layer-2 instance when the plug-in is the one built with this
+  // command: its database is read. Empty otherwise: the LDF is loaded anew.
+  access::InstanceView instance;
 };
 
 // The source of a finished decode session.

@@ -19,6 +19,7 @@
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/sample_source.h"
+#include "instance/lin_decoder.h"
 #include "lindec/proto_host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
@@ -92,7 +93,9 @@ class AnalysedScript {
       }
     }
     for (const auto& decoder : host_.decoders()) {
-      if (decoder.layer == 2) ldf_ = LdfView::ofDecoder(decoder.context);
+      if (decoder.layer == 2) {
+        ldf_ = LdfView::ofDatabase(static_cast<const LinDecoder*>(decoder.context)->database);
+      }
     }
     input.ldf = &ldf_;
     std::vector<LdfWord> words;
