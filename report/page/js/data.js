@@ -23,14 +23,16 @@ function readColumns(bytes, layout, into) {
     const end = at + column.bytes;
     let previous = 0;
     for (let i = 0; i < column.count && at < end; i++) {
-      let value = 0;
-      let scale = 1;
-      let byte;
-      do {
+      let byte = bytes[at++];
+      let value = byte & 0x7f;
+      // Most values take one byte; longer ones add 7 bits a byte, in
+      // floating point past 2^31.
+      let scale = 128;
+      while (byte & 0x80) {
         byte = bytes[at++];
         value += (byte & 0x7f) * scale;
         scale *= 128;
-      } while (byte & 0x80);
+      }
       value = value % 2 === 0 ? value / 2 : -(value + 1) / 2;
       if (column.delta) {
         previous += value;

@@ -60,11 +60,20 @@ class SignalPlots {
       const logical = model.isLogical(signal) || signal.isByteArray;
       const height = logical ? kLogicalLane : kPhysicalLane;
       const series = this.series[s];
-      // Physical values once, NaN where a raw value has a logical meaning.
-      const physical = Float64Array.from(series.v, (raw) => {
-        const meaning = model.interpret(signal, raw);
-        return meaning.physical === null || meaning.physical === undefined ? NaN : meaning.physical;
-      });
+      // Physical values once, NaN where a raw value has a logical meaning;
+      // a signal takes few distinct raw values, each interpreted once.
+      const meanings = new Map();
+      const physical = new Float64Array(series.v.length);
+      for (let i = 0; i < physical.length; i++) {
+        const raw = series.v[i];
+        let value = meanings.get(raw);
+        if (value === undefined) {
+          const meaning = model.interpret(signal, raw);
+          value = meaning.physical === null || meaning.physical === undefined ? NaN : meaning.physical;
+          meanings.set(raw, value);
+        }
+        physical[i] = value;
+      }
       let low = Infinity;
       let high = -Infinity;
       for (const v of physical) {

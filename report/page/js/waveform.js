@@ -22,6 +22,18 @@ function errorPrefix(flags, isError) {
   return prefix;
 }
 
+// Each record's end, and the longest record: how far back a view's first
+// visible record may start.
+function endsOf(starts, lengths) {
+  const ends = new Float64Array(starts.length);
+  let longest = 0;
+  for (let i = 0; i < starts.length; i++) {
+    ends[i] = starts[i] + lengths[i];
+    if (lengths[i] > longest) longest = lengths[i];
+  }
+  return [ends, longest];
+}
+
 class Waveform {
   constructor(model, view, onSelect) {
     this.model = model;
@@ -37,16 +49,18 @@ class Waveform {
     this.textMirror.id = 'wave-text';
     this.box.after(this.textMirror);
     const c = model.c;
-    this.l1End = Float64Array.from(c['l1.start'], (s, i) => s + c['l1.length'][i]);
-    this.l2End = Float64Array.from(c['l2.start'], (s, i) => s + c['l2.length'][i]);
-    this.l1MaxLength = c['l1.length'].reduce((m, v) => Math.max(m, v), 0);
-    this.l2MaxLength = c['l2.length'].reduce((m, v) => Math.max(m, v), 0);
+    [this.l1End, this.l1MaxLength] = endsOf(c['l1.start'], c['l1.length']);
+    [this.l2End, this.l2MaxLength] = endsOf(c['l2.start'], c['l2.length']);
     // A layer-3 item ends where its last layer-2 record does.
-    this.l3End = Float64Array.from(c['l3.start'], (s, k) => {
+    const l3Start = c['l3.start'];
+    this.l3End = new Float64Array(l3Start.length);
+    this.l3MaxLength = 0;
+    for (let k = 0; k < l3Start.length; k++) {
       const last = c['l3.first'][k] + c['l3.count'][k] - 1;
-      return c['l3.first'][k] >= 0 && last < model.frames ? this.l2End[last] : s;
-    });
-    this.l3MaxLength = this.l3End.reduce((m, e, k) => Math.max(m, e - c['l3.start'][k]), 0);
+      const end = c['l3.first'][k] >= 0 && last < model.frames ? this.l2End[last] : l3Start[k];
+      this.l3End[k] = end;
+      if (end - l3Start[k] > this.l3MaxLength) this.l3MaxLength = end - l3Start[k];
+    }
     this.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
     this.l2Errors = errorPrefix(c['l2.flags'], (f) => f !== 0 && f !== 0x80);
     this.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
