@@ -46,7 +46,68 @@ Json optionalText(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
 
+// The text frameTimingJson(f).dump() gives, written directly: a long
+// capture has millions of frames, and building each as a tree of keys
+// costs more than the rest of the analysis. Numbers with a fraction go
+// through the library's own formatting.
+void appendKey(std::string* out, const char* key) {
+  if (out->back() != '{') out->push_back(',');
+  out->push_back('"');
+  out->append(key);
+  out->append("\":");
+}
+void appendInteger(std::string* out, const char* key, int64_t value) {
+  appendKey(out, key);
+  out->append(std::to_string(value));
+}
+void appendReal(std::string* out, const char* key, const std::optional<double>& value) {
+  appendKey(out, key);
+  out->append(value ? Json(*value).dump() : "null");
+}
+void appendOptionalNs(std::string* out, const char* key, const std::optional<double>& value) {
+  appendKey(out, key);
+  out->append(value ? std::to_string(ns(*value)) : "null");
+}
+void appendBool(std::string* out, const char* key, bool value) {
+  appendKey(out, key);
+  out->append(value ? "true" : "false");
+}
+
+void appendFrameTiming(std::string* out, const FrameTiming& f) {
+  out->push_back('{');
+  appendKey(out, "index");
+  out->append(f.index >= 0 ? std::to_string(f.index) : "null");
+  appendInteger(out, "id", f.id);
+  appendInteger(out, "start", f.start);
+  appendReal(out, "baud", rounded(f.baud, 2));
+  appendReal(out, "baudDeviation",
+             f.baudDeviation ? std::optional(rounded(*f.baudDeviation, 3)) : std::nullopt);
+  appendReal(out, "breakBits", rounded(f.breakBits, 3));
+  appendReal(out, "delimiterBits", rounded(f.delimiterBits, 3));
+  appendInteger(out, "headerNs", ns(f.headerNs));
+  appendOptionalNs(out, "responseSpaceNs", f.responseSpaceNs);
+  appendKey(out, "interByteNs");
+  out->push_back('[');
+  for (size_t i = 0; i < f.interByteNs.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    out->append(std::to_string(ns(f.interByteNs[i])));
+  }
+  out->push_back(']');
+  appendOptionalNs(out, "responseNs", f.responseNs);
+  appendOptionalNs(out, "frameNs", f.frameNs);
+  appendInteger(out, "nominalFrameNs", ns(f.nominalFrameNs));
+  appendBool(out, "headerTooLong", f.headerTooLong);
+  appendBool(out, "frameTooLong", f.frameTooLong);
+  out->push_back('}');
+}
+
 }  // namespace
+
+std::string frameTimingText(const FrameTiming& f) {
+  std::string out;
+  appendFrameTiming(&out, f);
+  return out;
+}
 
 Json frameTimingJson(const FrameTiming& f) {
   Json interBytes = Json::array();
@@ -167,7 +228,7 @@ void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
   out->append(summary, 0, at);
   for (size_t i = 0; i < a.frames.size(); ++i) {
     if (i > 0) out->push_back(',');
-    out->append(frameTimingJson(a.frames[i]).dump());
+    appendFrameTiming(out, a.frames[i]);
   }
   out->append(summary, at, std::string::npos);
 }

@@ -11,6 +11,8 @@ namespace lindec::analysis {
 
 // Keys in schema order; times in whole nanoseconds.
 nlohmann::ordered_json frameTimingJson(const FrameTiming& frame);
+// frameTimingJson(frame).dump(), written without the tree.
+std::string frameTimingText(const FrameTiming& frame);
 nlohmann::ordered_json analysisJson(const BusAnalysis& analysis);
 
 // The same object as analysisJson(analysis).dump(), written frame by frame

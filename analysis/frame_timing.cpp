@@ -22,8 +22,15 @@ constexpr double kHeaderNominalBits = 34;
 // Headers and frames may take 40 % more than nominal.
 constexpr double kAllowance = 1.4;
 // Grouping from layer 1 alone: a response carries at most eight data bytes
-// and a checksum, all within the longest frame allowed.
+// and a checksum.
 constexpr size_t kMaxResponseBytes = 9;
+// Bytes that start this long after the break are no part of its frame,
+// whatever layer 2 made of them (it knows no time-outs): twice the longest
+// frame allowed, so over-long frames are still measured, but a wake-up
+// pulse read as a byte after an unanswered header is not taken for its
+// response.
+constexpr double kFrameWindowBits =
+    2 * kAllowance * (kHeaderNominalBits + kCharacterBits * kMaxResponseBytes);
 
 uint8_t protectedId(uint8_t id) {
   auto bit = [&](int n) { return (id >> n) & 1; };
@@ -78,9 +85,15 @@ bool collectFields(std::span<const Layer1Record> layer1, size_t from, int64_t li
     ++at;
   if (at >= layer1.size() || layer1[at].kind != KindData) return false;
   fields->pid = &layer1[at++];
+  // The identifier byte spans ten of the decoder's bit times.
+  const double window = static_cast<double>(fields->pid->endTime - fields->pid->startTime) /
+                        kCharacterBits * kFrameWindowBits;
   for (; at < layer1.size() && layer1[at].kind != KindBreak; ++at) {
     if (layer1[at].kind != KindData) continue;
-    if (layer1[at].endTime > limit || fields->bytes.size() >= maxBytes) break;
+    if (layer1[at].endTime > limit || fields->bytes.size() >= maxBytes ||
+        static_cast<double>(layer1[at].startTime - fields->breakField->startTime) > window) {
+      break;
+    }
     fields->bytes.push_back(&layer1[at]);
   }
   return true;
@@ -126,14 +139,6 @@ std::vector<FrameFields> fieldsFromLayer1(const AnalysisInput& input) {
     if (layer1[i].kind != KindBreak) continue;
     FrameFields fields;
     if (!collectFields(layer1, i, INT64_MAX, kMaxResponseBytes, &fields)) continue;
-    const double bitNs =
-        static_cast<double>(fields.pid->endTime - fields.pid->startTime) / kCharacterBits;
-    const double longest =
-        kAllowance * (kHeaderNominalBits + kCharacterBits * kMaxResponseBytes) * bitNs;
-    while (!fields.bytes.empty() && static_cast<double>(fields.bytes.back()->endTime -
-                                                        fields.breakField->startTime) > longest) {
-      fields.bytes.pop_back();
-    }
     const uint8_t pid = fields.pid->value;
     fields.id = pid & kIdMask;
     if (protectedId(pid) != pid) fields.flags |= PidError;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/transition.h"
@@ -41,6 +43,13 @@ struct ReadOptions {
   // (sigrok sessions) done so far and the total; may be empty.
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
+
+enum class CaptureFormat { Vcd, Csv, Sigrok };
+
+// The format a file name's extension names: .vcd, .csv or .sr in any letter
+// case. Reading falls back on it when the content does not say; writing
+// goes by it alone.
+std::optional<CaptureFormat> formatFromExtension(std::string_view path);
 
 // Reads `path`, choosing the format by content: a zip archive is a sigrok
 // session, text starting with a `$` keyword is VCD. Anything else is read as

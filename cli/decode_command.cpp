@@ -110,6 +110,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
       !parseOutput(parsed, &output, &error)) {
     return usageError(output, error);
   }
+  // The analysis reads layers 1 and 2 only.
+  if (stats) session.highestLayer = 2;
   if (int code = runDecodeSession(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage,
                                   output.jsonl, &session);
       code >= 0) {

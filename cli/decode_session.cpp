@@ -222,7 +222,8 @@ int runDecodeSession(const std::string& command, const char* usage, bool quietNo
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
   });
-  session->passed = host::runDecodePass(host, &session->results, &session->error);
+  session->passed = host::runDecodePass(host, &session->results, &session->error,
+                                         session->highestLayer);
   host.setPollHook({});
   progress.finish();
   return -1;

@@ -43,6 +43,7 @@ bool parseDecodeRequest(const ParsedArguments& parsed, DecodeRequest* request, s
 // point into the host's memory and into one another.
 struct DecodeSession {
   DecodeRequest request;
+  uint32_t highestLayer = UINT32_MAX;  // the layers above it are not run
   host::PluginLoader plugin;
   host::Host host;
   capture::Capture capture;  // its transitions moved into `samples`

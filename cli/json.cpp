@@ -1,13 +1,13 @@
 #include "cli/json.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace lindec::cli {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at text[i], or 0.
+// Length of the valid UTF-8 sequence starting at text[i], or 0. Overlong
+// forms, surrogates and code points beyond U+10FFFF are not valid.
 size_t utf8SequenceLength(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t lead = byte(i);
@@ -39,43 +39,31 @@ void appendLatin1(std::string* out, uint8_t byte) {
 
 }  // namespace
 
-void appendJsonString(std::string* out, std::string_view text) {
-  out->push_back('"');
+std::string faithfulUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<uint8_t>(text[i]);
-    switch (c) {
-      case '"':
-        out->append("\\\"");
-        continue;
-      case '\\':
-        out->append("\\\\");
-        continue;
-      case '\n':
-        out->append("\\n");
-        continue;
-      case '\r':
-        out->append("\\r");
-        continue;
-      case '\t':
-        out->append("\\t");
-        continue;
-      default:
-        break;
-    }
-    if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out->append(escape);
-    } else if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
     } else if (size_t length = utf8SequenceLength(text, i)) {
-      out->append(text.substr(i, length));
+      out.append(text.substr(i, length));
       i += length - 1;
     } else {
-      appendLatin1(out, c);
+      appendLatin1(&out, c);
     }
   }
-  out->push_back('"');
+  return out;
+}
+
+std::string dumpJson(const Json& value) {
+  // Strict: a text that skipped faithfulUtf8 is a fault of ours, and must
+  // not be mended silently by a replacement character.
+  return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+void appendJsonString(std::string* out, std::string_view text) {
+  out->append(jsonString(text));
 }
 
 }  // namespace lindec::cli

@@ -7,6 +7,7 @@
 #include "cli/database_json.h"
 #include "cli/decode_session.h"
 #include "cli/exit_codes.h"
+#include "cli/json.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_database.h"
@@ -46,7 +47,11 @@ report::RecordSpan<Record> recordsOf(const DecodeSession& session, uint32_t laye
 bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::ReportInput* input,
                       std::string* error) {
   if (access::InstanceView view = session.instanceOf(2)) {
-    input->layer2Text = [view](uint32_t id) { return view.text(id); };
+    input->layer2Text = [view](uint32_t id) -> std::optional<std::string> {
+      const char* text = view.text(id);
+      if (text == nullptr) return std::nullopt;
+      return faithfulUtf8(text);
+    };
   }
   const std::string ldf = session.request.optionValue("<ldf>");
   if (ldf.empty()) return true;
@@ -90,17 +95,17 @@ int runReport(const std::vector<std::string>& args) {
 
   report::ReportInput input;
   const std::string& capturePath = session->request.capturePath;
-  input.captureName = capturePath;
-  input.ldfName = session->request.optionValue("<ldf>");
-  input.title = parsed.value("title").value_or(
-      "LIN report: " + std::filesystem::path(capturePath).filename().string());
+  input.captureName = faithfulUtf8(capturePath);
+  input.ldfName = faithfulUtf8(session->request.optionValue("<ldf>"));
+  input.title = faithfulUtf8(parsed.value("title").value_or(
+      "LIN report: " + std::filesystem::path(capturePath).filename().string()));
   input.samplePeriodNs = session->capture.samplePeriodNs;
   input.transitions = &session->samples.transitions();
   input.layer1 = recordsOf<Layer1Record>(*session, 1);
   input.layer2 = recordsOf<Layer2Record>(*session, 2);
   input.layer3 = recordsOf<Layer3Record>(*session, 3);
   host::Host& host = session->host;
-  input.layer3Label = [&host](const Layer3Record& r) { return host.label(3, &r); };
+  input.layer3Label = [&host](const Layer3Record& r) { return faithfulUtf8(host.label(3, &r)); };
   const std::string& progressChoice = session->request.progress;
   Progress progress(progressChoice == "always" || (progressChoice == "auto" && isTerminal(stderr) &&
                                                    input.layer2.count >= kProgressRecordThreshold));

@@ -90,7 +90,7 @@ std::vector<std::string> timingByRecord(const StatsSource& source) {
   std::vector<std::string> timing(prepared.input.layer2 ? prepared.input.layer2->size() : 0);
   for (const analysis::FrameTiming& frame : analysis::measureFrames(prepared.input)) {
     if (frame.index < 0 || static_cast<size_t>(frame.index) >= timing.size()) continue;
-    timing[static_cast<size_t>(frame.index)] = analysis::frameTimingJson(frame).dump();
+    timing[static_cast<size_t>(frame.index)] = analysis::frameTimingText(frame);
   }
   return timing;
 }

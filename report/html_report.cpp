@@ -131,7 +131,9 @@ void packLayer2(const ReportInput& input, StringTable* strings, ColumnPack* pack
   column("l2.checksum", false, [](const Layer2Record& r) { return r.checksum; });
   column("l2.config", true, [](const Layer2Record& r) { return r.configGeneration; });
   column("l2.text", false, [&](const Layer2Record& r) {
-    return strings->add(input.layer2Text ? input.layer2Text(r.text) : nullptr);
+    std::optional<std::string> text;
+    if (input.layer2Text) text = input.layer2Text(r.text);
+    return text ? strings->add(text->c_str()) : 0;
   });
   std::vector<int64_t> frames = framesOfRecords(input);
   pack->begin("l2.frame", false);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct RecordSpan {
   const Record& operator[](size_t i) const { return records[i]; }
 };
 
+// Every text is UTF-8: the command turns other bytes into characters as
+// its JSON outputs do.
 struct ReportInput {
   std::string title;        // given by the user, or the capture's file name
   std::string captureName;  // file names as given on the command line
@@ -30,9 +33,9 @@ struct ReportInput {
   RecordSpan<Layer1Record> layer1;
   RecordSpan<Layer2Record> layer2;
   RecordSpan<Layer3Record> layer3;
-  // The text a layer-2 record's text id names (null when none), and the
-  // label of a layer-3 record.
-  std::function<const char*(uint32_t textId)> layer2Text;
+  // The text a layer-2 record's text id names (none for id 0 or a plug-in
+  // of unknown layout), and the label of a layer-3 record.
+  std::function<std::optional<std::string>(uint32_t textId)> layer2Text;
   std::function<std::string(const Layer3Record&)> layer3Label;
   // The database as `lindec ldf --format json` gives it; null without an LDF.
   nlohmann::json ldf;

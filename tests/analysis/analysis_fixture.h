@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,9 @@ inline std::vector<host::Transition> sampled(const std::vector<host::Transition>
 
 inline std::string writeTestFile(const std::string& suffix, const std::string& text) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("lindec_analysis_") + test->test_suite_name() + "_" + test->name();
+  // The process id keeps runs of the same test in other builds apart.
+  std::string name = "lindec_analysis_" + std::to_string(getpid()) + "_" + test->test_suite_name() +
+                     "_" + test->name();
   std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests
   const std::filesystem::path path = std::filesystem::temp_directory_path() / (name + suffix);
   std::ofstream(path) << text;

@@ -148,5 +148,21 @@ TEST(BusEvents, WakeUpsSleepAndGoToSleep) {
       2.25 * p);
 }
 
+// Layer 2 takes the byte a wake-up pulse reads as for the response of the
+// header before it, however late; the analysis does not.
+TEST(BusEvents, WakeUpAfterAnUnansweredHeaderIsNoResponse) {
+  AnalysedScript traffic;
+  traffic.run("idle 10\nheader 0x10\nidle 1s\ndominant 1ms\nidle 50ms\nframe 0x10 01\n",
+              clusterLdf(), kPeriod);
+  const BusAnalysis& result = traffic.result();
+  ASSERT_EQ(result.frames.size(), 2u);
+  EXPECT_EQ(result.frames[0].responseBytes, 0u);
+  EXPECT_FALSE(result.frames[0].frameNs);
+  ASSERT_EQ(result.events.size(), 1u);
+  EXPECT_EQ(result.events[0].type, BusEvent::Type::WakeUp);
+  EXPECT_NEAR(*result.events[0].firstHeaderDelayNs, 50e6, kPeriod);
+  EXPECT_EQ(statsOf(result, 0x10).answered, 1u);
+}
+
 }  // namespace
 }  // namespace lindec::analysis

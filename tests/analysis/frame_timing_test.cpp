@@ -2,6 +2,7 @@
 // sample periods.
 #include <gtest/gtest.h>
 
+#include "analysis/analysis_json.h"
 #include "tests/analysis/analysis_fixture.h"
 
 namespace lindec::analysis {
@@ -50,6 +51,7 @@ TEST_P(FrameTimingTest, MatchesTheScript) {
   const double header = (c.breakBits + c.delimiterBits + 20) * bit;
   EXPECT_NEAR(f.headerNs, header, tolerance(c.period, 10));
   EXPECT_EQ(f.headerTooLong, c.headerTooLong);
+  EXPECT_EQ(frameTimingText(f), frameTimingJson(f).dump());  // the streamed form is the tree's
   EXPECT_EQ(f.frameTooLong, c.frameTooLong);
   const double nominalBits = 34 + 10.0 * (c.ldfBytes + 1);
   EXPECT_NEAR(f.nominalFrameNs, nominalBits * bit, nominalBits * (p / 8 + 0.2));

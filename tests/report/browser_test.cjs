@@ -144,7 +144,9 @@ async function hostile() {
   const source = fs.readFileSync(path.join(sourceDir, 'examples/body_cluster.ldf'), 'latin1')
     .replace('"closed"', '"<img src=x onerror=window.pwned=1>"')
     .replace('"degC"', '"</script><script>window.pwned=2</script>"')
-    .replace('"lock"', '"<!-- </script>"');
+    .replace('"lock"', '"<!-- </script>"')
+    // A Latin-1 byte (0xB0) shows as the character it is there.
+    .replace('0.5, 0, "%"', '0.5, 0, "\u00b0%"');
   assert.notEqual(source, fs.readFileSync(path.join(sourceDir, 'examples/body_cluster.ldf'), 'latin1'));
   const dir = path.join(outDir, 'hostile <b>dir</b>');
   fs.mkdirSync(dir, { recursive: true });
@@ -170,7 +172,7 @@ async function hostile() {
   assert.equal(found.title, title);
   assert.equal(found.heading, title);
   for (const text of ['<img src=x onerror=window.pwned=1>', '</script><script>window.pwned=2</script>',
-    '<!-- </script>', '<img src=x onerror=alert(1)>.ldf']) {
+    '<!-- </script>', '<img src=x onerror=alert(1)>.ldf', '[\u00b0%]']) {
     assert.ok(found.text.includes(text), `shows ${text} as text`);
   }
   await close(opened, 'hostile');
