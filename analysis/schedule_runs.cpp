@@ -24,6 +24,10 @@ struct Header {
 
 bool matches(const ScheduleEntry& entry, const Header& header) {
   if (!header.usable) return false;
+  if (!entry.carries.empty()) {
+    return header.name && std::find(entry.carries.begin(), entry.carries.end(), *header.name) !=
+                              entry.carries.end();
+  }
   // A node-configuration command goes out as a master request.
   if (entry.command) return header.id == kMasterRequestId;
   if (*entry.frame == "MasterReq") return header.id == kMasterRequestId;
@@ -48,12 +52,28 @@ class Follower {
 
  private:
   // Headers from `k` on that the table takes in turn from `slot`.
-  size_t explained(size_t table, size_t slot, size_t k) const {
+  // A sporadic slot may go by without a header.
+  bool silentSlot(const ScheduleEntry& entry) const { return !entry.carries.empty(); }
+
+  // The slot from `slot` on that `header` fills, passing silent sporadic
+  // slots; nullopt when it fills none of them.
+  std::optional<size_t> slotFilled(size_t table, size_t slot, const Header& header) const {
     const auto& entries = tables_[table].entries;
+    for (size_t step = 0; step < entries.size(); ++step) {
+      const size_t at = (slot + step) % entries.size();
+      if (matches(entries[at], header)) return at;
+      if (!silentSlot(entries[at])) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  size_t explained(size_t table, size_t slot, size_t k) const {
     const size_t limit = kLookAheadRounds * longest_;
     size_t count = 0;
-    while (k + count < headers_.size() && count < limit &&
-           matches(entries[(slot + count) % entries.size()], headers_[k + count])) {
+    while (k + count < headers_.size() && count < limit) {
+      const std::optional<size_t> filled = slotFilled(table, slot, headers_[k + count]);
+      if (!filled) break;
+      slot = *filled + 1;
       ++count;
     }
     return count;
@@ -67,15 +87,35 @@ class Follower {
   // whole round of its entries from here, or all the headers that are left:
   // single matches in traffic that follows no table are no run.
   bool convincing(size_t table, const Fit& fit, size_t k) const {
-    return fit.length > 0 &&
-           fit.length >= std::min(tables_[table].entries.size(), headers_.size() - k);
+    return fit.length > 0 && fit.length >= std::min(roundHeaders(table), headers_.size() - k);
+  }
+
+  // The headers one round of the table sends at least: silent sporadic
+  // slots send none.
+  size_t roundHeaders(size_t table) const {
+    const auto& entries = tables_[table].entries;
+    const auto sent = std::count_if(entries.begin(), entries.end(),
+                                    [&](const ScheduleEntry& e) { return !silentSlot(e); });
+    return std::max<size_t>(1, static_cast<size_t>(sent));
+  }
+
+  // Entries a header at `to` leaves out after the one expected at `from`,
+  // sporadic slots not counted (they may send nothing).
+  size_t missedBetween(size_t table, size_t from, size_t to) const {
+    const auto& entries = tables_[table].entries;
+    size_t missed = 0;
+    for (size_t at = from; at != to; at = (at + 1) % entries.size()) {
+      missed += !silentSlot(entries[at]);
+    }
+    return missed;
   }
 
   Fit bestFit(size_t table, size_t k) const {
     Fit best;
     for (size_t slot = 0; slot < tables_[table].entries.size(); ++slot) {
       const size_t length = explained(table, slot, k);
-      if (length > best.length) best = {slot, length};
+      // The slot the first header fills, past silent sporadic ones.
+      if (length > best.length) best = {*slotFilled(table, slot, headers_[k]), length};
     }
     return best;
   }
@@ -126,6 +166,9 @@ class Follower {
     const auto& entries = tables_[table_].entries;
     const size_t next = (slot_ + 1) % entries.size();
     if (matches(entries[next], header)) return take(k, next, true);
+    // Past sporadic slots that sent nothing; the delay spans them, so it
+    // counts for no slot.
+    if (auto filled = slotFilled(table_, next, header)) return take(k, *filled, false);
 
     const Fit own = bestFit(table_, k);
     std::optional<std::pair<size_t, Fit>> other;
@@ -139,7 +182,7 @@ class Follower {
     }
     if (other) return open(other->first, other->second.slot, k);
     if (own.length > 0) {
-      run_->missing += (own.slot + entries.size() - next) % entries.size();
+      run_->missing += missedBetween(table_, next, own.slot);
       return take(k, own.slot, false);
     }
     ++run_->foreign;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 
 namespace lindec::analysis {
 
@@ -36,6 +37,7 @@ class TableReader {
       : words_(words), ldf_(ldf), warnings_(warnings) {}
 
   std::vector<ScheduleTable> read() {
+    readSporadicFrames();
     std::vector<ScheduleTable> tables;
     for (at_ = 0; at_ < words_.size(); ++at_) {
       if (!is(at_, Kind::Word, "Schedule_tables") || !is(at_ + 1, Kind::LeftBrace)) continue;
@@ -46,6 +48,27 @@ class TableReader {
   }
 
  private:
+  // "Sporadic_frames { <name> : <frame> [, <frame>]* ; ... }"
+  void readSporadicFrames() {
+    for (size_t at = 0; at + 1 < words_.size(); ++at) {
+      if (!is(at, Kind::Word, "Sporadic_frames") || !is(at + 1, Kind::LeftBrace)) continue;
+      at += 2;
+      while (is(at, Kind::Word) && is(at + 1, Kind::Colon)) {
+        std::vector<std::string>& carried = sporadic_[words_[at].text];
+        at += 2;
+        while (is(at, Kind::Word)) {
+          carried.push_back(words_[at].text);
+          const bool more = is(at + 1, Kind::Comma);
+          at += more ? 2 : 1;
+          if (!more) break;
+        }
+        while (at < words_.size() && !is(at, Kind::Semicolon) && !is(at, Kind::RightBrace))
+          ++at;
+        if (is(at, Kind::Semicolon)) ++at;
+      }
+    }
+  }
+
   bool is(size_t index, Kind kind, std::string_view text = {}) const {
     return index < words_.size() && words_[index].kind == kind &&
            (text.empty() || words_[index].text == text);
@@ -131,7 +154,11 @@ class TableReader {
     } else {
       // The two diagnostic frames may be scheduled whether or not the file
       // declares them.
-      if (!ldf_.empty() && name != "MasterReq" && name != "SlaveResp" && !ldf_.hasFrame(name)) {
+      const auto sporadic = sporadic_.find(name);
+      if (sporadic != sporadic_.end()) {
+        entry.carries = sporadic->second;
+      } else if (!ldf_.empty() && name != "MasterReq" && name != "SlaveResp" &&
+                 !ldf_.hasFrame(name)) {
         warn(table->name, first, "unknown frame '" + name + "'");
         return skipPast(Kind::Semicolon);
       }
@@ -169,6 +196,7 @@ class TableReader {
   const std::vector<LdfWord>& words_;
   const LdfView& ldf_;
   std::vector<std::string>* warnings_;
+  std::map<std::string, std::vector<std::string>> sporadic_;  // by sporadic frame name
   size_t at_ = 0;
 };
 

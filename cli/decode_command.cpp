@@ -1,41 +1,150 @@
 #include "cli/decode_command.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
+#include "capture/capture.h"
 #include "cli/arguments.h"
-#include "cli/decode_session.h"
+#include "cli/frame_view.h"
+#include "cli/jitter_default.h"
+#include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_load.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/plugin_loader.h"
+#include "host/sample_source.h"
+#include "infer/cluster_inference.h"
+#include "infer/ldf_writer.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: lindec decode CAPTURE [--ldf FILE] [--composite-config NAME]\n"
-    "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
-    "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
-    "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
-    "              [--progress auto|always|never] [--timing]\n";
+constexpr const char* kUsage = "usage: lindec decode CAPTURE [--ldf FILE|auto] [OPTIONS]\n";
+constexpr const char* kAbout =
+    "\n"
+    "Decodes a capture (VCD, CSV or sigrok session) through the plug-in's three layers: bit\n"
+    "fields, frames and signals. The text shows one line per frame; frames and signals need the\n"
+    "cluster's LDF, or --ldf auto to infer one from the capture.\n"
+    "\n"
+    "options:\n";
 constexpr const char* kStatsUsage =
-    "usage: lindec stats CAPTURE [--ldf FILE] [decode options] [--format text|json]\n";
+    "usage: lindec stats CAPTURE [--ldf FILE|auto] [decode options] [--format text|json]\n";
+constexpr const char* kStatsAbout =
+    "\n"
+    "Decodes the capture as lindec decode does, then measures it: each frame's timing against\n"
+    "its nominal time, each identifier's counts, errors and periods, the bus load, wake-up\n"
+    "pulses, sleep and go-to-sleep commands, and which of the LDF's schedule tables ran.\n"
+    "--format json gives one JSON object; decode's --view, --layers, --errors-only, --id and\n"
+    "--timing have no place here.\n"
+    "\n"
+    "options:\n";
 
-struct OutputRequest {
-  bool stats = false;         // `lindec stats`: the bus analysis in place of the records
-  bool json = false;          // stats: one JSON object
-  bool timing = false;        // decode --timing: layer-2 records carry their timing
+// Captures at least this long show progress on a terminal by default.
+constexpr uint64_t kProgressSampleThreshold = 100000000;
+constexpr const char* kPluginFileName = "liblindec.so";
+constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
+constexpr const char* kLdfDescriptor = "<ldf>";
+constexpr unsigned kMaxFrameId = 0x3F;
+
+const std::vector<FlagSpec> kFlags = {
+    {"ldf", true, false, "FILE|auto",
+     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)"},
+    {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply"},
+    {"jitter-sync-field-div", true, false, "N",
+     "a sync field's later periods may differ from its first by period / N (default: from the "
+     "sample resolution, at most 200)"},
+    {"max-spike-time", true, false, "NS",
+     "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+    {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
+    {"option", true, true, "'DESCRIPTOR=VALUE'",
+     "sets any option of the plug-in by its descriptor"},
+    {"channel", true, false, "NAME|NUMBER",
+     "the wire, column or probe to read: its name or number (a sigrok probe's number is its bit, "
+     "so D2 is 2)"},
+    {"invert", false, false, nullptr,
+     "reads the line inverted, for a probe on the microcontroller side of a transceiver"},
+    {"view", true, false, "frames|records",
+     "text: one line per frame (the default), or every record of the layers --layers names"},
+    {"layers", true, false, "1,2,3", "the layers --view records prints (all; implies that view)"},
+    {"errors-only", false, false, nullptr,
+     "text: only frames with an error, and bytes without a header"},
+    {"id", true, false, "ID,...", "text: only frames of these identifiers, such as 0x10,0x2A"},
+    {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly"},
+    {"format", true, false, "text|jsonl", "text for people, or JSON Lines for tools (text)"},
+    {"color", true, false, "auto|always|never", "terminal colours in the text (auto)"},
+    {"plugin", true, false, "PATH", "the decoder plug-in to load (the liblindec.so beside lindec)"},
+    {"progress", true, false, "auto|always|never",
+     "a progress line on stderr for long captures (auto: on a terminal)"},
+    {"timing", false, false, nullptr,
+     "jsonl: each layer-2 record with a header carries its \"timing\" (as lindec stats measures "
+     "it)"},
+    {"help", false, false, nullptr, "this text"},
+};
+
+struct DecodeRequest {
+  std::string capturePath;
+  std::string pluginPath;
+  std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
   std::string colour = "auto";
+  std::string progress = "auto";
+  // Plug-in option values by descriptor, in the order given.
+  std::vector<std::pair<std::string, std::string>> options;
+  bool inferLdf = false;  // --ldf auto
+  bool invert = false;
+  bool quiet = false;
+  bool recordsView = false;
+  FrameFilter filter;
+  bool stats = false;      // lindec stats: the bus analysis in place of the records
+  bool statsJson = false;  // stats --format json
+  bool timing = false;     // decode --timing
 };
 
-int usageError(const OutputRequest& output, const std::string& message) {
-  std::fprintf(stderr, "lindec %s: %s\n%s", output.stats ? "stats" : "decode", message.c_str(),
-               output.stats ? kStatsUsage : kUsage);
+// "decode" or "stats": the command this run serves, for its messages.
+const char* gCommand = "decode";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(),
+               std::string_view(gCommand) == "stats" ? kStatsUsage : kUsage);
   return ExitUsage;
+}
+
+int inputError(const std::string& message) {
+  std::fprintf(stderr, "lindec: %s\n", message.c_str());
+  return ExitUsage;
+}
+
+std::string defaultPluginPath() {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return kPluginFileName;
+  std::string path(self, static_cast<size_t>(length));
+  size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
+         kPluginFileName;
+}
+
+bool oneOf(const std::string& value, std::initializer_list<const char*> choices) {
+  for (const char* choice : choices) {
+    if (value == choice) return true;
+  }
+  return false;
 }
 
 bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::string* error) {
@@ -55,103 +164,542 @@ bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::strin
   return true;
 }
 
-bool parseOutput(const ParsedArguments& parsed, OutputRequest* output, std::string* error) {
-  std::string format = parsed.value("format").value_or("text");
-  if (output->stats) {
-    if (format != "text" && format != "json") {
-      *error = "--format is text or json, not '" + format + "'";
+// "0x10,0x2A" or decimal: frame identifiers 0 to 63.
+bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* error) {
+  std::stringstream words(text);
+  std::string word;
+  while (std::getline(words, word, ',')) {
+    uint64_t value = 0;
+    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok || value > kMaxFrameId) {
+      *error = "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '" + word + "'";
       return false;
     }
-    if (parsed.has("timing") || parsed.has("layers")) {
-      *error = std::string("--") + (parsed.has("timing") ? "timing" : "layers") +
-               " is a decode option; stats measures every frame";
-      return false;
-    }
-    output->json = format == "json";
-  } else if (format != "text" && format != "jsonl") {
-    *error = "--format is text or jsonl, not '" + format + "'";
-    return false;
+    ids->insert(static_cast<uint8_t>(value));
   }
-  output->jsonl = format == "jsonl";
-  output->timing = parsed.has("timing");
-  if (output->timing && !output->jsonl) {
-    *error = "--timing adds to the records of --format jsonl";
-    return false;
-  }
-  output->colour = parsed.value("color").value_or("auto");
-  if (output->colour != "auto" && output->colour != "always" && output->colour != "never") {
-    *error = "--color is auto, always or never, not '" + output->colour + "'";
-    return false;
-  }
-  if (auto layers = parsed.value("layers");
-      layers && !parseLayers(*layers, &output->layers, error)) {
+  if (ids->empty()) {
+    *error = "--id names no identifier";
     return false;
   }
   return true;
 }
 
-int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
-  OutputRequest output;
-  output.stats = stats;
-  for (const auto& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(stats ? kStatsUsage : kUsage, stdout);
-      return ExitOk;
+bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
+                  std::string* error) {
+  ParsedArguments parsed;
+  if (!parseArguments(args, kFlags, &parsed, error)) return false;
+  if (parsed.positional.size() != 1) {
+    *error = parsed.positional.empty() ? "no capture file given" : "more than one capture given";
+    return false;
+  }
+  request->capturePath = parsed.positional[0];
+  request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
+  request->channel = parsed.value("channel").value_or("");
+  std::string format = parsed.value("format").value_or("text");
+  if (request->stats) {
+    for (const char* flag : {"timing", "layers", "view", "errors-only", "id"}) {
+      if (parsed.has(flag)) {
+        *error = std::string("--") + flag + " is a decode option; stats measures every frame";
+        return false;
+      }
+    }
+    if (!oneOf(format, {"text", "json"})) {
+      *error = "--format is text or json, not '" + format + "'";
+      return false;
+    }
+    request->statsJson = format == "json";
+  } else if (!oneOf(format, {"text", "jsonl"})) {
+    *error = "--format is text or jsonl, not '" + format + "'";
+    return false;
+  }
+  request->jsonl = format == "jsonl";
+  request->timing = parsed.has("timing");
+  if (request->timing && !request->jsonl) {
+    *error = "--timing adds to the records of --format jsonl";
+    return false;
+  }
+  request->colour = parsed.value("color").value_or("auto");
+  request->progress = parsed.value("progress").value_or("auto");
+  for (auto [flag, value] :
+       {std::pair{"color", request->colour}, std::pair{"progress", request->progress}}) {
+    if (!oneOf(value, {"auto", "always", "never"})) {
+      *error = std::string("--") + flag + " is auto, always or never, not '" + value + "'";
+      return false;
     }
   }
-  std::vector<FlagSpec> flags = decodeOptionFlags();
-  flags.insert(flags.end(),
-               {{"layers", true}, {"format", true}, {"color", true}, {"timing", false}});
-  ParsedArguments parsed;
-  DecodeSession session;
-  std::string error;
-  if (!parseArguments(args, flags, &parsed, &error) ||
-      !parseDecodeRequest(parsed, &session.request, &error) ||
-      !parseOutput(parsed, &output, &error)) {
-    return usageError(output, error);
+  if (auto layers = parsed.value("layers");
+      layers && !parseLayers(*layers, &request->layers, error)) {
+    return false;
   }
+  // --layers picks records to print, so on its own it means that view.
+  const std::string view =
+      parsed.value("view").value_or(parsed.has("layers") ? "records" : "frames");
+  if (!oneOf(view, {"frames", "records"})) {
+    *error = "--view is frames or records, not '" + view + "'";
+    return false;
+  }
+  if (view == "frames" && parsed.has("layers")) {
+    *error = "--layers chooses what --view records prints; the frame view shows frames";
+    return false;
+  }
+  request->recordsView = view == "records";
+  request->filter.errorsOnly = parsed.has("errors-only");
+  if (auto ids = parsed.value("id"); ids && !parseIds(*ids, &request->filter.ids, error)) {
+    return false;
+  }
+  if (request->jsonl && request->filter.active()) {
+    *error = "--errors-only and --id choose lines of the text; JSON Lines keeps every record";
+    return false;
+  }
+  request->quiet = parsed.has("quiet");
+  request->invert = parsed.has("invert");
+  request->inferLdf = parsed.value("ldf") == "auto";
+
+  // The named options are spellings of plug-in options; --option reaches any.
+  const std::pair<const char*, const char*> named[] = {
+      {"ldf", "<ldf>"},
+      {"composite-config", "<compositeConfig>"},
+      {"jitter-sync-field-div", kJitterDescriptor},
+      {"max-spike-time", "<maxSpikeTime>"},
+  };
+  for (auto [flag, descriptor] : named) {
+    if (request->inferLdf && std::string_view(flag) == "ldf") continue;
+    if (auto value = parsed.value(flag)) request->options.emplace_back(descriptor, *value);
+  }
+  if (parsed.has("hide-noenc")) request->options.emplace_back("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
+  if (parsed.has("option")) {
+    for (const std::string& assignment : parsed.flags.at("option")) {
+      size_t equals = assignment.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        *error = "--option takes 'DESCRIPTOR=VALUE', not '" + assignment + "'";
+        return false;
+      }
+      request->options.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+    }
+  }
+  return true;
+}
+
+bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
+  for (const auto& [name, value] : request.options) {
+    if (name == descriptor) return true;
+  }
+  return false;
+}
+
+// The LDF the plug-in is to load, or empty.
+std::string ldfOption(const DecodeRequest& request) {
+  std::string ldf;
+  for (const auto& [descriptor, value] : request.options) {
+    if (descriptor == kLdfDescriptor) ldf = value;
+  }
+  return ldf;
+}
+
+// An LDF that cannot be opened is an input error of the command line; the
+// plug-in would only fail its first layer.
+bool checkLdfReadable(const DecodeRequest& request, std::string* error) {
+  for (const auto& [descriptor, value] : request.options) {
+    if (descriptor != kLdfDescriptor || value.empty()) continue;
+    if (!ldfReadable(value, error)) return false;
+  }
+  return true;
+}
+
+std::string listDescriptors(const host::Options& options) {
+  std::string list;
+  for (const auto& option : options.registered()) {
+    if (!list.empty()) list += ", ";
+    list += "'" + option.descriptor + "'";
+  }
+  return list;
+}
+
+size_t edgeCount(const std::vector<host::Transition>& transitions) {
+  size_t edges = 0;
+  for (size_t i = 1; i < transitions.size(); ++i)
+    edges += transitions[i].level != transitions[i - 1].level;
+  return edges;
+}
+
+bool hasSyncField(const std::vector<host::LayerResult>& results) {
+  for (const auto& result : results) {
+    if (result.layer != 1) continue;
+    for (int32_t i = 0; i < result.count(); ++i) {
+      if (static_cast<const Layer1Record*>(result.record(i))->kind == KindSync) return true;
+    }
+  }
+  return false;
+}
+
+// A channel that shows no LIN traffic was most likely the wrong one: says
+// so, with the channels whose lines do change.
+void warnOfQuietChannel(const DecodeRequest& request, const capture::Capture& capture,
+                        size_t edges) {
+  std::string busy;
+  for (const auto& channel : capture.channels) {
+    if (channel.name == capture.channel) continue;
+    capture::ReadOptions options;
+    options.channel = channel.name;
+    capture::Capture other;
+    std::string ignored;
+    if (!capture::readCapture(request.capturePath, options, &other, &ignored)) continue;
+    if (size_t otherEdges = edgeCount(other.transitions); otherEdges > 0) {
+      busy += (busy.empty() ? "" : ", ") + std::to_string(channel.number) + " '" + channel.name +
+              "' (" + std::to_string(otherEdges) + " edges)";
+    }
+  }
+  std::fprintf(
+      stderr, "lindec: warning: channel '%s' %s; %s\n", capture.channel.c_str(),
+      edges == 0 ? "has no transitions"
+                 : ("has " + std::to_string(edges) + " edges but no break and sync field").c_str(),
+      busy.empty() ? "no other channel of the capture changes level"
+                   : ("channels with traffic: " + busy + " (choose one with --channel)").c_str());
+}
+
+// The plug-in instance for one pass over the capture, and the pass's
+// records, which point into each other and into the host's memory.
+struct Pass {
+  std::unique_ptr<host::Host> host = std::make_unique<host::Host>();
+  std::vector<host::LayerResult> results;
+  bool passed = false;
+  std::string error;
+};
+
+// Sets the options up and runs every layer once. Returns -1 when the pass
+// ran (pass->passed says whether every layer did), else the exit code
+// after saying why.
+int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
+            const capture::Capture& capture,
+            const std::vector<std::pair<std::string, std::string>>& options, Progress& progress,
+            std::set<std::string>* fromResolution, Pass* pass) {
+  host::Host& host = *pass->host;
+  for (const auto& [descriptor, value] : options)
+    host.options().set(descriptor, value);
+  if (!givenOption(request, kJitterDescriptor)) {
+    int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
+    host.options().set(kJitterDescriptor, std::to_string(divisor));
+    fromResolution->insert(kJitterDescriptor);
+  }
+  if (plugin.entry()(host.proto(), 0) != 1) {
+    std::fprintf(stderr,
+                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
+                 "answered -1)\n",
+                 request.pluginPath.c_str());
+    return ExitLayerFailed;
+  }
+  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
+  for (const std::string& unknown : host.options().unregisteredValues()) {
+    if (fromResolution->count(unknown)) continue;
+    return usageError("the plug-in has no option '" + unknown + "'; it has " +
+                      listDescriptors(host.options()));
+  }
+
+  host::TransitionSource samples(capture.transitions);
+  host.setSamples(&samples);
+  bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
+                                                   capture.sampleCount >= kProgressSampleThreshold);
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
+  host.setPollHook([&] {
+    if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
+    return interrupted();
+  });
   // The analysis reads layers 1 and 2 only.
-  if (stats) session.highestLayer = 2;
-  if (int code = runDecodeSession(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage,
-                                  output.jsonl, &session);
+  pass->passed =
+      host::runDecodePass(host, &pass->results, &pass->error, request.stats ? 2 : UINT32_MAX);
+  host.setSamples(nullptr);
+  host.setPollHook({});
+  progress.finish();
+  return -1;
+}
+
+// Reads the capture the request names, with progress and --invert.
+int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
+  capture::ReadOptions readOptions;
+  readOptions.channel = request.channel;
+  if (progress.enabled()) {
+    // The total is samples for sigrok sessions and bytes for text formats;
+    // either way a short capture reads too fast to need a progress line.
+    readOptions.progress = [&](uint64_t done, uint64_t total) {
+      if (request.progress == "always" || total >= kProgressSampleThreshold) {
+        progress.update("reading capture", done, total);
+      }
+    };
+  }
+  std::string error;
+  const bool read = capture::readCapture(request.capturePath, readOptions, capture, &error);
+  progress.finish();
+  if (!read) return inputError(error);
+  if (request.invert) capture::invertLevels(capture);
+  if (capture->unknownLevels > 0 && !request.quiet) {
+    std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
+                 static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());
+  }
+  return -1;
+}
+
+// The options without any LDF: what a pass for inferring the cluster uses.
+std::vector<std::pair<std::string, std::string>> optionsWithoutLdf(const DecodeRequest& request) {
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const auto& option : request.options)
+    if (option.first != kLdfDescriptor) options.push_back(option);
+  return options;
+}
+
+// A layer-1 pass over the capture, and the cluster its records show.
+int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
+                     const capture::Capture& capture, Progress& progress,
+                     infer::InferredCluster* cluster) {
+  Pass pass;
+  std::set<std::string> fromResolution;
+  if (int code = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
+                         &fromResolution, &pass);
       code >= 0) {
     return code;
   }
-  host::Host& host = session.host;
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  // Layer 1 is all the inference needs.
+  if (pass.results.empty() || pass.results.front().layer != 1 ||
+      (pass.results.front().count() == 0 && !pass.passed)) {
+    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
+    return ExitLayerFailed;
+  }
+  const host::LayerResult& layer1 = pass.results.front();
+  std::vector<Layer1Record> records(static_cast<size_t>(layer1.count()));
+  for (int32_t i = 0; i < layer1.count(); ++i)
+    records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
+  *cluster = infer::inferCluster(records, capture.transitions);
+  return -1;
+}
+
+// The inferred LDF in a temporary file, removed when this goes.
+class TemporaryLdf {
+ public:
+  bool write(const std::string& text, std::string* error) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lindec-inferred-XXXXXX.ldf").string();
+    const int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+      *error = "cannot create a temporary LDF in " +
+               std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written) *error = "cannot write the temporary LDF " + path_;
+    return written;
+  }
+  const std::string& path() const { return path_; }
+  ~TemporaryLdf() {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words) {
+  for (const std::string& line : lines) {
+    for (const char* word : words)
+      if (line.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string decodeOptionsHelp() {
+  return describeFlags(kFlags);
+}
+
+int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
+                          std::string* capturePath) {
+  DecodeRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error)) return usageError(error);
+  if (!ldfOption(request).empty() || request.inferLdf) {
+    return usageError("--ldf has no place when the cluster is being inferred");
+  }
+  *capturePath = request.capturePath;
+  host::PluginLoader plugin;
+  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+  Progress progress(request.progress == "always" ||
+                    (request.progress == "auto" && isTerminal(stderr)));
+  capture::Capture capture;
+  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  catchInterrupts();
+  if (int code = inferFromCapture(request, plugin, capture, progress, cluster); code >= 0) {
+    return code;
+  }
+  return ExitOk;
+}
+
+namespace {
+
+// The value the options give a plug-in option, or "".
+std::string optionValue(const std::vector<std::pair<std::string, std::string>>& options,
+                        const std::string& descriptor) {
+  std::string value;
+  for (const auto& [name, given] : options) {
+    if (name == descriptor) value = given;
+  }
+  return value;
+}
+
+int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
+  gCommand = stats ? "stats" : "decode";
+  DecodeRequest request;
+  request.stats = stats;
+  std::string error;
+  for (const auto& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s%s%s", stats ? kStatsUsage : kUsage, stats ? kStatsAbout : kAbout,
+                  describeFlags(kFlags).c_str());
+      return ExitOk;
+    }
+  }
+  if (!parseRequest(args, &request, &error)) return usageError(error);
+  const bool withLdf = request.inferLdf || !ldfOption(request).empty();
+  if (!withLdf && (request.layers.count(2) || request.layers.count(3))) {
+    std::fprintf(stderr,
+                 "lindec decode: layers 2 and 3 decode frames and signals with the cluster's LDF: "
+                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
+    return ExitUsage;
+  }
+  if (!checkLdfReadable(request, &error)) return inputError(error);
+
+  host::PluginLoader plugin;
+  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+
+  Progress progress(request.progress == "always" ||
+                    (request.progress == "auto" && isTerminal(stderr)));
+  capture::Capture capture;
+  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  catchInterrupts();
+
+  std::vector<std::pair<std::string, std::string>> options = request.options;
+  TemporaryLdf inferred;
+  if (request.inferLdf) {
+    infer::InferredCluster cluster;
+    if (int code = inferFromCapture(request, plugin, capture, progress, &cluster); code >= 0) {
+      return code;
+    }
+    if (!inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
+      return inputError(error);
+    }
+    options = optionsWithoutLdf(request);
+    options.emplace_back(kLdfDescriptor, inferred.path());
+    std::fprintf(stderr,
+                 "lindec: inferred the cluster from the capture: %zu identifier(s) "
+                 "(lindec ldf --infer writes it as an LDF)\n",
+                 cluster.frames.size());
+  }
+
+  Pass pass;
+  std::set<std::string> fromResolution;
+  if (int code = runPass(request, plugin, capture, options, progress, &fromResolution, &pass);
+      code >= 0) {
+    return code;
+  }
+  host::Host& host = *pass.host;
+  const std::vector<host::LayerResult>& results = pass.results;
+  if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
+    std::fprintf(stderr,
+                 "lindec: note: %s = %s, from the sample resolution of %lld ns "
+                 "(--jitter-sync-field-div sets it)\n",
+                 kJitterDescriptor, host.options().value(kJitterDescriptor)->c_str(),
+                 static_cast<long long>(capture.samplePeriodNs));
+  }
+  // A layer 1 that ends with -2 while loading an LDF could not load it.
+  const bool ldfFailed = withLdf && !pass.passed && !interrupted() && !results.empty() &&
+                         results.back().layer == 1 && results.back().result == -2;
 
   OutputChoice choice;
-  choice.layers = output.layers;
+  choice.layers = request.layers;
   if (choice.layers.empty()) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  choice.instance = session.instanceOf(3);
-  choice.colour = !output.jsonl &&
-                  (output.colour == "always" || (output.colour == "auto" && isTerminal(stdout)));
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
+  }
+  choice.colour = !request.jsonl &&
+                  (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
   // Nothing has gone to stdout yet, so its buffer may still be chosen.
   static char outputBuffer[1 << 20];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  const StatsSource statsSource = statsSourceOf(session);
+  StatsSource statsSource{&host,
+                          &results,
+                          capture.transitions,
+                          capture.samplePeriodNs,
+                          optionValue(options, kLdfDescriptor),
+                          optionValue(options, "<compositeConfig>"),
+                          {}};
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 2) {
+      statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
+    }
+  }
   std::vector<std::string> timing;
-  if (output.timing) {
+  if (request.timing && pass.passed) {
     timing = timingByRecord(statsSource);
     choice.layer2Timing = &timing;
   }
-  if (output.stats) {
-    for (const std::string& line : host.log())
-      std::fprintf(stderr, "%s\n", line.c_str());
-    if (session.passed) writeStats(stdout, statsSource, output.json);
-  } else if (output.jsonl) {
-    writeJsonLines(stdout, host,
-                   reportOptions(host.options(), session.fromResolution, session.capture.channel),
-                   session.results, choice);
+  if (request.stats) {
+    if (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"})) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (pass.passed) writeStats(stdout, statsSource, request.statsJson);
+  } else if (request.jsonl) {
+    writeJsonLines(stdout, host, reportOptions(host.options(), fromResolution, capture.channel),
+                   results, choice);
   } else {
-    for (const std::string& line : host.log())
-      std::fprintf(stderr, "%s\n", line.c_str());
-    writeText(stdout, host, session.results, choice);
+    // Quiet runs still show a load that failed or complained.
+    if (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"})) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    const KeptRecords kept(results, request.filter);
+    choice.kept = &kept;
+    if (request.recordsView || !withLdf) {
+      if (!request.recordsView && !request.quiet) {
+        std::fprintf(stderr,
+                     "lindec: note: without an LDF only layer 1 decodes: its fields follow "
+                     "(--ldf auto infers the cluster and shows one line per frame)\n");
+      }
+      writeText(stdout, host, results, choice);
+    } else {
+      FrameViewChoice frames;
+      frames.kept = &kept;
+      frames.colour = choice.colour;
+      frames.names = clusterNamesOf(choice.instance);
+      writeFrameView(stdout, host, results, frames);
+    }
   }
   std::fflush(stdout);
-  return finishDecodeSession(session);
+
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  if (ldfFailed) {
+    std::fprintf(stderr, "lindec: the LDF '%s' could not be loaded (%s)\n",
+                 request.inferLdf ? "inferred" : ldfOption(request).c_str(),
+                 request.jsonl ? "its messages are in the log records" : "its messages are above");
+    return ExitLayerFailed;
+  }
+  if (!pass.passed) {
+    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
+    return ExitLayerFailed;
+  }
+  if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
+  return ExitOk;
 }
 
 }  // namespace

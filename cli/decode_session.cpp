@@ -36,7 +36,7 @@ bool oneOf(const std::string& value, std::initializer_list<const char*> choices)
   return false;
 }
 
-bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
+bool givenOption(const SessionRequest& request, const std::string& descriptor) {
   for (const auto& [name, value] : request.options) {
     if (name == descriptor) return true;
   }
@@ -45,7 +45,7 @@ bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
 
 // An LDF that cannot be opened is an input error of the command line; the
 // plug-in would only fail its first layer.
-bool checkLdfReadable(const DecodeRequest& request, std::string* error) {
+bool checkLdfReadable(const SessionRequest& request, std::string* error) {
   for (const auto& [descriptor, value] : request.options) {
     if (descriptor != "<ldf>" || value.empty()) continue;
     if (!ldfReadable(value, error)) return false;
@@ -71,21 +71,27 @@ int inputError(const std::string& message) {
 
 const std::vector<FlagSpec>& decodeOptionFlags() {
   static const std::vector<FlagSpec> flags = {
-      {"ldf", true},
-      {"composite-config", true},
-      {"jitter-sync-field-div", true},
-      {"max-spike-time", true},
-      {"hide-noenc", false},
-      {"option", true, true},
-      {"channel", true},
-      {"plugin", true},
-      {"progress", true},
-      {"help", false},
+      {"ldf", true, false, "FILE", "the cluster's LDF: frames, signals and their plots"},
+      {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply"},
+      {"jitter-sync-field-div", true, false, "N",
+       "a sync field's later periods may differ from its first by period / N (default: from "
+       "the sample resolution, at most 200)"},
+      {"max-spike-time", true, false, "NS",
+       "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+      {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
+      {"option", true, true, "'DESCRIPTOR=VALUE'",
+       "sets any option of the plug-in by its descriptor"},
+      {"channel", true, false, "NAME|NUMBER", "the wire, column or probe to read"},
+      {"plugin", true, false, "PATH",
+       "the decoder plug-in to load (the liblindec.so beside lindec)"},
+      {"progress", true, false, "auto|always|never",
+       "a progress line on stderr for long captures and large reports (auto: on a terminal)"},
+      {"help", false, false, nullptr, "this text"},
   };
   return flags;
 }
 
-std::string DecodeRequest::optionValue(const std::string& descriptor) const {
+std::string SessionRequest::optionValue(const std::string& descriptor) const {
   std::string value;
   for (const auto& [name, given] : options) {
     if (name == descriptor) value = given;
@@ -93,7 +99,8 @@ std::string DecodeRequest::optionValue(const std::string& descriptor) const {
   return value;
 }
 
-bool parseDecodeRequest(const ParsedArguments& parsed, DecodeRequest* request, std::string* error) {
+bool parseSessionRequest(const ParsedArguments& parsed, SessionRequest* request,
+                         std::string* error) {
   if (parsed.positional.size() != 1) {
     *error = parsed.positional.empty() ? "no capture file given" : "more than one capture given";
     return false;
@@ -150,7 +157,7 @@ const host::LayerResult* DecodeSession::layer(uint32_t number) const {
 
 int runDecodeSession(const std::string& command, const char* usage, bool quietNotes,
                      DecodeSession* session) {
-  DecodeRequest& request = session->request;
+  SessionRequest& request = session->request;
   auto usageError = [&](const std::string& message) {
     std::fprintf(stderr, "lindec %s: %s\n%s", command.c_str(), message.c_str(), usage);
     return ExitUsage;
@@ -222,8 +229,7 @@ int runDecodeSession(const std::string& command, const char* usage, bool quietNo
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
   });
-  session->passed = host::runDecodePass(host, &session->results, &session->error,
-                                         session->highestLayer);
+  session->passed = host::runDecodePass(host, &session->results, &session->error);
   host.setPollHook({});
   progress.finish();
   return -1;

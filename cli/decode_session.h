@@ -1,5 +1,6 @@
 // A capture read and run through every layer of the plug-in, with the
-// decode options every capture command shares (decode, report).
+// decode options `lindec report` takes (the plug-in's options, the channel,
+// the plug-in and progress).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,10 @@
 
 namespace lindec::cli {
 
-// The flags of the shared decode options, to be joined with a command's own.
+// The flags of these decode options, to be joined with a command's own.
 const std::vector<FlagSpec>& decodeOptionFlags();
 
-struct DecodeRequest {
+struct SessionRequest {
   std::string capturePath;
   std::string pluginPath;
   std::string channel;
@@ -36,14 +37,14 @@ struct DecodeRequest {
 
 // Reads the shared options from `parsed`. False with a message for the
 // usage error.
-bool parseDecodeRequest(const ParsedArguments& parsed, DecodeRequest* request, std::string* error);
+bool parseSessionRequest(const ParsedArguments& parsed, SessionRequest* request,
+                         std::string* error);
 
 // Everything a decode leaves: the capture's facts, the host holding the
 // plug-in's memory and the records of every layer. Not movable: the records
 // point into the host's memory and into one another.
 struct DecodeSession {
-  DecodeRequest request;
-  uint32_t highestLayer = UINT32_MAX;  // the layers above it are not run
+  SessionRequest request;
   host::PluginLoader plugin;
   host::Host host;
   capture::Capture capture;  // its transitions moved into `samples`

@@ -207,6 +207,7 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
   for (const auto& result : results) {
     if (!choice.layers.count(result.layer)) continue;
     for (int32_t i = 0; i < result.count(); ++i) {
+      if (choice.kept != nullptr && !choice.kept->keeps(result.layer, i)) continue;
       lines.push_back({recordStart(result, i), result.layer, i, &result});
     }
   }
@@ -222,9 +223,12 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       std::string label = host.label(3, line.result->record(line.index));
       if (!label.empty()) text += "[" + label + "] ";
     }
-    for (const auto& span : host.display(line.layer, line.result->record(line.index))) {
+    // Pieces, not spans: the signals of an item are written in one style,
+    // and each one's piece begins with that style's setting.
+    for (const auto& span : host.displayPieces(line.layer, line.result->record(line.index))) {
       // Each signal of an item starts in the signal-name style; on a line
-      // for people it also starts a new word.
+      // for people it also starts a new word ("Bit4: No encoding defined!"
+      // ends in none).
       if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
           !text.empty() && text.back() != ' ') {
         text += ' ';

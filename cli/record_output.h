@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_filter.h"
 #include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -27,6 +28,8 @@ struct OutputChoice {
   // with this command, so that the names of an item's frame and node and
   // the texts of layer 2 can be read; empty otherwise.
   access::InstanceView instance;
+  // Text: the records to print (idle markers never are); null prints all.
+  const KeptRecords* kept = nullptr;
   // JSON Lines: a "timing" object (JSON text) for layer-2 record i, when
   // given and not empty.
   const std::vector<std::string>* layer2Timing = nullptr;

@@ -27,6 +27,17 @@ constexpr const char* kUsage =
 // Reports of at least this many layer-2 records show progress on a terminal.
 constexpr size_t kProgressRecordThreshold = 100000;
 
+// The analysis' view of the finished decode.
+StatsSource statsSourceOf(const DecodeSession& session) {
+  return {&session.host,
+          &session.results,
+          session.samples.transitions(),
+          session.capture.samplePeriodNs,
+          session.request.optionValue("<ldf>"),
+          session.request.optionValue("<compositeConfig>"),
+          session.instanceOf(2)};
+}
+
 int usageError(const std::string& message) {
   std::fprintf(stderr, "lindec report: %s\n%s", message.c_str(), kUsage);
   return ExitUsage;
@@ -70,19 +81,26 @@ bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::Repor
 }  // namespace
 
 int runReport(const std::vector<std::string>& args) {
+  std::vector<FlagSpec> flags = decodeOptionFlags();
+  flags.insert(flags.end(),
+               {{"output", true, false, "REPORT.html", "the page to write", "o"},
+                {"o", true},
+                {"title", true, false, "TEXT", "the page's title (the capture's file name)"}});
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::printf(
+          "%s\nWrites the decode as one self-contained HTML page: the waveform with the "
+          "three layers,\na frame table, the LDF's signals plotted over time and the "
+          "bus timing.\n\noptions:\n%s",
+          kUsage, describeFlags(flags).c_str());
       return ExitOk;
     }
   }
-  std::vector<FlagSpec> flags = decodeOptionFlags();
-  flags.insert(flags.end(), {{"o", true}, {"output", true}, {"title", true}});
   ParsedArguments parsed;
   auto session = std::make_unique<DecodeSession>();
   std::string error;
   if (!parseArguments(args, flags, &parsed, &error) ||
-      !parseDecodeRequest(parsed, &session->request, &error)) {
+      !parseSessionRequest(parsed, &session->request, &error)) {
     return usageError(error);
   }
   std::string outputPath = parsed.value("o").value_or(parsed.value("output").value_or(""));

@@ -53,16 +53,6 @@ void prepare(const StatsSource& source, bool withTables, Prepared* out) {
 
 }  // namespace
 
-StatsSource statsSourceOf(const DecodeSession& session) {
-  return {&session.host,
-          &session.results,
-          session.samples.transitions(),
-          session.capture.samplePeriodNs,
-          session.request.optionValue("<ldf>"),
-          session.request.optionValue("<compositeConfig>"),
-          session.instanceOf(2)};
-}
-
 analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   Prepared prepared;
   prepare(source, true, &prepared);

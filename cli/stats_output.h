@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
-#include "cli/decode_session.h"
 #include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -28,9 +27,6 @@ struct StatsSource {
   // command: its database is read. Empty otherwise: the LDF is loaded anew.
   access::InstanceView instance;
 };
-
-// The source of a finished decode session.
-StatsSource statsSourceOf(const DecodeSession& session);
 
 // The bus analysis of the decode `source` describes, with the LDF's
 // schedule tables and any warnings about them: what `lindec stats` prints

@@ -164,5 +164,47 @@ TEST(ScheduleRuns, FollowsTwoTablesAcrossASwitch) {
   EXPECT_EQ(streamed, analysisJson(result).dump());
 }
 
+// A sporadic slot sends a header for one of its frames or nothing; a round
+// without it misses nothing.
+TEST(ScheduleRuns, SporadicSlotsMaySendNothing) {
+  const std::string ldf = clusterLdf(
+      "Sporadic_frames { SF: F4, F5; }\n"
+      "Schedule_tables { Normal { F1 delay 10 ms; SF delay 10 ms; F2 delay 10 ms; } }\n");
+  const std::string f1 = "frame 0x10 01", f2 = "frame 0x11 01 02", f4 = "frame 0x13 01 02 03 04",
+                    f5 = "frame 0x14 01 02 03 04 05";
+  std::string script = "idle 10\n";
+  script += slotLine(f1, 1, 10) + slotLine(f4, 4, 10) + slotLine(f2, 2, 10);
+  script += slotLine(f1, 1, 20) + slotLine(f2, 2, 10);  // SF sent nothing
+  script += slotLine(f1, 1, 10) + slotLine(f5, 5, 10) + slotLine(f2, 2, 10);
+  script += slotLine(f1, 1, 20) + slotLine(f2, 2, 10);
+  AnalysedScript traffic;
+  traffic.run(script, ldf, kPeriod);
+  const auto& result = traffic.result();
+  EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+  ASSERT_EQ(result.tables.size(), 1u);
+  EXPECT_EQ(result.tables[0].entries[1].carries, (std::vector<std::string>{"F4", "F5"}));
+  ASSERT_EQ(result.runs.size(), 1u);
+  const ScheduleRun& run = result.runs[0];
+  EXPECT_EQ(run.missing, 0u);
+  EXPECT_EQ(run.foreign, 0u);
+  EXPECT_EQ(run.slots[0].count, 2u);  // F1 to a sporadic header only
+  EXPECT_EQ(run.slots[1].count, 2u);
+  EXPECT_EQ(run.slots[2].count, 3u);  // F2 to the next F1
+  EXPECT_NEAR(run.slots[0].observedNs->mean, 10e6, kPeriod);
+
+  // A real file's sporadic frame is no unknown frame either.
+  std::string error;
+  const std::string path = LINDEC_FIXTURES_DIR "/ldf/c4deszes__ldf_with_sporadic_frames.ldf";
+  auto real = LdfView::load(path, "", &error);
+  ASSERT_TRUE(real) << error;
+  std::vector<LdfWord> words;
+  ASSERT_TRUE(readLdfWords(path, &words, &error)) << error;
+  std::vector<std::string> warnings;
+  const auto tables = readScheduleTables(words, *real, &warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].entries.at(0).carries, (std::vector<std::string>{"REQ_POST_RUN"}));
+}
+
 }  // namespace
 }  // namespace lindec::analysis

@@ -163,7 +163,49 @@ INSTANTIATE_TEST_SUITE_P(
                  {"@capture", "--ldf", "/nonexistent/cluster.ldf"},
                  nullptr,
                  2,
-                 "cannot read LDF '/nonexistent/cluster.ldf'"},
+                 "cannot read LDF '/nonexistent/cluster.ldf': No such file or directory"},
+        BadInput{"directory as ldf",
+                 {"@capture", "--ldf", LINDEC_SOURCE_DIR "/examples"},
+                 nullptr,
+                 2,
+                 "/examples': it is a directory"},
+        BadInput{"directory as capture",
+                 {LINDEC_SOURCE_DIR "/examples"},
+                 nullptr,
+                 2,
+                 "/examples: is a directory, not a capture file"},
+        BadInput{"layer 2 without an ldf",
+                 {"@capture", "--layers", "1,2"},
+                 nullptr,
+                 2,
+                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture"},
+        BadInput{"layer 3 without an ldf",
+                 {"@capture", "--view", "records", "--layers", "3"},
+                 nullptr,
+                 2,
+                 "give --ldf FILE, or --ldf auto"},
+        BadInput{"bad view", {"@capture", "--view", "table"}, nullptr, 2, "--view is frames or"},
+        BadInput{"layers in the frame view",
+                 {"@capture", "--view", "frames", "--layers", "1"},
+                 nullptr,
+                 2,
+                 "--layers chooses what --view records prints"},
+        BadInput{"identifier above 0x3F",
+                 {"@capture", "--id", "0x10,0x40"},
+                 nullptr,
+                 2,
+                 "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '0x40'"},
+        BadInput{"identifier not a number", {"@capture", "--id", "ten"}, nullptr, 2, "not 'ten'"},
+        BadInput{"filter of json lines",
+                 {"@capture", "--format", "jsonl", "--errors-only"},
+                 nullptr,
+                 2,
+                 "JSON Lines keeps every record"},
+        BadInput{"channel number beyond the wires",
+                 {"@capture", "--channel", "3"},
+                 nullptr,
+                 2,
+                 "no wire '3'; wires: 0 'top.lin'"},
         BadInput{"refusing entry point",
                  {"@capture", "--plugin", LINDEC_REFUSING_PLUGIN},
                  nullptr,
@@ -273,12 +315,58 @@ TEST_F(DecodeCommand, TextShowsOneLinePerRecordWithItsTimeInSeconds) {
   EXPECT_NE(coloured.out.find("\x1b[1;31m   ERROR: stopbit!\x1b[0m"), std::string::npos);
 }
 
+// A signal without an encoding ends its piece in no blank; the text line
+// still starts the next signal as a word of its own, while the JSON Lines
+// display keeps the plug-in's text exactly.
+TEST_F(DecodeCommand, TextSeparatesEverySignalAndJsonKeepsThePluginsText) {
+  const std::string ldf = file("lamp.ldf", R"(
+LIN_description_file;
+LIN_protocol_version = "2.1";
+LIN_language_version = "2.1";
+LIN_speed = 19.2 kbps;
+Nodes { Master: Body, 10 ms, 0.1 ms; Slaves: Lamp; }
+Signals { Bit4: 1, 0, Body, Lamp; Reverse: 1, 0, Body, Lamp; Level: 2, 0, Body, Lamp; }
+Frames { Lights: 0x10, Body, 1 { Bit4, 4; Reverse, 5; Level, 6; } }
+Signal_encoding_types { OnOff { logical_value, 0, "off"; logical_value, 1, "on"; } }
+Signal_representation { OnOff: Reverse; }
+Node_attributes { Lamp { LIN_protocol = "2.1"; } }
+)");
+  synth::WaveformBuilder wave(kBit19200);
+  wave.idle(10).frame(0x10, std::vector<uint8_t>{0x00}, synth::ChecksumModel::Enhanced).idle(8);
+  std::string capture = dir_.file("lamp.vcd");
+  std::string error;
+  ASSERT_TRUE(capture::writeVcd(capture, wave.finish(10), "lin", &error)) << error;
+
+  const CommandResult text =
+      runLindec({"decode", capture, "--ldf", ldf, "--layers", "3", "--color", "never"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("[Lights] Lights Bit4: No encoding defined! Reverse: off Level: No "
+                          "encoding defined!\n"),
+            std::string::npos)
+      << text.out;
+  const CommandResult json =
+      runLindec({"decode", capture, "--ldf", ldf, "--layers", "3", "--format", "jsonl"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  bool found = false;
+  for (const auto& line : jsonLines(json.out)) {
+    if (line["type"] != "record" || line["label"] != "Lights") continue;
+    found = true;
+    EXPECT_EQ(line["display"],
+              "LightsBit4: No encoding defined!Reverse: off Level: No encoding defined!");
+  }
+  EXPECT_TRUE(found) << json.out;
+}
+
 TEST_F(DecodeCommand, LayersOptionChoosesWhatIsPrinted) {
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   CommandResult result =
-      runLindec({"decode", writeTraffic("t.vcd"), "--format", "jsonl", "--layers", "2"});
+      runLindec({"decode", examples + "body_cluster.vcd", "--ldf", examples + "body_cluster.ldf",
+                 "--format", "jsonl", "--layers", "2"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.find("\"type\":\"record\""), std::string::npos);
-  EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":12}"), std::string::npos);
+  EXPECT_EQ(result.out.find("\"type\":\"record\",\"layer\":1"), std::string::npos);
+  EXPECT_EQ(result.out.find("\"type\":\"record\",\"layer\":3"), std::string::npos);
+  EXPECT_NE(result.out.find("\"type\":\"record\",\"layer\":2"), std::string::npos);
+  EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":"), std::string::npos);
 }
 
 // Layer 2 of the JSON Lines stream on the bundled example, key by key.
