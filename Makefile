@@ -14,6 +14,10 @@ M32_PACKAGES := g++-multilib
 # (its question about capturing as non-root is answered with the default,
 # no, by the non-interactive install), pandas loads the signal tables.
 TEST_PACKAGES := tshark python3-pandas
+# The report's tests open it in headless Chromium, driven from Node (npm
+# installs the pinned driver). Node and npm come from Debian unless the
+# machine already has them from elsewhere.
+BROWSER_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run example test bench fuzz soak format clean
@@ -55,7 +59,8 @@ example: build
 	  --view records --color never > examples/body_cluster.expected.txt
 
 test: build
-	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(TEST_PACKAGES)"
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(TEST_PACKAGES) $(BROWSER_PACKAGES)"
+	cmake --preset release
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
