@@ -40,6 +40,10 @@ struct ReadOptions {
   // Called now and then while reading, with bytes (text formats) or samples
   // (sigrok sessions) done so far and the total; may be empty.
   std::function<void(uint64_t done, uint64_t total)> progress;
+  // Threads for reading a sigrok session's chunks: 1 reads them one after
+  // another on the calling thread, 0 uses one per hardware thread. The
+  // capture read is the same whatever the number.
+  unsigned threads = 1;
 };
 
 // Reads `path`, choosing the format by content: a zip archive is a sigrok

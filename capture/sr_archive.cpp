@@ -73,7 +73,8 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       *error = path + ": " + prefix + std::to_string(i + 1) + ": chunk missing";
       return false;
     }
-    chunks->push_back({prefix + std::to_string(i + 1), numbered[i].second, 0});
+    chunks->push_back(
+        {prefix + std::to_string(i + 1), numbered[i].second, 0, ZIP_CM_STORE, false, std::nullopt});
   }
   if (chunks->empty()) {
     const zip_int64_t single = zip_name_locate(zip, layout.capturefile.c_str(), 0);
@@ -81,7 +82,8 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       *error = path + ": no logic chunks ('" + prefix + "1' or '" + layout.capturefile + "')";
       return false;
     }
-    chunks->push_back({layout.capturefile, static_cast<zip_uint64_t>(single), 0});
+    chunks->push_back({layout.capturefile, static_cast<zip_uint64_t>(single), 0, ZIP_CM_STORE,
+                       false, std::nullopt});
   }
   for (Chunk& c : *chunks) {
     zip_stat_t st;
@@ -90,6 +92,9 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       return false;
     }
     c.bytes = st.size;
+    if (st.valid & ZIP_STAT_COMP_METHOD) c.method = st.comp_method;
+    c.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    if (st.valid & ZIP_STAT_CRC) c.crc = st.crc;
     if (c.bytes % layout.unitsize != 0) {
       *error = path + ": " + c.name + ": length " + std::to_string(c.bytes) +
                " is not a multiple of unitsize " + std::to_string(layout.unitsize);

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <set>
 #include <sstream>
 
 #include "capture/capture.h"
+#include "capture/numbers.h"
 #include "cli/arguments.h"
 #include "cli/jitter_default.h"
 #include "cli/ldf_load.h"
@@ -17,6 +19,7 @@
 #include "host/host.h"
 #include "host/plugin_loader.h"
 #include "host/sample_source.h"
+#include "parallel/ordered_tasks.h"
 
 namespace lindec::cli {
 
@@ -27,10 +30,12 @@ constexpr const char* kUsage =
     "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
     "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
     "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
-    "              [--progress auto|always|never]\n";
+    "              [--progress auto|always|never] [--threads N] [--timings]\n";
 
 // Captures at least this long show progress on a terminal by default.
 constexpr uint64_t kProgressSampleThreshold = 100000000;
+// More threads than this only add start-up cost, on any machine in use.
+constexpr uint64_t kMaxThreads = 1024;
 constexpr const char* kPluginFileName = "liblindec.so";
 constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
 
@@ -47,6 +52,8 @@ const std::vector<FlagSpec> kFlags = {
     {"color", true},
     {"plugin", true},
     {"progress", true},
+    {"threads", true},
+    {"timings", false},
     {"help", false},
 };
 
@@ -59,6 +66,8 @@ struct DecodeRequest {
   bool jsonl = false;
   std::string colour = "auto";
   std::string progress = "auto";
+  unsigned threads = 0;  // 0: one per hardware thread
+  bool timings = false;  // the wall time of each phase on stderr
   // Plug-in option values by descriptor, in the order given.
   std::vector<std::pair<std::string, std::string>> options;
 };
@@ -134,6 +143,16 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       return false;
     }
   }
+  request->timings = parsed.has("timings");
+  if (auto threads = parsed.value("threads")) {
+    uint64_t n = 0;
+    if (!capture::parseUnsigned(*threads, &n) || n == 0 || n > kMaxThreads) {
+      *error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) +
+               ", not '" + *threads + "'";
+      return false;
+    }
+    request->threads = static_cast<unsigned>(n);
+  }
   if (auto layers = parsed.value("layers");
       layers && !parseLayers(*layers, &request->layers, error)) {
     return false;
@@ -162,6 +181,24 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   return true;
 }
+
+// With --timings, the wall time of each phase of a decode on stderr, for
+// the benchmarks to tell reading, decoding and writing apart.
+class PhaseTimes {
+ public:
+  explicit PhaseTimes(bool enabled) : enabled_(enabled) {}
+  void done(const char* phase) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "lindec: time: %s %.3f s\n", phase,
+                 std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
   for (const auto& [name, value] : request.options) {
@@ -201,6 +238,7 @@ int runDecode(const std::vector<std::string>& args) {
     }
   }
   if (!parseRequest(args, &request, &error)) return usageError(error);
+  PhaseTimes times(request.timings);
   if (!checkLdfReadable(request, &error)) return inputError(error);
 
   host::PluginLoader plugin;
@@ -210,6 +248,7 @@ int runDecode(const std::vector<std::string>& args) {
                     (request.progress == "auto" && isTerminal(stderr)));
   capture::ReadOptions readOptions;
   readOptions.channel = request.channel;
+  readOptions.threads = parallel::threadCount(request.threads);
   if (progress.enabled()) {
     // The total is samples for sigrok sessions and bytes for text formats;
     // either way a short capture reads too fast to need a progress line.
@@ -225,6 +264,7 @@ int runDecode(const std::vector<std::string>& args) {
     return inputError(error);
   }
   progress.finish();
+  times.done("read capture");
   if (capture.unknownLevels > 0) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture.unknownLevels), capture.channel.c_str());
@@ -274,6 +314,7 @@ int runDecode(const std::vector<std::string>& args) {
   std::vector<host::LayerResult> results;
   bool passed = host::runDecodePass(host, &results, &error);
   progress.finish();
+  times.done("decode");
 
   OutputChoice choice;
   choice.layers = request.layers;
@@ -287,6 +328,7 @@ int runDecode(const std::vector<std::string>& args) {
       if (decoder.layer == 3) choice.ownDecoder = decoder.context;
     }
   }
+  choice.threads = readOptions.threads;
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
   // Nothing has gone to stdout yet, so its buffer may still be chosen.
@@ -301,6 +343,7 @@ int runDecode(const std::vector<std::string>& args) {
     writeText(stdout, host, results, choice);
   }
   std::fflush(stdout);
+  times.done("write records");
 
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");

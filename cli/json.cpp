@@ -37,11 +37,25 @@ void appendLatin1(std::string* out, uint8_t byte) {
   out->push_back(static_cast<char>(0x80 | (byte & 0x3F)));
 }
 
+// Printable ASCII other than the quote and the backslash stands for itself.
+bool plainByte(uint8_t c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 }  // namespace
 
 void appendJsonString(std::string* out, std::string_view text) {
   out->push_back('"');
   for (size_t i = 0; i < text.size(); ++i) {
+    // Runs of plain bytes, most of any text, go in one append.
+    size_t run = i;
+    while (run < text.size() && plainByte(static_cast<uint8_t>(text[run])))
+      ++run;
+    if (run > i) {
+      out->append(text.data() + i, run - i);
+      i = run;
+      if (i == text.size()) break;
+    }
     const auto c = static_cast<uint8_t>(text[i]);
     switch (c) {
       case '"':

@@ -26,6 +26,9 @@ struct OutputChoice {
   // with this command, so that its layout is known and the names of an
   // item's frame and node can be read from its database; null otherwise.
   const void* ownDecoder = nullptr;
+  // Threads that format the records; the output is the same whatever the
+  // number. The plug-in's display functions are still called one at a time.
+  unsigned threads = 1;
 };
 
 // The option values of every registered option, in registration order.

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace lindec::host {
@@ -45,15 +46,20 @@ void Host::setSamples(const SampleSource* samples) {
 }
 
 std::vector<TextSpan> Host::display(uint32_t layer, const void* record) {
+  TextSink sink;
+  display(layer, record, &sink);
+  return sink.spans();
+}
+
+void Host::display(uint32_t layer, const void* record, TextSink* sink) {
+  sink->clear();
   const DisplayEntry* entry = nullptr;
   for (const DisplayEntry& candidate : displays_) {
     if (candidate.layer == layer) entry = &candidate;
   }
-  if (entry == nullptr || entry->display == nullptr) return {};
-  TextSink sink;
-  Record output{main_.proto, this, &sink};
+  if (entry == nullptr || entry->display == nullptr) return;
+  Record output{main_.proto, this, sink};
   entry->display(&output.proto, record, entry->context);
-  return sink.spans();
 }
 
 std::string Host::label(uint32_t layer, const void* record) {
@@ -114,6 +120,16 @@ int32_t Host::writeTextSlot(ProtoHost* proto, const char* text) {
 
 int32_t Host::writeFormattedSlot(ProtoHost* proto, const char* format, va_list args) {
   if (format == nullptr) return 0;
+  // Most display text is a literal or one "%s": both are written as they
+  // are, without the cost of formatting (a display runs for every record).
+  if (std::strchr(format, '%') == nullptr) return emit(proto, format);
+  if (std::strcmp(format, "%s") == 0) {
+    va_list single;
+    va_copy(single, args);
+    const char* text = va_arg(single, const char*);
+    va_end(single);
+    return emit(proto, text != nullptr ? text : "(null)");
+  }
   // A first pass into a small buffer measures the text and, usually, is all
   // that is needed; a longer text is formatted again at its full length.
   char small[256];
@@ -122,13 +138,11 @@ int32_t Host::writeFormattedSlot(ProtoHost* proto, const char* format, va_list a
   const int length = std::vsnprintf(small, sizeof small, format, measure);
   va_end(measure);
   if (length < 0) return 0;
-  std::string text;
   if (static_cast<size_t>(length) < sizeof small) {
-    text.assign(small, static_cast<size_t>(length));
-  } else {
-    text.resize(static_cast<size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return emit(proto, std::string_view(small, static_cast<size_t>(length)));
   }
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   return emit(proto, text);
 }
 

@@ -81,6 +81,8 @@ class Host {
   // several were) on a second record whose text slots write into a fresh
   // sink. Empty when the layer has no display function.
   std::vector<TextSpan> display(uint32_t layer, const void* record);
+  // The same into `sink`, cleared first: a writer of many records reuses one.
+  void display(uint32_t layer, const void* record, TextSink* sink);
   // The registered label function's text; empty when there is none or it
   // answers null.
   std::string label(uint32_t layer, const void* record);
