@@ -1,6 +1,7 @@
 #include "capture/sr_archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -12,14 +13,35 @@ namespace {
 constexpr size_t kMaxTextBytes = size_t{1} << 20;
 }
 
+namespace {
+
+// Whether the file starts as a zip archive does, with an entry's header.
+bool startsLikeZip(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[4] = {};
+  const bool zip = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 'P' &&
+                   head[1] == 'K' && head[2] == 3 && head[3] == 4;
+  std::fclose(f);
+  return zip;
+}
+
+}  // namespace
+
 bool openArchive(const std::string& path, Archive* archive, std::string* error) {
   int code = 0;
   archive->reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (*archive) return true;
   zip_error_t ze;
   zip_error_init_with_code(&ze, code);
-  *error = path + (code == ZIP_ER_NOZIP ? ": not a zip archive (a sigrok session is one)"
-                                        : std::string(": cannot open: ") + zip_error_strerror(&ze));
+  if (code != ZIP_ER_NOZIP) {
+    *error = path + ": cannot open: " + zip_error_strerror(&ze);
+  } else if (startsLikeZip(path)) {
+    // The directory at the end of the archive is gone: a copy cut short.
+    *error = path + ": truncated or damaged zip archive (its directory is missing)";
+  } else {
+    *error = path + ": not a zip archive (a sigrok session is one)";
+  }
   zip_error_fini(&ze);
   return false;
 }

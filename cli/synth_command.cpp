@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr [--baud N]\n"
-    "              [--samplerate HZ] [--random N] [--seed N]\n"
+    "              [--samplerate HZ] [--chunk-bytes N] [--random N] [--seed N]\n"
     "              [--ldf FILE [--composite-config NAME]]\n";
 
 constexpr const char* kHelp =
@@ -39,6 +39,7 @@ constexpr const char* kHelp =
     "  --baud N            the rate until the script's first 'baud' line (19200)\n"
     "  --samplerate HZ     samples per second of a .sr file, such as 2MHz (1 MHz);\n"
     "                      VCD and CSV files keep every edge to the ns instead\n"
+    "  --chunk-bytes N     samples in each logic chunk of a .sr file (4194304)\n"
     "  --random N          N random frames after the script: identifiers 0x00 to\n"
     "                      0x3B, 1 to 8 data bytes, default checksum models; with\n"
     "                      --ldf, the LDF's unconditional frames with random signals\n"
@@ -55,6 +56,8 @@ constexpr uint64_t kMaxSamplerateHz = 1'000'000'000;
 // The whole capture is held in memory until written, about 2.5 kB per
 // random frame.
 constexpr uint64_t kMaxRandomFrames = 1'000'000;
+// A chunk is rendered whole in memory before it is compressed.
+constexpr uint64_t kMaxChunkBytes = uint64_t{1} << 30;
 constexpr const char* kStdinName = "-";
 constexpr const char* kStdinDisplayName = "<stdin>";
 constexpr const char* kRandomOnlyName = "<random>";
@@ -62,9 +65,10 @@ constexpr const char* kRandomOnlyName = "<random>";
 constexpr const char* kSignalName = "lin";
 
 const std::vector<FlagSpec> kFlags = {
-    {"o", true},      {"output", true}, {"baud", true}, {"samplerate", true},
-    {"random", true}, {"seed", true},   {"ldf", true},  {"composite-config", true},
-    {"help", false},  {"h", false},
+    {"o", true},           {"output", true}, {"baud", true},
+    {"samplerate", true},  {"random", true}, {"seed", true},
+    {"chunk-bytes", true}, {"ldf", true},    {"composite-config", true},
+    {"help", false},       {"h", false},
 };
 
 enum class Format { Vcd, Csv, Sigrok };
@@ -76,6 +80,7 @@ struct SynthRequest {
   std::string compositeConfig;
   Format format = Format::Vcd;
   uint64_t samplerateHz = kDefaultSamplerateHz;
+  capture::SigrokWriteOptions sigrok;
   synth::RenderOptions render;
 };
 
@@ -162,6 +167,15 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     }
     request->samplerateHz = hz;
   }
+  if (const auto chunk = parsed.value("chunk-bytes")) {
+    uint64_t bytes = 0;
+    if (!parseWhole(*chunk, &bytes) || bytes == 0 || bytes > kMaxChunkBytes) {
+      *error =
+          "--chunk-bytes " + *chunk + ": give a size from 1 to " + std::to_string(kMaxChunkBytes);
+      return false;
+    }
+    request->sigrok.chunkBytes = bytes;
+  }
   if (const auto random = parsed.value("random")) {
     uint64_t count = 0;
     if (!parseWhole(*random, &count) || count > kMaxRandomFrames) {
@@ -236,7 +250,8 @@ bool writeOutput(const SynthRequest& request, const std::vector<host::Transition
     case Format::Csv:
       return capture::writeCsv(request.outputPath, transitions, kSignalName, error);
     case Format::Sigrok:
-      return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz, error);
+      return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz,
+                                  request.sigrok, error);
   }
   return false;
 }
