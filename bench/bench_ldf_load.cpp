@@ -9,8 +9,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "plugin/lin_decoder.h"
-#include "plugin/load_ldf.h"
+#include "instance/lin_decoder.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "instance/lin_decoder.h"
 #include "ldf/reader.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void runTokenizer(benchmark::State& state, bool prefetch) {
     lindec::LinDecoder decoder{};
     lindec::initDecoder(&decoder, host.proto());
     lindec::LdfReader reader{};
-    if (!lindec::openReader(&reader, &decoder, text.path().c_str(), bufferSize)) {
+    if (!lindec::openReader(&reader, &decoder.log, text.path().c_str(), bufferSize)) {
       state.SkipWithError("cannot open the generated LDF");
       break;
     }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cli/json.h"
-#include "ldf/database_lookup.h"
 
 namespace lindec::cli {
 

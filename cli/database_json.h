@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ldf/database.h"
-#include "ldf/reader_status.h"
+#include "decoder_access/ldf_database.h"
 
 namespace lindec::cli {
 

@@ -12,9 +12,9 @@
 #include "capture/numbers.h"
 #include "cli/arguments.h"
 #include "cli/jitter_default.h"
-#include "cli/ldf_load.h"
 #include "cli/record_output.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -60,7 +60,6 @@ const std::vector<FlagSpec> kFlags = {
 struct DecodeRequest {
   std::string capturePath;
   std::string pluginPath;
-  bool ownPlugin = false;  // no --plugin: the module built with this command
   std::string channel;
   std::set<uint32_t> layers;  // empty: every layer registered
   bool jsonl = false;
@@ -126,7 +125,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   }
   request->capturePath = parsed.positional[0];
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
-  request->ownPlugin = !parsed.value("plugin").has_value();
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   if (!oneOf(format, {"text", "jsonl"})) {
@@ -305,7 +303,7 @@ int runDecode(const std::vector<std::string>& args) {
   catchInterrupts();
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / 255 + 1;
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
@@ -322,11 +320,10 @@ int runDecode(const std::vector<std::string>& args) {
     for (const auto& decoder : host.decoders())
       choice.layers.insert(decoder.layer);
   }
-  // Only the plug-in built with this command has a known instance layout.
-  if (request.ownPlugin) {
-    for (const auto& decoder : host.decoders()) {
-      if (decoder.layer == 3) choice.ownDecoder = decoder.context;
-    }
+  // Only the plug-in built with this command has a known instance layout;
+  // the view tells it by the loaded module's build id.
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
   choice.threads = readOptions.threads;
   choice.colour = !request.jsonl &&

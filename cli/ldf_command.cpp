@@ -5,9 +5,8 @@
 #include "cli/arguments.h"
 #include "cli/database_json.h"
 #include "cli/exit_codes.h"
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
-#include "ldf/database.h"
 
 namespace lindec::cli {
 

@@ -1,8 +1,6 @@
 #include "cli/ldf_frames.h"
 
-#include "ldf/database.h"
-#include "ldf/database_assignments.h"
-#include "ldf/database_lookup.h"
+#include "decoder_access/ldf_database.h"
 #include "synth/frame_script.h"
 
 namespace lindec::cli {

@@ -11,19 +11,15 @@
 #include "cli/json.h"
 #include "cli/output_buffer.h"
 #include "cli/terminal.h"
-#include "ldf/database.h"
-#include "ldf/database_lookup.h"
 #include "lindec/records.h"
+#include "lindec/text_styles.h"
 #include "parallel/ordered_tasks.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec::cli {
 
 namespace {
 
 using host::LayerResult;
-
-constexpr uint32_t kStyleSignalName = 30;
 
 void appendField(std::string* out, std::string_view name, int64_t value) {
   *out += ",\"";
@@ -47,9 +43,9 @@ void appendLayer1(std::string* out, const Layer1Record& r) {
   appendField(out, "value", r.value);
 }
 
-// `texts`: the decoder instance whose text table `r.text` indexes, or null
-// for a plug-in of unknown layout; the text is then null.
-void appendLayer2(std::string* out, const Layer2Record& r, const LinDecoder* texts) {
+// `instance` holds the text table `r.text` indexes; for a plug-in of
+// unknown layout it is empty and the text is null.
+void appendLayer2(std::string* out, const Layer2Record& r, const access::InstanceView& instance) {
   appendField(out, "start", r.startTime);
   appendField(out, "end", r.endTime);
   appendField(out, "configGeneration", r.configGeneration);
@@ -65,7 +61,7 @@ void appendLayer2(std::string* out, const Layer2Record& r, const LinDecoder* tex
   }
   out->push_back(']');
   appendField(out, "checksum", r.checksum);
-  const char* text = texts != nullptr ? textById(texts, r.text) : nullptr;
+  const char* text = instance.text(r.text);
   *out += ",\"text\":";
   if (text != nullptr) {
     appendJsonString(out, text);
@@ -87,16 +83,16 @@ void appendName(std::string* out, const char* field, const char* name) {
 }
 
 // `layer2` is the input the layer-3 run read, so the item's records can be
-// given as their indexes there. `database` is the plug-in's own (null for
-// a plug-in of unknown layout): it names the item's frame and node.
+// given as their indexes there. `instance` names the item's frame and node
+// (empty for a plug-in of unknown layout).
 void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* layer2,
-                  std::string_view label, const LdfDatabase* database) {
+                  std::string_view label, const access::InstanceView& instance) {
   appendField(out, "start", r.startTime);
   appendField(out, "flags", r.flags);
   appendField(out, "errorFrame", r.errorFrame);
-  const bool named = database != nullptr && r.flags != IdleMarker;
-  appendName(out, "frame", named && r.frame != kNoFrame ? frameName(database, r.frame) : nullptr);
-  appendName(out, "node", named && r.node != kMasterNode ? nodeName(database, r.node) : nullptr);
+  const bool named = r.flags != IdleMarker;
+  appendName(out, "frame", named ? instance.frameName(r.frame) : nullptr);
+  appendName(out, "node", named ? instance.slaveNodeName(r.node) : nullptr);
   *out += ",\"records\":[";
   if (layer2 != nullptr && r.records != nullptr) {
     auto base = reinterpret_cast<const char*>(layer2->record(0));
@@ -112,23 +108,17 @@ void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* la
   appendJsonString(out, label);
 }
 
-// The database of the plug-in's own decoder instance, or null.
-const LdfDatabase* ownDatabase(const OutputChoice& choice) {
-  if (choice.ownDecoder == nullptr) return nullptr;
-  return static_cast<const LinDecoder*>(choice.ownDecoder)->database;
-}
-
 std::string layerValue(const host::RegisteredOption& option) {
   const void* storage = option.storage;
   switch (host::optionKind(option.typeCode)) {
-    case 0x07:
-    case 0x17:
+    case host::optionKind(OptionFilePath):
+    case host::optionKind(OptionText):
       return jsonString(static_cast<const char*>(storage));
-    case 0x12:
+    case host::optionKind(OptionInt32):
       return std::to_string(*static_cast<const int32_t*>(storage));
-    case 0x14:
+    case host::optionKind(OptionInt64):
       return std::to_string(*static_cast<const int64_t*>(storage));
-    case 0x16: {
+    case host::optionKind(OptionChoice): {
       // The stored index names one of the descriptor's comma-separated choices.
       std::string_view names = option.descriptor;
       unsigned index = *static_cast<const uint8_t*>(storage);
@@ -157,7 +147,7 @@ std::vector<OptionReport> reportOptions(const host::Options& options,
   for (const auto& option : options.registered()) {
     OptionReport report;
     report.descriptor = option.descriptor;
-    bool isChannel = host::optionKind(option.typeCode) == 0x01;
+    bool isChannel = host::optionKind(option.typeCode) == host::optionKind(OptionChannel);
     if (isChannel || option.storage == nullptr) {
       report.valueJson = isChannel ? jsonString(channel) : "null";
     } else {
@@ -399,12 +389,11 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
             appendLayer1(line, *static_cast<const Layer1Record*>(record));
             break;
           case 2:
-            appendLayer2(line, *static_cast<const Layer2Record*>(record),
-                         static_cast<const LinDecoder*>(choice.ownDecoder));
+            appendLayer2(line, *static_cast<const Layer2Record*>(record), choice.instance);
             break;
           case 3:
             appendLayer3(line, *static_cast<const Layer3Record*>(record), layer2, shown.label(k),
-                         ownDatabase(choice));
+                         choice.instance);
             break;
           default:
             break;

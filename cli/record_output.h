@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
 
@@ -23,9 +24,9 @@ struct OutputChoice {
   std::set<uint32_t> layers;  // whose records to print
   bool colour = false;        // text: render styles as terminal colours
   // The decoder instance of layer 3 when the loaded plug-in is the one built
-  // with this command, so that its layout is known and the names of an
-  // item's frame and node can be read from its database; null otherwise.
-  const void* ownDecoder = nullptr;
+  // with this command, so that the names of an item's frame and node and
+  // the texts of layer 2 can be read; empty otherwise.
+  access::InstanceView instance;
   // Threads that format the records; the output is the same whatever the
   // number. The plug-in's display functions are still called one at a time.
   unsigned threads = 1;

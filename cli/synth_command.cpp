@@ -15,7 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_frames.h"
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"

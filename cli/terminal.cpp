@@ -5,17 +5,19 @@
 #include <atomic>
 #include <csignal>
 
+#include "cli/exit_codes.h"
+#include "lindec/text_styles.h"
+
 namespace lindec::cli {
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
-constexpr int kInterruptedExitCode = 130;
 
 std::atomic<bool> interruptFlag{false};
 
 void onInterrupt(int) {
-  if (interruptFlag.exchange(true)) _exit(kInterruptedExitCode);
+  if (interruptFlag.exchange(true)) _exit(ExitInterrupted);
 }
 
 }  // namespace
@@ -26,21 +28,21 @@ bool isTerminal(std::FILE* stream) {
 
 std::string_view styleColour(uint32_t style) {
   switch (style) {
-    case 2:
+    case kStyleFrameName:
       return "\x1b[1m";  // frame names
-    case 3:
+    case kStyleValue:
       return "\x1b[32m";
-    case 17:
+    case kStyleLabel:
       return "\x1b[36m";  // field labels
-    case 18:
+    case kStyleItemName:
       return "\x1b[1;33m";
-    case 19:
+    case kStyleError:
       return "\x1b[1;31m";  // error remarks
-    case 20:
+    case kStyleAsciiText:
       return "\x1b[35m";
-    case 30:
+    case kStyleSignalName:
       return "\x1b[34m";
-    case 33:
+    case kStyleAsciiAfterNul:
       return "\x1b[33m";
     default:
       return "";

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/host.h"
+#include "instance/lin_decoder.h"
 #include "lindec/proto_host.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec::fuzz {
 

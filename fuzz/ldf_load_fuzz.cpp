@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "fuzz/fuzz_host.h"
-#include "plugin/load_ldf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = lindec::fuzz::scratchFile("load.ldf", nullptr, 0);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lindec/text_styles.h"
+
 namespace lindec {
 
 struct ProtoHost;
@@ -39,6 +41,9 @@ using SetLayerCountFn = int32_t (*)(ProtoHost* host, uint32_t count);
 using RegisterOptionFn = int32_t (*)(ProtoHost* host, void* storage, const char* descriptor,
                                      uint32_t typeCode);
 using PollCancelFn = int32_t (*)(ProtoHost* host);  // nonzero: stop the run
+// A decode run asks pollCancel once for every this many samples (layer 1)
+// or records (layers 2 and 3) it walks.
+constexpr uint32_t kPollInterval = 255;
 // Level 0 is dominant (low), anything else recessive (high).
 using GetSampleFn = void (*)(ProtoHost* host, int32_t index, int64_t* time, uint32_t* level);
 using WriteTextFn = int32_t (*)(ProtoHost* host, const char* text);
@@ -83,11 +88,6 @@ enum OptionType : uint32_t {
 
 constexpr uint32_t kFilePathSize = 260;    // bytes, terminator included
 constexpr uint32_t kOptionTextSize = 300;  // bytes, terminator included
-
-// Text styles. Each display function names the further styles it uses
-// (2, 3, 17, 18, 20, 30, 33); how any style looks is the host's matter.
-constexpr uint32_t kStylePlain = 1;
-constexpr uint32_t kStyleError = 19;
 
 static_assert(offsetof(ProtoHost, version) == 0);
 static_assert(offsetof(ProtoHost, allocate) == sizeof(void*));

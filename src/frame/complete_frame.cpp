@@ -4,8 +4,8 @@
 
 #include "frame/event_triggered.h"
 #include "frame/node_configuration.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec {
 

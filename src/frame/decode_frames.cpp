@@ -5,15 +5,13 @@
 #include "frame/frame_assembler.h"
 #include "frame/identify_frame.h"
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec {
 
 namespace {
 
-// pollCancel is asked before the record that follows every this many.
-constexpr uint32_t kPollInterval = 255;
 // What a step answers: go on, or end the run with that result.
 constexpr int32_t kGoOn = 0;
 constexpr int32_t kFailed = -2;
@@ -87,7 +85,7 @@ int32_t onPid(LinDecoder* decoder, FrameAssembler* assembler) {
     assembler->state = Idle;
     return kGoOn;
   }
-  record->id = pid & kIdMask;
+  record->id = pid & kFrameIdMask;
   if (identifyFrame(decoder->database, assembler, pid)) {
     assembler->state = InFrame;
   } else {

@@ -1,20 +1,18 @@
 #include "frame/display_frame.h"
 
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
+#include "lindec/text_styles.h"
 #include "support/host_output.h"
 
 namespace lindec {
 
 namespace {
 
-constexpr uint32_t kStyleFrameHead = 2;
-constexpr uint32_t kStyleHeaderless = 17;
-constexpr uint32_t kStyleRemarkSeparator = 30;
 // Every flag but Headerless is a problem worth a remark.
 constexpr uint8_t kProblemFlags = 0x7F;
 
@@ -66,11 +64,11 @@ const LdfFrame* frameOf(const LinDecoder* decoder, const Layer2Record& record) {
 
 void writeHead(ProtoHost* output, const Layer2Record& record, const LdfFrame* frame) {
   if (record.flags & Headerless) {
-    setTextStyle(output, kStyleHeaderless);
+    setTextStyle(output, kStyleLabel);
     writeFormatted(output, "%hu data bytes", record.dataCount);
     return;
   }
-  setTextStyle(output, kStyleFrameHead);
+  setTextStyle(output, kStyleFrameName);
   if (record.flags & PidError) {
     writeFormatted(output, "PID: 0x%02hhX ", record.id);
   } else {
@@ -100,7 +98,7 @@ void writeRemark(ProtoHost* output, const Remark& remark, const Layer2Record& re
       writeFormatted(output, remark.format, first);
       return;
     case RemarkValue::FirstByteId:
-      writeFormatted(output, remark.format, static_cast<uint8_t>(first & kIdMask));
+      writeFormatted(output, remark.format, static_cast<uint8_t>(first & kFrameIdMask));
       return;
   }
 }
@@ -117,7 +115,7 @@ void displayFrame(ProtoHost* output, const void* data, void* context) {
   for (uint32_t i = 0; i < record.dataCount; ++i)
     writeFormatted(output, ", 0x%02hhX", bytes[i]);
   if ((record.flags & kProblemFlags) == 0) return;
-  setTextStyle(output, kStyleRemarkSeparator);
+  setTextStyle(output, kStyleSignalName);
   writeFormatted(output, "    ");
   setTextStyle(output, kStyleError);
   for (const Remark& remark : kRemarks) {

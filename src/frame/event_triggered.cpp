@@ -18,7 +18,7 @@ uint8_t eventTriggeredCode(const LdfDatabase* database, const LdfFrame* frame,
   const uint8_t pid = frameData(record)[0];
   if (!isValidPid(pid)) return EtPidError;
   uint32_t carried = 0;
-  if (!findFrameById(database, pid & kIdMask, record.configGeneration, &carried)) {
+  if (!findFrameById(database, pid & kFrameIdMask, record.configGeneration, &carried)) {
     return EtFrameNotAssociated;
   }
   for (uint32_t i = 0; i < size(entries); ++i) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "frame/diagnostic_frame.h"
 #include "frame/frame_id_cache.h"
 #include "lindec/records.h"
+#include "protocol/diagnostic_frame.h"
 #include "support/record_array.h"
 
 namespace lindec {

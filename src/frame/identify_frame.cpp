@@ -9,8 +9,8 @@ namespace lindec {
 
 int identifyFrame(const LdfDatabase* database, FrameAssembler* assembler, uint8_t pid) {
   if (database == nullptr) return 0;
-  LdfFrame* frame =
-      cachedFrameById(&assembler->frameIds, database, pid & kIdMask, assembler->configGeneration);
+  LdfFrame* frame = cachedFrameById(&assembler->frameIds, database, pid & kFrameIdMask,
+                                    assembler->configGeneration);
   if (frame == nullptr) return 0;
   assembler->frame = frame;
   assembler->runningChecksum = checksumStart(frame->checksumModel, pid);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "frame/diagnostic_frame.h"
 #include "frame/node_configuration_targets.h"
 #include "frame/node_configuration_texts.h"
 #include "frame/protected_id.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
+#include "protocol/diagnostic_frame.h"
 
 namespace lindec {
 
@@ -61,7 +61,7 @@ Outcome applyAssignFrameId(const Change& c) {
   if (!findAssignFrameIdTarget(c.database, c.r, c.generation - 1, &index)) return TargetNotFound;
   LdfFrame* frame = getFrame(c.database, index);
   if (frame == nullptr) return TargetNotFound;
-  const uint8_t id = c.r[kD5] & kIdMask;
+  const uint8_t id = c.r[kD5] & kFrameIdMask;
   if (!addFrameIdAssignment(c.database, frame, id, c.generation)) return OutOfMemory;
   c.record->text = frameIdChangeText(c.decoder, frame->name, id);
   return c.record->text != 0 ? Applied : OutOfMemory;
@@ -85,7 +85,7 @@ Outcome applyAssignFrameIdRange(const Change& c) {
     if (pid == kUnchangedPid || frame == nullptr) continue;
     // A disabled frame answers to no identifier any more, so it must not
     // be found under identifier 0 either.
-    const uint8_t id = pid == kDisablingPid ? kDisabledFrameId : pid & kIdMask;
+    const uint8_t id = pid == kDisablingPid ? kDisabledFrameId : pid & kFrameIdMask;
     if (!addFrameIdAssignment(c.database, frame, id, c.generation)) return OutOfMemory;
     changes[count++] = {frame->name, pid};
   }

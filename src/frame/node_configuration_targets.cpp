@@ -1,9 +1,9 @@
 #include "frame/node_configuration_targets.h"
 
-#include "frame/diagnostic_frame.h"
 #include "frame/protected_id.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
+#include "protocol/diagnostic_frame.h"
 
 namespace lindec {
 

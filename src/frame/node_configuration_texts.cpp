@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "frame/protected_id.h"
-#include "plugin/lin_decoder.h"
+#include "instance/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -76,7 +76,7 @@ uint32_t rangeChangeText(LinDecoder* decoder, const RangeChange* changes, uint32
     const RangeChange& change = changes[i];
     const RangeFormats& formats = change.pid == kDisablingPid ? kRangeDisabled : kRangeAssigned;
     pieces[i] = {i + 1 == count ? formats.last : formats.inner, change.frame,
-                 static_cast<uint8_t>(change.pid & kIdMask)};
+                 static_cast<uint8_t>(change.pid & kFrameIdMask)};
   }
   return storePieces(decoder, pieces, count);
 }

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "protocol/frame_id.h"
+
 namespace lindec {
 
-// The six identifier bits ID0 to ID5 of a protected identifier.
-inline constexpr uint8_t kIdMask = 0x3F;
 // P0 is the even parity of ID0, ID1, ID2 and ID4; P1 the odd parity of
 // ID1, ID3, ID4 and ID5.
 inline constexpr uint8_t kParity0Bits = 0x17;
@@ -25,7 +25,7 @@ constexpr uint8_t parityBit(uint8_t x) {
 // The protected identifier of the low six bits of `byte`. A received byte
 // is a valid PID exactly when it equals its own protectedId.
 constexpr uint8_t protectedId(uint8_t byte) {
-  const uint8_t id = byte & kIdMask;
+  const uint8_t id = byte & kFrameIdMask;
   const uint8_t p0 = parityBit(id & kParity0Bits);
   const uint8_t p1 = parityBit(id & kParity1Bits) ^ 1;
   return static_cast<uint8_t>(p1 << kParity1Shift | p0 << kParity0Shift | id);

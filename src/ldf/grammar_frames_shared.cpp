@@ -5,7 +5,6 @@
 #include "ldf/log_location.h"
 #include "ldf/parser_conversions.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -22,8 +21,8 @@ StepResult startFrameDefinition(LdfReader* reader, const FrameSection& section) 
     char text[kMessageTextLimit + 1];
     messageTokenText(reader, text, kMessageTextLimit);
     logLocation(reader);
-    print(&reader->owner->log,
-          " WARNING: frame '%s' already exist in namespace for frames => skipped!\n", text);
+    print(reader->log, " WARNING: frame '%s' already exist in namespace for frames => skipped!\n",
+          text);
     return reject(reader, ERR_SKIP);
   }
   // A definition that broke off earlier (closed by error recovery) left

@@ -10,12 +10,11 @@
 #include "ldf/grammar.h"
 #include "ldf/parser_conversions.h"
 #include "ldf/token_kinds.h"
+#include "protocol/frame_id.h"
 
 namespace lindec {
 
-// Frame identifiers keep 6 bits; lengths and bit offsets 8.
-inline constexpr int kFrameIdBits = 6;
-inline constexpr uint8_t kFrameIdMask = 0x3F;
+// Frame identifiers keep kFrameIdBits; lengths and bit offsets 8.
 inline constexpr int kByteBits = 8;
 
 // What the section a definition is read in makes of the frame.

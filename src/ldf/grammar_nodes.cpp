@@ -12,7 +12,6 @@
 #include "ldf/parser_conversions.h"
 #include "ldf/token_kinds.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -110,7 +109,7 @@ void warnNodeDefined(LdfReader* reader, const char* role) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  LogSink* log = &reader->owner->log;
+  LogSink* log = reader->log;
   if (role == nullptr) {
     print(log, "WARNING: node '%s' is already defined => skipped!\n", text);
   } else {

@@ -17,7 +17,6 @@
 #include "ldf/log_location.h"
 #include "ldf/parser_conversions.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -97,7 +96,7 @@ void warnSignalDefined(LdfReader* reader) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  print(&reader->owner->log, " WARNING: signal '%s' is already defined => skipped!\n", text);
+  print(reader->log, " WARNING: signal '%s' is already defined => skipped!\n", text);
 }
 
 // A signal's name in SIGNALS or DIAGNOSTIC_SIGNALS: a signal defined before

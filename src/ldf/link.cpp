@@ -1,10 +1,6 @@
 #include "ldf/link.h"
 
-#include <cstddef>
-#include <type_traits>
-
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 #include "support/value_stack.h"
 
@@ -16,15 +12,6 @@ namespace {
 constexpr uint32_t kEventTriggeredCapacity = 20;
 // Protocol majors below this use the classic checksum.
 constexpr uint8_t kEnhancedChecksumMajor = 2;
-
-// The database's owner is the current-host field at the very start of the
-// instance, the first field of its log (ownerOf): the log lives at that
-// address.
-LogSink* logOf(const LdfDatabase* database) {
-  static_assert(std::is_standard_layout_v<LogSink> && offsetof(LogSink, host) == 0);
-  static_assert(std::is_standard_layout_v<LinDecoder> && offsetof(LinDecoder, log) == 0);
-  return reinterpret_cast<LogSink*>(const_cast<ProtoHost**>(database->owner));
-}
 
 const char* nameOrEmpty(const char* name) {
   return name != nullptr ? name : "";
@@ -45,11 +32,11 @@ bool chainEndsDefined(const LdfDatabase* database, uint32_t node) {
   return end != nullptr && end->state == Defined;
 }
 
-void checkNodes(const LdfDatabase* database) {
+void checkNodes(const LdfDatabase* database, LogSink* log) {
   const uint32_t last = size(&database->nodes);
   for (uint32_t node = kFirstSlaveNode; node <= last; ++node) {
     if (chainEndsDefined(database, node)) continue;
-    print(logOf(database), "ERROR: slave node '%s' is not properly defined!\n",
+    print(log, "ERROR: slave node '%s' is not properly defined!\n",
           nameOrEmpty(nodeName(database, node)));
   }
 }
@@ -67,13 +54,12 @@ bool needsClassicChecksum(const LdfDatabase* database, uint32_t subscriber) {
 
 // The signals of an unconditional or sporadic frame: each defined signal
 // must have the frame's publisher, and its subscribers decide the checksum.
-void checkFrameSignals(const LdfDatabase* database, LdfFrame* frame) {
+void checkFrameSignals(const LdfDatabase* database, LdfFrame* frame, LogSink* log) {
   for (uint32_t i = 0; i < size(&frame->entries); ++i) {
     const LdfSignal* signal = getSignal(database, elementAt<FrameEntry>(&frame->entries, i)->index);
     if (signal == nullptr || !(signal->flags & SignalDefined)) continue;
     if (frame->publisher != signal->publisher) {
-      print(logOf(database),
-            "ERROR: publisher of frame '%s' and signal '%s' don't match: ('%s' != '%s')!\n",
+      print(log, "ERROR: publisher of frame '%s' and signal '%s' don't match: ('%s' != '%s')!\n",
             frame->name, signal->name, nameOrEmpty(nodeName(database, frame->publisher)),
             nameOrEmpty(nodeName(database, signal->publisher)));
       continue;
@@ -89,15 +75,15 @@ void checkFrameSignals(const LdfDatabase* database, LdfFrame* frame) {
 }
 
 // 0 when an event-triggered frame could not be kept for the next pass.
-int checkFrames(const LdfDatabase* database, ValueStack* eventTriggered) {
+int checkFrames(const LdfDatabase* database, ValueStack* eventTriggered, LogSink* log) {
   for (uint32_t index = 0; index < size(&database->frames); ++index) {
     LdfFrame* frame = getFrame(database, index);
     if (!frame->defined) {
-      print(logOf(database), "ERROR: frame '%s' is not properly defined!\n", frame->name);
+      print(log, "ERROR: frame '%s' is not properly defined!\n", frame->name);
     } else if (frame->kind == EventTriggered) {
       if (!push(eventTriggered, index)) return 0;
     } else if (frame->kind == Unconditional || frame->kind == Sporadic) {
-      checkFrameSignals(database, frame);
+      checkFrameSignals(database, frame, log);
     }
   }
   return 1;
@@ -105,7 +91,8 @@ int checkFrames(const LdfDatabase* database, ValueStack* eventTriggered) {
 
 // The last event-triggered frame found comes first. Each takes what its
 // first associated frame has after the checksum rule of the frame pass.
-void linkEventTriggeredFrames(const LdfDatabase* database, ValueStack* eventTriggered) {
+void linkEventTriggeredFrames(const LdfDatabase* database, ValueStack* eventTriggered,
+                              LogSink* log) {
   uint32_t index = 0;
   while (pop(eventTriggered, &index)) {
     LdfFrame* frame = getFrame(database, index);
@@ -121,7 +108,7 @@ void linkEventTriggeredFrames(const LdfDatabase* database, ValueStack* eventTrig
         length = associated->length;
         checksumModel = associated->checksumModel;
       } else if (associated->length != length || associated->checksumModel != checksumModel) {
-        print(logOf(database),
+        print(log,
               "ERROR: frame '%s' can't be added to event triggered frame '%s'. Either length or "
               "checksum type does NOT match!\n",
               associated->name, frame->name);
@@ -132,46 +119,44 @@ void linkEventTriggeredFrames(const LdfDatabase* database, ValueStack* eventTrig
   }
 }
 
-void checkSignals(const LdfDatabase* database) {
+void checkSignals(const LdfDatabase* database, LogSink* log) {
   for (uint32_t index = 0; index < size(&database->signals); ++index) {
     const LdfSignal* signal = getSignal(database, index);
     if (signal->flags & SignalDefined) continue;
-    print(logOf(database), "ERROR: signal '%s' is not properly defined!\n", signal->name);
+    print(log, "ERROR: signal '%s' is not properly defined!\n", signal->name);
   }
 }
 
-void checkEncodingTypes(const LdfDatabase* database) {
+void checkEncodingTypes(const LdfDatabase* database, LogSink* log) {
   for (uint32_t index = 0; index < size(&database->encodingTypes); ++index) {
     const LdfEncodingType* type = getEncodingType(database, index);
     if (type->defined) continue;
     // The misspelling is the message's own.
-    print(logOf(database), "ERROR: singal encoding type '%s' is not properly defined!\n",
-          type->name);
+    print(log, "ERROR: singal encoding type '%s' is not properly defined!\n", type->name);
   }
 }
 
-void checkCompositeConfig(const LdfDatabase* database, const ParserState* parser) {
+void checkCompositeConfig(const LdfDatabase* database, const ParserState* parser, LogSink* log) {
   if (parser->compositeFound || database->compositeConfig == nullptr) return;
-  print(logOf(database),
-        "WARNING: declared composite configuration name '%s' could not be found in LDF!\n",
+  print(log, "WARNING: declared composite configuration name '%s' could not be found in LDF!\n",
         database->compositeConfig);
 }
 
 }  // namespace
 
-int linkDatabase(LdfDatabase* database, const ParserState* parser) {
+int linkDatabase(LdfDatabase* database, const ParserState* parser, LogSink* log) {
   ValueStack eventTriggered;
   if (!init(&eventTriggered, kEventTriggeredCapacity, database->owner)) return 0;
-  checkNodes(database);
-  if (!checkFrames(database, &eventTriggered)) {
+  checkNodes(database, log);
+  if (!checkFrames(database, &eventTriggered, log)) {
     release(&eventTriggered);
     return 0;
   }
-  linkEventTriggeredFrames(database, &eventTriggered);
+  linkEventTriggeredFrames(database, &eventTriggered, log);
   release(&eventTriggered);
-  checkSignals(database);
-  checkEncodingTypes(database);
-  checkCompositeConfig(database, parser);
+  checkSignals(database, log);
+  checkEncodingTypes(database, log);
+  checkCompositeConfig(database, parser, log);
   return 1;
 }
 

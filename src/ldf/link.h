@@ -9,6 +9,8 @@
 
 namespace lindec {
 
+struct LogSink;
+
 // Runs six passes over `database`, in this order:
 //   1. nodes: a slave whose logical-node chain ends at a node without
 //      attributes (or never ends) is not properly defined;
@@ -23,10 +25,9 @@ namespace lindec {
 //   5. undefined encoding types are reported;
 //   6. a requested composite configuration that `parser` never closed is
 //      reported.
-// The log is the one of the instance whose host field the database's
-// owner is (LinDecoder). `parser` is read only for compositeFound.
+// The findings go to `log`. `parser` is read only for compositeFound.
 // Returns 1; 0 when the working stack for pass 3 could not be created or
 // grown, and then the passes that had not run yet are not made.
-int linkDatabase(LdfDatabase* database, const ParserState* parser);
+int linkDatabase(LdfDatabase* database, const ParserState* parser, LogSink* log);
 
 }  // namespace lindec

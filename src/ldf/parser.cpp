@@ -174,7 +174,7 @@ int parseLdf(LdfReader* reader, LdfDatabase* database) {
   if (fatal(reader)) return 0;
   // The database is complete: link it. Its findings are logged; only a
   // link pass without working memory fails the load.
-  if (linkDatabase(database, &reader->parser)) return 1;
+  if (linkDatabase(database, &reader->parser, reader->log)) return 1;
   reader->status = ReaderStatus::DataMemory;
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "ldf/log_location.h"
 #include "ldf/token_kinds.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -80,8 +79,8 @@ void warnOverflow(LdfReader* reader, int bits) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  print(&reader->owner->log, " WARNING: token '%s' overflows, only %d bit values are allowed!\n",
-        text, bits);
+  print(reader->log, " WARNING: token '%s' overflows, only %d bit values are allowed!\n", text,
+        bits);
 }
 
 void checkOverflow(LdfReader* reader, int32_t value, int bits) {
@@ -94,7 +93,7 @@ void warnVersionFeature(LdfReader* reader, const char* version) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  print(&reader->owner->log,
+  print(reader->log,
         " WARNING: token '%s' is a feature not allowed in lin protocol versions prior to '%s'!\n",
         text, version);
 }

@@ -4,7 +4,6 @@
 #include "ldf/parser_contexts.h"
 #include "ldf/token_kinds.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -23,13 +22,13 @@ uint32_t blockContext(const LdfReader* reader) {
 void printTokenText(LdfReader* reader) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
-  print(&reader->owner->log, " '%s'", text);
+  print(reader->log, " '%s'", text);
 }
 
 }  // namespace
 
 void printKindMask(LdfReader* reader, uint32_t mask) {
-  LogSink* log = &reader->owner->log;
+  LogSink* log = reader->log;
   if (mask == 0) {
     print(log, " '%s'", kTokenKindNames[0]);
     return;
@@ -43,7 +42,7 @@ void printKindMask(LdfReader* reader, uint32_t mask) {
 
 void reportUnexpected(LdfReader* reader) {
   const ParserState& parser = reader->parser;
-  LogSink* log = &reader->owner->log;
+  LogSink* log = reader->log;
   logLocation(reader);
   if (parser.expected != 0) {
     print(log, " ERROR: expected token");
@@ -61,7 +60,7 @@ void reportSkipped(LdfReader* reader) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  print(&reader->owner->log, " INFO: tokens skipped till token '%s', context is now '%s'.\n", text,
+  print(reader->log, " INFO: tokens skipped till token '%s', context is now '%s'.\n", text,
         contextName(blockContext(reader)));
 }
 
@@ -69,8 +68,8 @@ void reportVersionFormat(LdfReader* reader) {
   char text[kMessageTextLimit + 1];
   messageTokenText(reader, text, kMessageTextLimit);
   logLocation(reader);
-  print(&reader->owner->log,
-        " ERROR: string '%s' has wrong format! \"00.01\" to \"99.99\" expected.\n", text);
+  print(reader->log, " ERROR: string '%s' has wrong format! \"00.01\" to \"99.99\" expected.\n",
+        text);
 }
 
 }  // namespace lindec

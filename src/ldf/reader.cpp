@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "plugin/lin_decoder.h"
 #include "support/log_sink.h"
 
 namespace lindec {
@@ -36,8 +35,8 @@ int produceFromFile(void* reader, void* destination, uint32_t* room) {
 
 }  // namespace
 
-int openReader(LdfReader* reader, LinDecoder* owner, const char* path, uint32_t bufferSize) {
-  reader->owner = owner;
+int openReader(LdfReader* reader, LogSink* log, const char* path, uint32_t bufferSize) {
+  reader->log = log;
   reader->status = ReaderStatus::Ok;
   if (path == nullptr) path = "";
   keepFileName(reader, path);
@@ -48,27 +47,27 @@ int openReader(LdfReader* reader, LinDecoder* owner, const char* path, uint32_t 
 
   bool stackReady = false;
   if (reader->file != nullptr) {
-    if (!init(&reader->contextStack, kContextStackCapacity, ownerOf(owner))) {
+    if (!init(&reader->contextStack, kContextStackCapacity, &log->host)) {
       reader->status = ReaderStatus::StackMemory;
     } else {
       stackReady = push(&reader->contextStack, kGlobalContext) == 1;
     }
   }
-  bool bufferReady = init(&reader->buffer, 1, bufferSize, ownerOf(owner)) == 1;
+  bool bufferReady = init(&reader->buffer, 1, bufferSize, &log->host) == 1;
   if (!bufferReady) reader->status = ReaderStatus::BufferMemory;
 
   return reader->file != nullptr && stackReady && bufferReady ? 1 : 0;
 }
 
-void initUnopenedReader(LdfReader* reader, LinDecoder* owner, const char* path) {
-  reader->owner = owner;
+void initUnopenedReader(LdfReader* reader, LogSink* log, const char* path) {
+  reader->log = log;
   reader->status = ReaderStatus::DataMemory;
   keepFileName(reader, path);
   clearLoadState(reader);
 }
 
 void closeReader(LdfReader* reader) {
-  reader->owner = nullptr;
+  reader->log = nullptr;
   reader->status = ReaderStatus::Disabled;
   if (reader->file != nullptr) std::fclose(reader->file);
   reader->fileName[0] = '\0';

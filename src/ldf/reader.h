@@ -16,7 +16,7 @@
 
 namespace lindec {
 
-struct LinDecoder;
+struct LogSink;
 struct LdfDatabase;
 
 constexpr uint32_t kFileNameLength = 260;      // characters kept for messages
@@ -26,7 +26,8 @@ constexpr uint32_t kContextStackCapacity = 10;
 constexpr uint32_t kStatusMessageSize = kStatusMessageLength + kFileNameLength + 1;
 
 struct LdfReader {
-  LinDecoder* owner;  // supplies the containers' memory and receives the load's log
+  // Receives the load's log; its host field owns the containers.
+  LogSink* log;
   ReaderStatus status;
   char fileName[kFileNameLength + 1];  // the path's first 260 characters, NUL-terminated
   FILE* file;                          // null when none is open
@@ -45,13 +46,13 @@ struct LdfReader {
 // status OpenFailed, StackMemory or BufferMemory (the last failure wins).
 // The buffer is created even when the file does not open, and the reader
 // is in a state closeReader and the status report accept either way.
-int openReader(LdfReader* reader, LinDecoder* owner, const char* path, uint32_t bufferSize);
+int openReader(LdfReader* reader, LogSink* log, const char* path, uint32_t bufferSize);
 
 // Prepares a reader for a load that cannot start because its database
 // could not be created: nothing is opened or allocated, the status is
 // DataMemory (memory exhausted while building the LDF data), and the name
 // is kept for the messages. closeReader and the status report accept it.
-void initUnopenedReader(LdfReader* reader, LinDecoder* owner, const char* path);
+void initUnopenedReader(LdfReader* reader, LogSink* log, const char* path);
 
 // Closes the file and releases the containers; the status becomes Disabled
 // and every other field is cleared. Safe on a reader closed before.

@@ -1,15 +1,12 @@
 #include "phy/decode_samples.h"
 
+#include "instance/lin_decoder.h"
 #include "phy/layer1_state.h"
-#include "plugin/lin_decoder.h"
-#include "plugin/load_ldf.h"
 
 namespace lindec {
 
 namespace {
 
-// pollCancel is asked after every this many samples of the walk.
-constexpr uint32_t kPollInterval = 255;
 constexpr uint32_t kRecordsPerHeader = 2;
 
 struct Sample {

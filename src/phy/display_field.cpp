@@ -1,15 +1,12 @@
 #include "phy/display_field.h"
 
 #include "lindec/records.h"
+#include "lindec/text_styles.h"
 #include "support/host_output.h"
 
 namespace lindec {
 
-namespace {
-
-constexpr uint32_t kStyleDataLabel = 17;
-
-}  // namespace
+namespace {}  // namespace
 
 void displayField(ProtoHost* output, const void* record, void* /*context*/) {
   const auto* field = static_cast<const Layer1Record*>(record);
@@ -22,7 +19,7 @@ void displayField(ProtoHost* output, const void* record, void* /*context*/) {
       writeFormatted(output, "syncfield");
       break;
     case KindData:
-      setTextStyle(output, kStyleDataLabel);
+      setTextStyle(output, kStyleLabel);
       writeFormatted(output, "databyte: ");
       setTextStyle(output, kStylePlain);
       writeFormatted(output, "0x%.2x", field->value);

@@ -3,10 +3,10 @@
 
 #include "frame/decode_frames.h"
 #include "frame/display_frame.h"
+#include "instance/lin_decoder.h"
 #include "lindec/proto_host.h"
 #include "phy/decode_samples.h"
 #include "phy/display_field.h"
-#include "plugin/lin_decoder.h"
 #include "signal/decode_items.h"
 #include "signal/display_item.h"
 

@@ -1,8 +1,8 @@
 #include "signal/decode_items.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database_assignments.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
 #include "signal/diagnostic_bytes.h"
 #include "signal/item_assembler.h"
 #include "signal/service_names.h"
@@ -11,8 +11,6 @@ namespace lindec {
 
 namespace {
 
-// pollCancel is asked before the record that follows every this many.
-constexpr uint32_t kPollInterval = 255;
 constexpr int32_t kGoOn = 1;
 constexpr int32_t kCancelled = -2;
 // The layer-2 flags that keep a faulty frame's identifier from naming a frame.

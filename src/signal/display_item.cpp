@@ -1,9 +1,11 @@
 #include "signal/display_item.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
+#include "lindec/text_styles.h"
+#include "protocol/frame_id.h"
 #include "signal/diagnostic_bytes.h"
 #include "signal/format_signals.h"
 #include "signal/service_names.h"
@@ -13,11 +15,6 @@ namespace lindec {
 
 namespace {
 
-constexpr uint32_t kStyleValues = 3;
-constexpr uint32_t kStyleUnused = 17;
-constexpr uint32_t kStyleRemark = 17;
-constexpr uint32_t kStyleItem = 18;
-constexpr uint32_t kStyleChangeSeparator = 30;
 constexpr uint8_t kErrorFlags = ItemError | PduBroken | PduSequenceError;
 
 constexpr const char* kIdleLabel = "IDLE";
@@ -100,7 +97,7 @@ void writeDiagnostic(ProtoHost* output, const LinDecoder* decoder, const Layer3R
   writeFormatted(output, "%s", "DiagFrame <-> ");
   if (nad == kSleepNad) {
     writeFormatted(output, "%s", "GOTO SLEEP");
-    setTextStyle(output, kStyleValues);
+    setTextStyle(output, kStyleValue);
     return;
   }
   writeAddressee(output, decoder, item, nad);
@@ -111,13 +108,13 @@ void writeDiagnostic(ProtoHost* output, const LinDecoder* decoder, const Layer3R
   } else {
     writeFormatted(output, "0x%02hhX", sid);
   }
-  setTextStyle(output, kStyleRemark);
+  setTextStyle(output, kStyleLabel);
   writeRemark(output, record);
   if (item.flags & kErrorFlags) itemAnnotations(output, item);
   const char* change = textById(decoder, record.text);
   if (change != nullptr) {
-    setTextStyle(output, kStyleChangeSeparator);
-    setTextStyle(output, kStyleValues);
+    setTextStyle(output, kStyleSignalName);
+    setTextStyle(output, kStyleValue);
     writeFormatted(output, "%s", change);
   }
 }
@@ -127,7 +124,7 @@ void writeEventTriggered(ProtoHost* output, const LinDecoder* decoder, const Lay
   if (item.flags & kErrorFlags) itemAnnotations(output, item);
   uint32_t associatedIndex = kNoFrame;
   const LdfFrame* associated = nullptr;
-  if (record.dataCount > 0 && findFrameById(decoder->database, frameData(record)[0] & 0x3F,
+  if (record.dataCount > 0 && findFrameById(decoder->database, frameData(record)[0] & kFrameIdMask,
                                             record.configGeneration, &associatedIndex)) {
     associated = getFrame(decoder->database, associatedIndex);
   }
@@ -138,7 +135,7 @@ void writeEventTriggered(ProtoHost* output, const LinDecoder* decoder, const Lay
 
 void writeFaultyItem(ProtoHost* output, const Layer3Record& item, const LdfFrame* frame,
                      const Layer2Record* record) {
-  setTextStyle(output, kStyleItem);
+  setTextStyle(output, kStyleItemName);
   if (frame != nullptr) {
     writeFormatted(output, "%s", frame->name);
   } else if (record != nullptr) {
@@ -173,7 +170,7 @@ void displayItem(ProtoHost* output, const void* data, void* context) {
   const auto& item = *static_cast<const Layer3Record*>(data);
   if (item.flags == IdleMarker) return;
   if (item.flags & UnusedTraffic) {
-    setTextStyle(output, kStyleUnused);
+    setTextStyle(output, kStyleLabel);
     writeFormatted(output, "%s", "unused bus traffic");
     itemAnnotations(output, item);
     return;
@@ -185,7 +182,7 @@ void displayItem(ProtoHost* output, const void* data, void* context) {
     writeFaultyItem(output, item, frame, record);
     return;
   }
-  setTextStyle(output, kStyleItem);
+  setTextStyle(output, kStyleItemName);
   if (frame == nullptr || record == nullptr) {
     if (item.flags & kErrorFlags) itemAnnotations(output, item);
     return;

@@ -21,13 +21,13 @@ const char* labelItem(ProtoHost* unused, const void* record, void* context);
 // faulty frame's name or identifier; a frame's name and signals; an
 // event-triggered frame with the frame that answered and its signals; or
 // the diagnostic text (addressee, service, transport-layer detail and the
-// configuration change layer 2 recorded). Error remarks in style 19.
+// configuration change layer 2 recorded). Error remarks in kStyleError.
 //
 // A diagnostic frame whose only fault is an unknown PCI type is shown with
 // the diagnostic text and " PCI code unknown! " rather than as a bare error.
 void displayItem(ProtoHost* output, const void* record, void* context);
 
-// The error remarks of the item's flags, in style 19.
+// The error remarks of the item's flags, in kStyleError.
 void itemAnnotations(ProtoHost* output, const Layer3Record& item);
 
 }  // namespace lindec

@@ -1,9 +1,10 @@
 #include "signal/format_signals.h"
 
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_encoding.h"
 #include "ldf/database_lookup.h"
-#include "plugin/lin_decoder.h"
+#include "lindec/text_styles.h"
 #include "signal/signal_bits.h"
 #include "support/host_output.h"
 
@@ -11,10 +12,6 @@ namespace lindec {
 
 namespace {
 
-constexpr uint32_t kStyleValues = 3;
-constexpr uint32_t kStyleSignal = 30;
-constexpr uint32_t kStyleAsciiText = 20;
-constexpr uint32_t kStyleAsciiAfterNul = 33;
 constexpr uint8_t kBcdDigits = 10;
 
 char bcdDigit(uint8_t nibble) {
@@ -27,8 +24,8 @@ void writeBcd(ProtoHost* output, const uint8_t* value, uint32_t count) {
   writeFormatted(output, "%s", " (BCD) ");
 }
 
-// The text up to the first NUL in style 20; each NUL within the value bytes
-// switches to style 33 for the text after it.
+// The text up to the first NUL in kStyleAsciiText; each NUL within the value bytes
+// switches to kStyleAsciiAfterNul for the text after it.
 void writeAscii(ProtoHost* output, const uint8_t* value, uint32_t count) {
   setTextStyle(output, kStyleAsciiText);
   uint32_t start = 0;
@@ -41,7 +38,7 @@ void writeAscii(ProtoHost* output, const uint8_t* value, uint32_t count) {
     if (i < count) setTextStyle(output, kStyleAsciiAfterNul);
     start = i + 1;
   }
-  setTextStyle(output, kStyleValues);
+  setTextStyle(output, kStyleValue);
 }
 
 void writeValue(ProtoHost* output, const EncodingValue& rule, const uint8_t* value,
@@ -76,11 +73,11 @@ void writeSignal(ProtoHost* output, const LinDecoder* decoder, const LdfSignal& 
   if ((signal.flags & SignalDefined) == 0) return;
   if ((signal.flags & SignalRepresented) == 0) {
     if (decoder->hideNoenc != 0) return;
-    setTextStyle(output, kStyleSignal);
+    setTextStyle(output, kStyleSignalName);
     writeFormatted(output, "%s: No encoding defined!", signal.name);
     return;
   }
-  setTextStyle(output, kStyleSignal);
+  setTextStyle(output, kStyleSignalName);
   writeFormatted(output, "%s: ", signal.name);
   if (bitOffset + signal.sizeBits > availableBits) {
     writeFormatted(output, "%s", "Signal broken! ");
@@ -104,7 +101,7 @@ void writeSignal(ProtoHost* output, const LinDecoder* decoder, const LdfSignal& 
 
 void formatSignals(ProtoHost* output, const LinDecoder* decoder, const LdfFrame* frame,
                    const uint8_t* data, uint32_t dataCount) {
-  setTextStyle(output, kStyleValues);
+  setTextStyle(output, kStyleValue);
   const LdfDatabase* database = decoder->database;
   if (database == nullptr || frame == nullptr) return;
   const uint32_t usableBytes = frame->length < dataCount ? frame->length : dataCount;

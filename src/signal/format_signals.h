@@ -11,8 +11,9 @@ struct LinDecoder;
 struct LdfFrame;
 
 // Writes every defined signal of `frame` with its value, in the order the
-// frame lists them, through `output`'s text slots: "name: value" in style
-// 30, ASCII text in styles 20 and 33, style 3 in between. `data` holds
+// frame lists them, through `output`'s text slots: "name: value" in
+// kStyleSignalName, ASCII text in kStyleAsciiText and kStyleAsciiAfterNul,
+// kStyleValue in between. `data` holds
 // `dataCount` received bytes. A signal that does not lie within the frame's
 // length and within the received bytes is written "Signal broken! ": no bit
 // beyond the received bytes is read (an event-triggered frame's response

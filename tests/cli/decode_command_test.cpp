@@ -368,8 +368,9 @@ TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
 }
 
 // Layer 3 of the JSON Lines stream on the bundled example: the names of an
-// item's frame and node come from the plug-in built with the command; a
-// plug-in given with --plugin may have another layout, so they stay null.
+// item's frame and node come from the plug-in built with the command, also
+// when --plugin names its file; another build of the decoder, though of the
+// same code, may have another layout, so they stay null.
 TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   auto items = [&](std::vector<std::string> extra) {
@@ -408,7 +409,9 @@ TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   EXPECT_EQ((*request)["node"], "DoorFL");  // NAD 0x10
   EXPECT_EQ((*request)["label"], "MasterReq");
 
-  const std::vector<ordered_json> given = items({"--plugin", LINDEC_PLUGIN_PATH});
+  EXPECT_EQ(items({"--plugin", LINDEC_PLUGIN_PATH}), own);
+
+  const std::vector<ordered_json> given = items({"--plugin", LINDEC_OTHER_DECODER_BUILD});
   ASSERT_EQ(given.size(), own.size());
   for (const auto& item : given) {
     EXPECT_TRUE(item["frame"].is_null());
@@ -423,8 +426,8 @@ namespace lindec::cli {
 namespace {
 
 // The change texts of layer 2 in the bundled example's node-configuration
-// session: read from the plug-in built with the command, and null for a
-// plug-in named with --plugin, whose instance layout is unknown.
+// session: read from the plug-in built with the command, and null for
+// another build of the decoder, whose instance layout is unknown.
 TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
   const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   const std::vector<std::string> args = {"decode",   examples + "body_cluster.vcd",
@@ -451,13 +454,53 @@ TEST_F(DecodeCommand, JsonLinesCarryTheChangeTextsOfLayerTwo) {
                            {1, "'DoorFR_Status' <- 0x24,  'DoorFR_Event' disabled (IDs)"}}));
 
   std::vector<std::string> named = args;
-  named.insert(named.end(), {"--plugin", LINDEC_PLUGIN_PATH});
+  named.insert(named.end(), {"--plugin", LINDEC_OTHER_DECODER_BUILD});
   CommandResult other = runLindec(named);
   ASSERT_EQ(other.exitCode, 0) << other.err;
   const std::vector<ordered_json> undescribed = changes(other.out);
   EXPECT_EQ(undescribed.size(), changes(own.out).size());
   for (const auto& record : undescribed)
     EXPECT_TRUE(record["text"].is_null()) << record.dump();
+}
+
+// The module beside the command is what `lindec` loads by default. Its
+// instance is read only when it is the module built with the command: a
+// copy of the pair still gets the names, and the same place holding
+// another build of the decoder gets none, though path and file name match.
+TEST_F(DecodeCommand, TheDefaultPlugInIsKnownByItsBuildNotByItsPath) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lindec-pair-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path program = dir / "lindec";
+  fs::copy_file(LINDEC_PROGRAM_PATH, program, fs::copy_options::overwrite_existing);
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
+  // The frame names of the layer-3 items of the bundled example.
+  auto frameNames = [&](const char* plugin) {
+    fs::copy_file(plugin, dir / "liblindec.so", fs::copy_options::overwrite_existing);
+    const std::string command = program.string() + " decode " + examples + "body_cluster.vcd" +
+                                " --ldf " + examples + "body_cluster.ldf" +
+                                " --format jsonl --layers 3 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+      EXPECT_EQ(pclose(pipe), 0);
+    }
+    std::vector<ordered_json> names;
+    for (const auto& line : jsonLines(out)) {
+      if (line["type"] == "record") names.push_back(line["frame"]);
+    }
+    return names;
+  };
+  const std::vector<ordered_json> own = frameNames(LINDEC_PLUGIN_PATH);
+  ASSERT_GT(own.size(), 3u);
+  EXPECT_EQ(own[1], "BCM_Command");
+  const std::vector<ordered_json> replaced = frameNames(LINDEC_OTHER_DECODER_BUILD);
+  ASSERT_EQ(replaced.size(), own.size());
+  for (const auto& name : replaced)
+    EXPECT_TRUE(name.is_null());
+  fs::remove_all(dir);
 }
 
 }  // namespace

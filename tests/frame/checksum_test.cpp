@@ -36,7 +36,7 @@ TEST(ProtectedIdTest, ExactlyOneValidPidPerIdentifier) {
   }
   ASSERT_EQ(valid.size(), 64u);
   for (int b : valid)
-    EXPECT_EQ(b, synth::protectedId(static_cast<uint8_t>(b & kIdMask)));
+    EXPECT_EQ(b, synth::protectedId(static_cast<uint8_t>(b & kFrameIdMask)));
 }
 
 TEST(ParityBitTest, IsOneForAnOddNumberOfSetBits) {

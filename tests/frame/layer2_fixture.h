@@ -12,12 +12,12 @@
 
 #include "host/host.h"
 #include "host/text_sink.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "ldf/database_assignments.h"
 #include "ldf/database_lookup.h"
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
 #include "synth/lin_math.h"
 #include "tests/frame/frame_bytes.h"
 

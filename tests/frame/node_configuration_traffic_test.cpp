@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/lin_decoder.h"
+#include "instance/lin_decoder.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
 #include "tests/frame/decode_pass_fixture.h"

@@ -484,7 +484,7 @@ TEST(FramesGrammarMemory, EveryFailedAllocationEndsTheParseWithDataMemory) {
       LdfDatabase database{};
       ASSERT_EQ(initDatabase(&database, ownerOf(&decoder), nullptr), 1);
       LdfReader reader{};
-      ASSERT_EQ(openReader(&reader, &decoder, path.c_str(), kReadBufferSize), 1);
+      ASSERT_EQ(openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize), 1);
       uint64_t fault = host.arena().allocations() + n;
       if (fromThenOn) {
         host.arena().failFrom(fault);

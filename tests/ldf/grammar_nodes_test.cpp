@@ -626,7 +626,7 @@ TEST_F(NodesGrammarTest, ARealFilesNodesAreReadAsWritten) {
   closeReader(&reader_);
   ASSERT_EQ(initDatabase(&database_, ownerOf(&decoder_), nullptr), 1);
   firstLine_ = host_.log().size();
-  ASSERT_EQ(openReader(&reader_, &decoder_, path.c_str(), kReadBufferSize), 1);
+  ASSERT_EQ(openReader(&reader_, &decoder_.log, path.c_str(), kReadBufferSize), 1);
   path_ = reader_.fileName;
   EXPECT_EQ(parseLdf(&reader_, &database_), 1);
   for (const std::string& line : messages()) {

@@ -31,7 +31,7 @@ class GrammarTest : public ReaderTest {
     return parseLdf(&reader_, &database_);
   }
   int parseFile(const std::string& path) {
-    EXPECT_EQ(openReader(&reader_, &decoder_, path.c_str(), kReadBufferSize), 1);
+    EXPECT_EQ(openReader(&reader_, &decoder_.log, path.c_str(), kReadBufferSize), 1);
     path_ = reader_.fileName;
     return parseLdf(&reader_, &database_);
   }

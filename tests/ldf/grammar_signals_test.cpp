@@ -267,7 +267,7 @@ TEST(SignalsGrammarMemory, EveryFailedAllocationEndsTheParseWithDataMemory) {
       LdfDatabase database{};
       ASSERT_EQ(initDatabase(&database, ownerOf(&decoder), nullptr), 1);
       LdfReader reader{};
-      ASSERT_EQ(openReader(&reader, &decoder, path.c_str(), kReadBufferSize), 1);
+      ASSERT_EQ(openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize), 1);
       const uint64_t fault = host.arena().allocations() + n;
       failFromThere ? host.arena().failFrom(fault) : host.arena().failAllocation(fault);
       const int result = parseLdf(&reader, &database);

@@ -81,7 +81,7 @@ class LinkTest : public ReaderTest {
   }
   const LdfFrame& frameAt(uint32_t index) { return *getFrame(&db_, index); }
 
-  int link() { return linkDatabase(&db_, &parser_); }
+  int link() { return linkDatabase(&db_, &parser_, &decoder_.log); }
   const std::vector<std::string>& log() { return host_.log(); }
 
   LdfDatabase db_{};

@@ -20,7 +20,7 @@ TEST_F(ReaderTest, OpenCreatesStackAndBufferAndCloseClearsEverything) {
   ASSERT_EQ(openText("LIN_description_file;", 64), 1);
   EXPECT_EQ(reader_.status, ReaderStatus::Ok);
   EXPECT_EQ(statusMessage(reader_), "everything ok.");
-  EXPECT_EQ(reader_.owner, &decoder_);
+  EXPECT_EQ(reader_.log, &decoder_.log);
   EXPECT_EQ(reader_.contextStack.capacity, kContextStackCapacity);
   uint32_t top = 99;
   EXPECT_EQ(peek(&reader_.contextStack, &top, 0), 1);
@@ -34,7 +34,7 @@ TEST_F(ReaderTest, OpenCreatesStackAndBufferAndCloseClearsEverything) {
   closeReader(&reader_);
   EXPECT_EQ(reader_.status, ReaderStatus::Disabled);
   EXPECT_EQ(statusMessage(reader_), "disabled.");
-  EXPECT_EQ(reader_.owner, nullptr);
+  EXPECT_EQ(reader_.log, nullptr);
   EXPECT_EQ(reader_.file, nullptr);
   EXPECT_STREQ(reader_.fileName, "");
   EXPECT_EQ(reader_.buffer.status, StatusDisabled);
@@ -50,7 +50,7 @@ TEST_F(ReaderTest, OpenCreatesStackAndBufferAndCloseClearsEverything) {
 
 TEST_F(ReaderTest, AMissingFileFailsWithItsNameButStillHasABuffer) {
   std::string path = (dir_.path() / "missing.ldf").string();
-  EXPECT_EQ(openReader(&reader_, &decoder_, path.c_str(), kReadBufferSize), 0);
+  EXPECT_EQ(openReader(&reader_, &decoder_.log, path.c_str(), kReadBufferSize), 0);
   EXPECT_EQ(reader_.status, ReaderStatus::OpenFailed);
   EXPECT_EQ(statusMessage(reader_), "ERROR: Can't open file '" + path + "'!");
   EXPECT_EQ(reader_.file, nullptr);
@@ -61,7 +61,7 @@ TEST_F(ReaderTest, AMissingFileFailsWithItsNameButStillHasABuffer) {
   closeReader(&reader_);
   EXPECT_EQ(reader_.buffer.data, nullptr);
 
-  EXPECT_EQ(openReader(&reader_, &decoder_, nullptr, 16), 0);
+  EXPECT_EQ(openReader(&reader_, &decoder_.log, nullptr, 16), 0);
   EXPECT_EQ(reader_.status, ReaderStatus::OpenFailed);
 }
 
@@ -78,7 +78,7 @@ TEST_F(ReaderTest, APathLongerThan260CharactersOpensUnderItsFullName) {
   dir_.write(std::filesystem::relative(prefix, dir_.path()).string(), "decoy ");
   dir_.write(std::filesystem::relative(full, dir_.path()).string(), "real ");
 
-  ASSERT_EQ(openReader(&reader_, &decoder_, full.c_str(), kReadBufferSize), 1);
+  ASSERT_EQ(openReader(&reader_, &decoder_.log, full.c_str(), kReadBufferSize), 1);
   EXPECT_EQ(std::string(reader_.fileName), prefix);
   ASSERT_EQ(nextToken(&reader_), 1);
   EXPECT_EQ(std::string(tokenText(&reader_), reader_.token.textLength), "real");
@@ -87,7 +87,7 @@ TEST_F(ReaderTest, APathLongerThan260CharactersOpensUnderItsFullName) {
   EXPECT_EQ(statusMessage(reader_), "EOF reached ('" + prefix + "').");
 
   std::string missing = full + ".missing";
-  EXPECT_EQ(openReader(&reader_, &decoder_, missing.c_str(), 16), 0);
+  EXPECT_EQ(openReader(&reader_, &decoder_.log, missing.c_str(), 16), 0);
   EXPECT_EQ(statusMessage(reader_), "ERROR: Can't open file '" + prefix + "'!");
 }
 
@@ -113,7 +113,7 @@ TEST_F(ReaderTest, EveryByteValueIsAnOrdinaryCharacter) {
 // A directory opens with stdio but every read of it fails.
 TEST_F(ReaderTest, AStreamThatCannotBeReadGivesReadFailed) {
   std::string path = dir_.path().string();
-  ASSERT_EQ(openReader(&reader_, &decoder_, path.c_str(), 64), 1);
+  ASSERT_EQ(openReader(&reader_, &decoder_.log, path.c_str(), 64), 1);
   EXPECT_EQ(nextToken(&reader_), 0);
   EXPECT_EQ(reader_.status, ReaderStatus::ReadFailed);
   EXPECT_EQ(statusMessage(reader_), "ERROR: reading file '" + path + "' failed!");
@@ -156,7 +156,7 @@ TEST_F(ReaderTest, StatusesSetByTheGrammarAndTheTokenizerHaveTheirMessages) {
 // report is the memory failure that stopped the load.
 TEST_F(ReaderTest, AReaderThatIsNeverOpenedReportsTheDataMemoryFailure) {
   uint64_t allocations = host_.arena().allocations();
-  initUnopenedReader(&reader_, &decoder_, "body.ldf");
+  initUnopenedReader(&reader_, &decoder_.log, "body.ldf");
   EXPECT_EQ(host_.arena().allocations(), allocations);
   EXPECT_EQ(reader_.file, nullptr);
   EXPECT_EQ(statusMessage(reader_), "ERROR: memory exhausted! Building LDF data failed!");
@@ -191,7 +191,7 @@ TEST_F(ReaderTest, MemoryFailuresAtOpenReportTheContainerThatFailed) {
       host.arena().failFrom(call);
     }
     LdfReader reader{};
-    EXPECT_EQ(openReader(&reader, &decoder, path.c_str(), kReadBufferSize), 0);
+    EXPECT_EQ(openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize), 0);
     EXPECT_EQ(reader.status, e.status) << e.call;
     EXPECT_EQ(statusMessage(reader), "memory exhausted");
     EXPECT_EQ(nextToken(&reader), 0);
@@ -204,7 +204,7 @@ TEST_F(ReaderTest, MemoryFailuresAtOpenReportTheContainerThatFailed) {
     ASSERT_EQ(initDecoder(&decoder, host.proto()), 1);
     host.arena().failFrom(host.arena().allocations() + n);
     LdfReader reader{};
-    int opened = openReader(&reader, &decoder, path.c_str(), kReadBufferSize);
+    int opened = openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize);
     closeReader(&reader);
     if (opened == 1) {
       EXPECT_EQ(n, 3u);  // two allocations in all
@@ -217,7 +217,7 @@ TEST_F(ReaderTest, MemoryFailuresAtOpenReportTheContainerThatFailed) {
 TEST_F(ReaderTest, AMissingFileWhoseBufferFailsReportsTheBuffer) {
   host_.arena().failAllocation(host_.arena().allocations() + 1);
   std::string path = (dir_.path() / "missing.ldf").string();
-  EXPECT_EQ(openReader(&reader_, &decoder_, path.c_str(), kReadBufferSize), 0);
+  EXPECT_EQ(openReader(&reader_, &decoder_.log, path.c_str(), kReadBufferSize), 0);
   EXPECT_EQ(reader_.status, ReaderStatus::BufferMemory);
   EXPECT_EQ(statusMessage(reader_), "memory exhausted");
 }

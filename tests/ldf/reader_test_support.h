@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "instance/lin_decoder.h"
 #include "ldf/reader.h"
 #include "ldf/tokenizer.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec::testing_support {
 
@@ -87,7 +87,8 @@ class ReaderTest : public testing::Test {
 
   // Opens a file holding `content`; 1 or 0 as openReader answers.
   int openText(const std::string& content, uint32_t bufferSize = kReadBufferSize) {
-    return openReader(&reader_, &decoder_, dir_.write("input.ldf", content).c_str(), bufferSize);
+    return openReader(&reader_, &decoder_.log, dir_.write("input.ldf", content).c_str(),
+                      bufferSize);
   }
 
   host::Host host_;

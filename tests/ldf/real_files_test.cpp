@@ -13,8 +13,7 @@
 
 #include "cli/database_json.h"
 #include "host/host.h"
-#include "plugin/lin_decoder.h"
-#include "plugin/load_ldf.h"
+#include "instance/lin_decoder.h"
 
 namespace lindec {
 namespace {

@@ -45,7 +45,7 @@ class FixtureTokensTest : public testing::TestWithParam<Fixture> {
     LinDecoder decoder{};
     EXPECT_EQ(initDecoder(&decoder, host.proto()), 1);
     LdfReader reader{};
-    EXPECT_EQ(openReader(&reader, &decoder, path_.c_str(), bufferSize), 1);
+    EXPECT_EQ(openReader(&reader, &decoder.log, path_.c_str(), bufferSize), 1);
     std::vector<TokenValue> tokens = readAllTokens(&reader);
     *end = reader.status;
     closeReader(&reader);

@@ -1,6 +1,6 @@
 // The LDF load that opens every layer-1 run: what it logs, when the run
 // fails, and that every run starts from a fresh database.
-#include "plugin/load_ldf.h"
+#include "ldf/load_ldf.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include "host/host.h"
 #include "host/sample_source.h"
+#include "instance/lin_decoder.h"
 #include "ldf/database.h"
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
-#include "plugin/lin_decoder.h"
 
 namespace lindec {
 namespace {

@@ -1,11 +1,10 @@
-#include "cli/ldf_load.h"
+#include "decoder_access/ldf_load.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "plugin/lin_decoder.h"
-#include "plugin/load_ldf.h"
+#include "instance/lin_decoder.h"
 
 namespace lindec::cli {
 

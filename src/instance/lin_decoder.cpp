@@ -1,6 +1,8 @@
-#include "plugin/lin_decoder.h"
+#include "instance/lin_decoder.h"
 
 #include <cstring>
+
+#include "ldf/load_ldf.h"
 
 namespace lindec {
 
@@ -29,6 +31,11 @@ const char* textById(const LinDecoder* decoder, uint32_t id) {
   if (id == 0) return nullptr;
   char* const* slot = elementAt<char*>(&decoder->texts, id - 1);
   return slot != nullptr ? *slot : nullptr;
+}
+
+int loadLdf(LinDecoder* decoder, ReaderStatus* finalStatus) {
+  return loadLdf(&decoder->log, decoder->ldf, decoder->compositeConfig, &decoder->database,
+                 finalStatus);
 }
 
 }  // namespace lindec

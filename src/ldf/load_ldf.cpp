@@ -1,4 +1,4 @@
-#include "plugin/load_ldf.h"
+#include "ldf/load_ldf.h"
 
 #include "ldf/database.h"
 #include "ldf/parser.h"
@@ -17,28 +17,30 @@ constexpr const char* kParserVersion = "0.1 (17. Sep 2007)";
 // Every run builds a fresh database: assignments that node configuration
 // added during the previous pass are gone. The old database is abandoned to
 // the host's memory, never released.
-int loadLdf(LinDecoder* decoder, ReaderStatus* finalStatus) {
+int loadLdf(LogSink* log, const char* path, const char* compositeConfig, LdfDatabase** database,
+            ReaderStatus* finalStatus) {
   if (finalStatus) *finalStatus = ReaderStatus::Ok;
-  auto* database =
-      static_cast<LdfDatabase*>(allocateThrough(ownerOf(decoder), sizeof(LdfDatabase)));
-  decoder->database = database;
+  HostOwner owner = &log->host;
+  auto* fresh = static_cast<LdfDatabase*>(allocateThrough(owner, sizeof(LdfDatabase)));
+  *database = fresh;
   bool created =
-      database != nullptr &&
-      initDatabase(database, ownerOf(decoder),
-                   decoder->compositeConfig[0] != '\0' ? decoder->compositeConfig : nullptr);
-  if (decoder->ldf[0] == '\0') return 1;
+      fresh != nullptr &&
+      initDatabase(
+          fresh, owner,
+          compositeConfig != nullptr && compositeConfig[0] != '\0' ? compositeConfig : nullptr);
+  if (path[0] == '\0') return 1;
 
   LdfReader reader;
   bool opened = false;
   if (created) {
-    opened = openReader(&reader, decoder, decoder->ldf, kReadBufferSize);
+    opened = openReader(&reader, log, path, kReadBufferSize);
   } else {
     // The report still needs a reader in a defined state; it tells of the
     // exhausted memory.
-    initUnopenedReader(&reader, decoder, decoder->ldf);
+    initUnopenedReader(&reader, log, path);
   }
-  print(&decoder->log, "LDFParser: start parsing...  [version %s]\n", kParserVersion);
-  bool parsed = opened && parseLdf(&reader, database);
+  print(log, "LDFParser: start parsing...  [version %s]\n", kParserVersion);
+  bool parsed = opened && parseLdf(&reader, fresh);
   reportStatus(&reader);
   if (finalStatus) *finalStatus = reader.status;
   closeReader(&reader);

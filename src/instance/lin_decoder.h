@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ldf/reader_status.h"
 #include "lindec/proto_host.h"
 #include "support/log_sink.h"
 #include "support/record_array.h"
@@ -50,5 +51,9 @@ int initDecoder(LinDecoder* decoder, ProtoHost* host);
 uint32_t storeText(LinDecoder* decoder, char* text);
 // The text of a nonzero id, or null for 0 and unknown ids.
 const char* textById(const LinDecoder* decoder, uint32_t id);
+
+// The LDF load of a layer-1 run (loadLdf) for the instance's "<ldf>" and
+// "<compositeConfig>" options, into its database and its log.
+int loadLdf(LinDecoder* decoder, ReaderStatus* finalStatus = nullptr);
 
 }  // namespace lindec

@@ -1,5 +1,6 @@
-// The eight data bytes of a LIN diagnostic frame as node configuration
-// reads them: NAD, PCI, (R)SID and five service data bytes D1 to D5.
+// The eight data bytes of a LIN diagnostic frame: NAD, PCI, (R)SID and
+// five service data bytes D1 to D5 as node configuration reads them, and
+// the transport-layer fields that a first or consecutive frame carries.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,12 @@ namespace lindec {
 inline constexpr uint32_t kDiagnosticFrameBytes = 8;
 
 // Byte positions. Two-byte values are least significant byte first.
-inline constexpr uint32_t kNadByte = 0;
-inline constexpr uint32_t kPciByte = 1;
+inline constexpr uint32_t kNadByte = 0;  // node address
+inline constexpr uint32_t kPciByte = 1;  // protocol control information
+// The SID of a single frame; in a first frame the low byte of the length.
 inline constexpr uint32_t kSidByte = 2;
+inline constexpr uint32_t kFirstFrameLengthLowByte = 2;
+inline constexpr uint32_t kFirstFrameSidByte = 3;
 inline constexpr uint32_t kD1 = 3;
 inline constexpr uint32_t kD2 = 4;
 inline constexpr uint32_t kD3 = 5;
@@ -29,6 +33,14 @@ inline constexpr int kPciTypeShift = 4;
 inline constexpr uint8_t kPciSingle = 0;
 inline constexpr uint8_t kPciFirst = 1;
 inline constexpr uint8_t kPciConsecutive = 2;
+// The low nibble: a single frame's length, a first frame's length bits
+// 11-8, a consecutive frame's sequence number.
+inline constexpr uint8_t kPciLowNibble = 0x0F;
+// PDU bytes a first frame carries (from the SID on), and each consecutive frame.
+inline constexpr uint16_t kFirstFramePduBytes = 5;
+inline constexpr uint16_t kConsecutiveFramePduBytes = 6;
+// Consecutive frames number themselves modulo this.
+inline constexpr uint16_t kSequenceNumbers = 16;
 
 // Service identifiers of the node-configuration requests, and of their
 // positive responses (request SID + kPositiveResponseOffset).

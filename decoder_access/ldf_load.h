@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "decoder_access/ldf_database.h"
 #include "host/host.h"
-#include "ldf/reader_status.h"
 
 namespace lindec {
 
