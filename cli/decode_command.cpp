@@ -326,6 +326,7 @@ int runDecode(const std::vector<std::string>& args) {
     if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
   choice.threads = readOptions.threads;
+  choice.stop = interrupted;
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
   // Nothing has gone to stdout yet, so its buffer may still be chosen.

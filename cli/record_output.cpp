@@ -198,13 +198,14 @@ struct WriterSlot {
 
 // Writes `tasks` runs of records in order: show(task, batch) calls the
 // plug-in's display functions on the calling thread, one record after
-// another; format(task, batch, text) formats the run on any of `threads`
-// threads.
-void writeInOrder(std::FILE* out, size_t tasks, unsigned threads,
+// another; format(task, batch, text) formats the run on any of the choice's
+// threads. False when the choice's stop answered true and the writing
+// stopped early.
+bool writeInOrder(std::FILE* out, size_t tasks, const OutputChoice& choice,
                   const std::function<void(size_t, DisplayedBatch*)>& show,
                   const std::function<void(size_t, const DisplayedBatch&, std::string*)>& format) {
-  parallel::runPipeline<WriterSlot>(
-      tasks, threads, kTasksAheadPerThread * std::max(1u, threads),
+  return parallel::runPipeline<WriterSlot>(
+      tasks, choice.threads, kTasksAheadPerThread * std::max(1u, choice.threads),
       [&](size_t task, WriterSlot& slot) {
         slot.shown.clear();
         show(task, &slot.shown);
@@ -215,7 +216,7 @@ void writeInOrder(std::FILE* out, size_t tasks, unsigned threads,
       },
       [&](size_t, WriterSlot& slot) {
         std::fwrite(slot.text.data(), 1, slot.text.size(), out);
-        return true;
+        return !choice.stop || !choice.stop();
       });
 }
 
@@ -328,7 +329,7 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       text->push_back('\n');
     }
   };
-  writeInOrder(out, tasks, choice.threads, show, format);
+  writeInOrder(out, tasks, choice, show, format);
 }
 
 void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
@@ -414,7 +415,7 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
         *line += "]}\n";
       }
     };
-    writeInOrder(out, tasks, choice.threads, show, format);
+    if (!writeInOrder(out, tasks, choice, show, format)) return;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct OutputChoice {
   // Threads that format the records; the output is the same whatever the
   // number. The plug-in's display functions are still called one at a time.
   unsigned threads = 1;
+  // Asked between runs of records; true stops the writing (Ctrl-C).
+  std::function<bool()> stop;
 };
 
 // The option values of every registered option, in registration order.

@@ -2,6 +2,7 @@
 // and compared with the script that made it. `make soak` runs the same
 // check on new seeds for as long as it is given.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,8 @@ constexpr uint64_t kSeeds = 500;
 std::string ldfPath() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   return (std::filesystem::temp_directory_path() /
-          (std::string("lindec_property_") + test->name() + ".ldf"))
+          (std::string("lindec_property_") + std::to_string(getpid()) + "_" + test->name() +
+           ".ldf"))
       .string();
 }
 
