@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "host/simple_format.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -120,16 +122,12 @@ int32_t Host::writeTextSlot(ProtoHost* proto, const char* text) {
 
 int32_t Host::writeFormattedSlot(ProtoHost* proto, const char* format, va_list args) {
   if (format == nullptr) return 0;
-  // Most display text is a literal or one "%s": both are written as they
-  // are, without the cost of formatting (a display runs for every record).
+  // Display functions run for every record written: a literal is written
+  // as it is, and the plain conversions are formatted without vsnprintf.
   if (std::strchr(format, '%') == nullptr) return emit(proto, format);
-  if (std::strcmp(format, "%s") == 0) {
-    va_list single;
-    va_copy(single, args);
-    const char* text = va_arg(single, const char*);
-    va_end(single);
-    return emit(proto, text != nullptr ? text : "(null)");
-  }
+  thread_local std::string simple;
+  simple.clear();
+  if (formatSimple(format, args, &simple)) return emit(proto, simple);
   // A first pass into a small buffer measures the text and, usually, is all
   // that is needed; a longer text is formatted again at its full length.
   char small[256];
