@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
-#include "instance/lin_decoder.h"
 
 namespace {
 
@@ -63,11 +63,8 @@ void BM_LoadLdf(benchmark::State& state) {
   size_t logLines = 0;
   for (auto _ : state) {
     lindec::host::Host host;
-    auto* decoder =
-        static_cast<lindec::LinDecoder*>(host.arena().allocate(sizeof(lindec::LinDecoder)));
-    lindec::initDecoder(decoder, host.proto());
-    std::snprintf(decoder->ldf, sizeof decoder->ldf, "%s", path.c_str());
-    if (!lindec::loadLdf(decoder)) state.SkipWithError("the load failed");
+    const lindec::cli::LdfLoad load = lindec::cli::loadLdfFile(host, path, "");
+    if (load.result != lindec::cli::LdfLoadResult::Loaded) state.SkipWithError("the load failed");
     logLines = host.log().size();
   }
   std::filesystem::remove(path);

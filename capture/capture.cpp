@@ -4,29 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "capture/csv.h"
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
+#include "text/ascii_case.h"
 
 namespace lindec::capture {
 
 namespace {
 
-enum class Format { Vcd, Csv, Sigrok };
-
-bool endsWith(const std::string& s, const char* suffix) {
-  const size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = s[s.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
-bool sniff(const std::string& path, Format* format, std::string* error) {
+bool sniff(const std::string& path, CaptureFormat* format, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     *error = path + ": cannot open: " + std::strerror(errno);
@@ -38,36 +27,41 @@ bool sniff(const std::string& path, Format* format, std::string* error) {
   // Local file header, or the end record of an empty archive.
   if (n >= 4 && head[0] == 'P' && head[1] == 'K' &&
       ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6))) {
-    *format = Format::Sigrok;
+    *format = CaptureFormat::Sigrok;
     return true;
   }
   size_t i = 0;
   while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
     ++i;
   if (i < n && head[i] == '$') {
-    *format = Format::Vcd;
-  } else if (endsWith(path, ".sr")) {
-    *format = Format::Sigrok;
-  } else if (endsWith(path, ".vcd")) {
-    *format = Format::Vcd;
+    *format = CaptureFormat::Vcd;
   } else {
-    *format = Format::Csv;
+    *format = formatFromExtension(path).value_or(CaptureFormat::Csv);
   }
   return true;
 }
 
 }  // namespace
 
+std::optional<CaptureFormat> formatFromExtension(std::string_view path) {
+  static constexpr std::pair<std::string_view, CaptureFormat> kExtensions[] = {
+      {".vcd", CaptureFormat::Vcd}, {".csv", CaptureFormat::Csv}, {".sr", CaptureFormat::Sigrok}};
+  for (const auto& [extension, format] : kExtensions) {
+    if (text::endsWithNoCase(path, extension)) return format;
+  }
+  return std::nullopt;
+}
+
 bool readCapture(const std::string& path, const ReadOptions& options, Capture* out,
                  std::string* error) {
-  Format format = Format::Csv;
+  CaptureFormat format = CaptureFormat::Csv;
   if (!sniff(path, &format, error)) return false;
   switch (format) {
-    case Format::Sigrok:
+    case CaptureFormat::Sigrok:
       return readSigrok(path, options, out, error);
-    case Format::Vcd:
+    case CaptureFormat::Vcd:
       return readVcd(path, options, out, error);
-    case Format::Csv:
+    case CaptureFormat::Csv:
       break;
   }
   return readCsv(path, options, out, error);

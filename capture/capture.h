@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/transition.h"
@@ -45,6 +47,13 @@ struct ReadOptions {
   // capture read is the same whatever the number.
   unsigned threads = 1;
 };
+
+enum class CaptureFormat { Vcd, Csv, Sigrok };
+
+// The format a file name's extension names: .vcd, .csv or .sr in any letter
+// case. Reading falls back on it when the content does not say; writing
+// goes by it alone.
+std::optional<CaptureFormat> formatFromExtension(std::string_view path);
 
 // Reads `path`, choosing the format by content: a zip archive is a sigrok
 // session, text starting with a `$` keyword is VCD. Anything else is read as

@@ -7,6 +7,7 @@
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/transition_builder.h"
+#include "text/ascii_case.h"
 
 namespace lindec::capture {
 
@@ -50,13 +51,6 @@ bool skippable(std::string_view line) {
   return line.empty() || line.front() == '#' || line.front() == ';';
 }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
@@ -77,7 +71,7 @@ bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
 
   std::vector<std::string_view> fields;
   split(line, &fields);
-  const std::string timeColumn = lowered(fields[0]);
+  const std::string timeColumn = text::loweredAscii(fields[0]);
   if (timeColumn != "time" && timeColumn != "time_ns") {
     return fail("missing header row: the first column must be 'time' or 'time_ns', not '" +
                 std::string(fields[0]) + "'");

@@ -2,23 +2,15 @@
 
 #include <limits>
 
+#include "text/ascii_case.h"
+#include "text/integers.h"
+
 namespace lindec::capture {
 
 namespace {
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
 }
 
 // A decimal as significant digits (no leading zeros) times 10^exponent.
@@ -116,30 +108,11 @@ std::string_view trimSpace(std::string_view text) {
 }
 
 bool parseUnsigned(std::string_view text, uint64_t* value) {
-  if (text.empty()) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (!isDigit(c)) return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (v > (std::numeric_limits<uint64_t>::max() - digit) / 10) return false;
-    v = v * 10 + digit;
-  }
-  *value = v;
-  return true;
+  return text::parseInteger(text, value) == text::IntegerParse::Ok;
 }
 
 bool parseSigned(std::string_view text, int64_t* value) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  uint64_t magnitude = 0;
-  if (!parseUnsigned(text, &magnitude)) return false;
-  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  if (magnitude > limit + (negative ? 1 : 0)) return false;
-  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-  return true;
+  return text::parseInteger(text, value) == text::IntegerParse::Ok;
 }
 
 bool parseDecimalShifted(std::string_view text, int shift, int64_t* value) {
@@ -158,13 +131,13 @@ bool parseSamplerate(std::string_view text, uint64_t* hz) {
     ++numberEnd;
   const std::string_view unit = trimSpace(text.substr(numberEnd));
   int shift = 0;
-  if (unit.empty() || equalsNoCase(unit, "hz")) {
+  if (unit.empty() || text::equalsNoCase(unit, "hz")) {
     shift = 0;
-  } else if (equalsNoCase(unit, "khz")) {
+  } else if (text::equalsNoCase(unit, "khz")) {
     shift = 3;
-  } else if (equalsNoCase(unit, "mhz")) {
+  } else if (text::equalsNoCase(unit, "mhz")) {
     shift = 6;
-  } else if (equalsNoCase(unit, "ghz")) {
+  } else if (text::equalsNoCase(unit, "ghz")) {
     shift = 9;
   } else {
     return false;

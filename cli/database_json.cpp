@@ -1,7 +1,5 @@
 #include "cli/database_json.h"
 
-#include <cstdio>
-
 #include "cli/json.h"
 
 namespace lindec::cli {
@@ -16,42 +14,22 @@ constexpr const char* kEncodingKinds[] = {"None", "LogicalValue", "PhysicalValue
                                           "AsciiValue"};
 
 template <size_t N>
-std::string enumName(const char* const (&names)[N], unsigned value) {
-  return jsonString(value < N ? names[value] : "Unknown");
+Json enumName(const char* const (&names)[N], unsigned value) {
+  return value < N ? names[value] : "Unknown";
 }
 
-// Builds one JSON object key by key, in the order they are added.
-class Object {
- public:
-  Object& field(const char* key, const std::string& json) {
-    text_ += text_.size() > 1 ? ",\"" : "\"";
-    text_ += key;
-    text_ += "\":";
-    text_ += json;
-    return *this;
-  }
-  Object& text(const char* key, const char* value) { return field(key, jsonString(value)); }
-  Object& number(const char* key, double value) { return field(key, numberJson(value)); }
-  std::string done() { return text_ + "}"; }
-
-  static std::string numberJson(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-  }
-
- private:
-  std::string text_ = "{";
-};
+// Every text from the file goes in through jsonText, so that its bytes stay
+// faithful whatever the file's encoding.
+Json nameOrNull(const char* name) {
+  return name ? jsonText(name) : Json(nullptr);
+}
 
 template <typename Each>
-std::string array(uint32_t count, Each each) {
-  std::string text = "[";
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i > 0) text += ",";
-    text += each(i);
-  }
-  return text + "]";
+Json array(uint32_t count, Each each) {
+  Json list = Json::array();
+  for (uint32_t i = 0; i < count; ++i)
+    list.push_back(each(i));
+  return list;
 }
 
 template <typename T>
@@ -59,157 +37,124 @@ const T& element(const RecordArray& list, uint32_t index) {
   return *elementAt<T>(&list, index);
 }
 
-std::string version(LinVersion v) {
-  return jsonString(std::to_string(v.major) + "." + std::to_string(v.minor));
+Json version(LinVersion v) {
+  return std::to_string(v.major) + "." + std::to_string(v.minor);
 }
 
-std::string nameOrNull(const char* name) {
-  return name ? jsonString(name) : "null";
-}
-
-std::string nodeJson(const LdfDatabase& db, uint32_t index) {
+Json nodeJson(const LdfDatabase& db, uint32_t index) {
   const LdfNode& node = *getNode(&db, index);
   const bool logical = node.state == Logical;
-  return Object()
-      .number("index", index)
-      .text("name", node.name)
-      .field("state", enumName(kNodeStates, node.state))
-      .field("protocolVersion", version(node.protocolVersion))
-      .number("initialNad", node.initialNad)
-      .field("nadAssignments", array(size(&node.nadAssignments),
-                                     [&](uint32_t i) {
-                                       const auto& a =
-                                           element<NadAssignment>(node.nadAssignments, i);
-                                       return Object()
-                                           .number("nad", a.nad)
-                                           .number("from", a.from)
-                                           .number("until", a.until)
-                                           .done();
-                                     }))
-      .number("supplierId", node.supplierId)
-      .number("functionId", node.functionId)
-      .number("variant", node.variant)
-      .field("responseErrorSignal", nameOrNull(node.responseErrorSignal == kNoSignal
-                                                   ? nullptr
-                                                   : signalName(&db, node.responseErrorSignal)))
-      .field("configurableFrames",
-             array(size(&node.configurableFrames),
-                   [&](uint32_t i) {
-                     const auto& c = element<ConfigurableFrame>(node.configurableFrames, i);
-                     return Object()
-                         .field("frame", nameOrNull(frameName(&db, c.frameIndex)))
-                         .number("messageId", c.messageId)
-                         .done();
-                   }))
-      .field("compositeNode", logical ? nameOrNull(nodeName(&db, node.compositeNode)) : "null")
-      .done();
+  Json json;
+  json["index"] = index;
+  json["name"] = jsonText(node.name);
+  json["state"] = enumName(kNodeStates, node.state);
+  json["protocolVersion"] = version(node.protocolVersion);
+  json["initialNad"] = node.initialNad;
+  json["nadAssignments"] = array(size(&node.nadAssignments), [&](uint32_t i) {
+    const auto& a = element<NadAssignment>(node.nadAssignments, i);
+    return Json{{"nad", a.nad}, {"from", a.from}, {"until", a.until}};
+  });
+  json["supplierId"] = node.supplierId;
+  json["functionId"] = node.functionId;
+  json["variant"] = node.variant;
+  json["responseErrorSignal"] = nameOrNull(
+      node.responseErrorSignal == kNoSignal ? nullptr : signalName(&db, node.responseErrorSignal));
+  json["configurableFrames"] = array(size(&node.configurableFrames), [&](uint32_t i) {
+    const auto& c = element<ConfigurableFrame>(node.configurableFrames, i);
+    return Json{{"frame", nameOrNull(frameName(&db, c.frameIndex))}, {"messageId", c.messageId}};
+  });
+  json["compositeNode"] = logical ? nameOrNull(nodeName(&db, node.compositeNode)) : Json(nullptr);
+  return json;
 }
 
-std::string signalJson(const LdfDatabase& db, uint32_t index) {
+Json signalJson(const LdfDatabase& db, uint32_t index) {
   const LdfSignal& signal = *getSignal(&db, index);
-  return Object()
-      .text("name", signal.name)
-      .number("flags", signal.flags)
-      .number("sizeBits", signal.sizeBits)
-      .field("isByteArray", signal.isByteArray ? "true" : "false")
-      .field("publisher", nameOrNull(nodeName(&db, signal.publisher)))
-      .field("subscribers",
-             array(size(&signal.subscribers),
-                   [&](uint32_t i) {
-                     return nameOrNull(nodeName(&db, element<uint32_t>(signal.subscribers, i)));
-                   }))
-      .field("encodingType", (signal.flags & SignalRepresented)
-                                 ? nameOrNull(encodingTypeName(&db, signal.encodingType))
-                                 : "null")
-      .done();
+  Json json;
+  json["name"] = jsonText(signal.name);
+  json["flags"] = signal.flags;
+  json["sizeBits"] = signal.sizeBits;
+  json["isByteArray"] = static_cast<bool>(signal.isByteArray);
+  json["publisher"] = nameOrNull(nodeName(&db, signal.publisher));
+  json["subscribers"] = array(size(&signal.subscribers), [&](uint32_t i) {
+    return nameOrNull(nodeName(&db, element<uint32_t>(signal.subscribers, i)));
+  });
+  json["encodingType"] = (signal.flags & SignalRepresented)
+                             ? nameOrNull(encodingTypeName(&db, signal.encodingType))
+                             : Json(nullptr);
+  return json;
 }
 
-std::string frameJson(const LdfDatabase& db, uint32_t index) {
+Json frameJson(const LdfDatabase& db, uint32_t index) {
   const LdfFrame& frame = *getFrame(&db, index);
   const bool eventTriggered = frame.kind == EventTriggered;
-  return Object()
-      .text("name", frame.name)
-      .field("defined", frame.defined ? "true" : "false")
-      .field("kind", enumName(kFrameKinds, frame.kind))
-      .field("checksumModel", enumName(kChecksumModels, frame.checksumModel))
-      .number("length", frame.length)
-      .field("publisher", nameOrNull(nodeName(&db, frame.publisher)))
-      .field("idAssignments", array(size(&frame.idAssignments),
-                                    [&](uint32_t i) {
-                                      const auto& a =
-                                          element<FrameIdAssignment>(frame.idAssignments, i);
-                                      return Object()
-                                          .number("id", a.id)
-                                          .number("from", a.from)
-                                          .number("until", a.until)
-                                          .done();
-                                    }))
-      .field("entries",
-             array(size(&frame.entries),
-                   [&](uint32_t i) {
-                     const auto& e = element<FrameEntry>(frame.entries, i);
-                     if (eventTriggered) {
-                       return Object().field("frame", nameOrNull(frameName(&db, e.index))).done();
-                     }
-                     return Object()
-                         .field("signal", nameOrNull(signalName(&db, e.index)))
-                         .number("bitOffset", e.bitOffset)
-                         .done();
-                   }))
-      .done();
+  Json json;
+  json["name"] = jsonText(frame.name);
+  json["defined"] = static_cast<bool>(frame.defined);
+  json["kind"] = enumName(kFrameKinds, frame.kind);
+  json["checksumModel"] = enumName(kChecksumModels, frame.checksumModel);
+  json["length"] = frame.length;
+  json["publisher"] = nameOrNull(nodeName(&db, frame.publisher));
+  json["idAssignments"] = array(size(&frame.idAssignments), [&](uint32_t i) {
+    const auto& a = element<FrameIdAssignment>(frame.idAssignments, i);
+    return Json{{"id", a.id}, {"from", a.from}, {"until", a.until}};
+  });
+  json["entries"] = array(size(&frame.entries), [&](uint32_t i) {
+    const auto& e = element<FrameEntry>(frame.entries, i);
+    if (eventTriggered) return Json{{"frame", nameOrNull(frameName(&db, e.index))}};
+    return Json{{"signal", nameOrNull(signalName(&db, e.index))}, {"bitOffset", e.bitOffset}};
+  });
+  return json;
 }
 
-std::string encodingValueJson(const EncodingValue& value) {
-  Object object;
-  object.field("kind", enumName(kEncodingKinds, value.kind));
+Json encodingValueJson(const EncodingValue& value) {
+  Json json;
+  json["kind"] = enumName(kEncodingKinds, value.kind);
   if (value.kind == LogicalValue) {
-    object.number("value", value.minValue).text("text", value.text);
+    json["value"] = value.minValue;
+    json["text"] = jsonText(value.text);
   } else if (value.kind == PhysicalValue) {
-    object.number("min", value.minValue)
-        .number("max", value.physical.maxValue)
-        .number("scale", value.physical.scale)
-        .number("offset", value.physical.offset)
-        .text("unit", value.physical.unit);
+    json["min"] = value.minValue;
+    json["max"] = value.physical.maxValue;
+    json["scale"] = value.physical.scale;
+    json["offset"] = value.physical.offset;
+    json["unit"] = jsonText(value.physical.unit);
   }
-  return object.done();
+  return json;
 }
 
-std::string encodingTypeJson(const LdfDatabase& db, uint32_t index) {
+Json encodingTypeJson(const LdfDatabase& db, uint32_t index) {
   const LdfEncodingType& type = *getEncodingType(&db, index);
-  return Object()
-      .text("name", type.name)
-      .field("defined", type.defined ? "true" : "false")
-      .field("values", array(size(&type.values),
-                             [&](uint32_t i) {
-                               return encodingValueJson(element<EncodingValue>(type.values, i));
-                             }))
-      .done();
+  Json json;
+  json["name"] = jsonText(type.name);
+  json["defined"] = static_cast<bool>(type.defined);
+  json["values"] = array(size(&type.values), [&](uint32_t i) {
+    return encodingValueJson(element<EncodingValue>(type.values, i));
+  });
+  return json;
 }
 
 }  // namespace
 
 std::string databaseJson(const LdfDatabase& db, ReaderStatus status,
                          const std::vector<std::string>& log) {
-  return Object()
-      .text("status", readerStatusName(status))
-      .field("log", array(static_cast<uint32_t>(log.size()),
-                          [&](uint32_t i) { return jsonString(log[i]); }))
-      .field("protocolVersion", version(db.protocolVersion))
-      .field("languageVersion", version(db.languageVersion))
-      .number("speedKbps", db.speedKbps)
-      .text("channelName", db.channelName)
-      .field("master", Object()
-                           .text("name", db.masterName)
-                           .number("timeBase", db.masterTimeBase)
-                           .number("jitter", db.masterJitter)
-                           .done())
-      .field("nodes",
-             array(size(&db.nodes), [&](uint32_t i) { return nodeJson(db, i + kFirstSlaveNode); }))
-      .field("signals", array(size(&db.signals), [&](uint32_t i) { return signalJson(db, i); }))
-      .field("frames", array(size(&db.frames), [&](uint32_t i) { return frameJson(db, i); }))
-      .field("encodingTypes",
-             array(size(&db.encodingTypes), [&](uint32_t i) { return encodingTypeJson(db, i); }))
-      .done();
+  Json json;
+  json["status"] = readerStatusName(status);
+  json["log"] =
+      array(static_cast<uint32_t>(log.size()), [&](uint32_t i) { return jsonText(log[i]); });
+  json["protocolVersion"] = version(db.protocolVersion);
+  json["languageVersion"] = version(db.languageVersion);
+  json["speedKbps"] = db.speedKbps;
+  json["channelName"] = jsonText(db.channelName);
+  json["master"] = Json{{"name", jsonText(db.masterName)},
+                        {"timeBase", db.masterTimeBase},
+                        {"jitter", db.masterJitter}};
+  json["nodes"] =
+      array(size(&db.nodes), [&](uint32_t i) { return nodeJson(db, i + kFirstSlaveNode); });
+  json["signals"] = array(size(&db.signals), [&](uint32_t i) { return signalJson(db, i); });
+  json["frames"] = array(size(&db.frames), [&](uint32_t i) { return frameJson(db, i); });
+  json["encodingTypes"] =
+      array(size(&db.encodingTypes), [&](uint32_t i) { return encodingTypeJson(db, i); });
+  return dumpJson(json);
 }
 
 }  // namespace lindec::cli

@@ -1,13 +1,13 @@
 #include "cli/json.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace lindec::cli {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at text[i], or 0.
+// Length of the valid UTF-8 sequence starting at text[i], or 0. Overlong
+// forms, surrogates and code points beyond U+10FFFF are not valid.
 size_t utf8SequenceLength(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t lead = byte(i);
@@ -37,13 +37,41 @@ void appendLatin1(std::string* out, uint8_t byte) {
   out->push_back(static_cast<char>(0x80 | (byte & 0x3F)));
 }
 
-// Printable ASCII other than the quote and the backslash stands for itself.
+// Printable ASCII (and DEL) other than the quote and the backslash stands
+// for itself.
 bool plainByte(uint8_t c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
 }  // namespace
 
+std::string faithfulUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (size_t length = utf8SequenceLength(text, i)) {
+      out.append(text.substr(i, length));
+      i += length - 1;
+    } else {
+      appendLatin1(&out, c);
+    }
+  }
+  return out;
+}
+
+std::string dumpJson(const Json& value) {
+  // Strict: a text that skipped faithfulUtf8 is a fault of ours, and must
+  // not be mended silently by a replacement character.
+  return value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+// What dumpJson(jsonText(text)) writes, byte for byte, without building a
+// JSON value: the record stream writes several strings for every record.
+// Escapes as the library's compact dump has them: \" \\ \b \f \n \r \t,
+// other control characters as \u00xx; everything else as faithfulUtf8 has it.
 void appendJsonString(std::string* out, std::string_view text) {
   out->push_back('"');
   for (size_t i = 0; i < text.size(); ++i) {
@@ -64,6 +92,12 @@ void appendJsonString(std::string* out, std::string_view text) {
       case '\\':
         out->append("\\\\");
         continue;
+      case '\b':
+        out->append("\\b");
+        continue;
+      case '\f':
+        out->append("\\f");
+        continue;
       case '\n':
         out->append("\\n");
         continue;
@@ -77,11 +111,10 @@ void appendJsonString(std::string* out, std::string_view text) {
         break;
     }
     if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out->append(escape);
-    } else if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
+      static constexpr char kHex[] = "0123456789abcdef";
+      out->append("\\u00");
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 0x0F]);
     } else if (size_t length = utf8SequenceLength(text, i)) {
       out->append(text.substr(i, length));
       i += length - 1;

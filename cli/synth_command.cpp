@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "capture/capture.h"
 #include "capture/csv.h"
 #include "capture/numbers.h"
 #include "capture/sigrok.h"
@@ -19,6 +20,7 @@
 #include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
@@ -71,54 +73,20 @@ const std::vector<FlagSpec> kFlags = {
     {"help", false},       {"h", false},
 };
 
-enum class Format { Vcd, Csv, Sigrok };
-
 struct SynthRequest {
   std::string scriptPath;  // empty: random frames only
   std::string outputPath;
   std::string ldfPath;  // empty: no LDF
   std::string compositeConfig;
-  Format format = Format::Vcd;
+  capture::CaptureFormat format = capture::CaptureFormat::Vcd;
   uint64_t samplerateHz = kDefaultSamplerateHz;
   capture::SigrokWriteOptions sigrok;
   synth::RenderOptions render;
 };
 
-bool endsWithNoCase(const std::string& text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  const std::string_view tail = std::string_view(text).substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    const char c = tail[i];
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != suffix[i]) return false;
-  }
-  return true;
-}
-
-bool formatFromPath(const std::string& path, Format* format) {
-  static constexpr std::pair<std::string_view, Format> kExtensions[] = {
-      {".vcd", Format::Vcd}, {".csv", Format::Csv}, {".sr", Format::Sigrok}};
-  for (const auto& [extension, value] : kExtensions) {
-    if (endsWithNoCase(path, extension)) {
-      *format = value;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Decimal, or hexadecimal after 0x.
 bool parseWhole(const std::string& text, uint64_t* value) {
-  std::string_view digits = text;
-  int base = 10;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  if (digits.empty()) return false;
-  const auto [end, ec] =
-      std::from_chars(digits.data(), digits.data() + digits.size(), *value, base);
-  return ec == std::errc() && end == digits.data() + digits.size();
+  return text::parseDecimalOrHex(text, value) == text::IntegerParse::Ok;
 }
 
 bool parseRate(const std::string& text, double* value) {
@@ -146,10 +114,13 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     return false;
   }
   request->outputPath = *output;
-  if (!formatFromPath(request->outputPath, &request->format)) {
+  const std::optional<capture::CaptureFormat> format =
+      capture::formatFromExtension(request->outputPath);
+  if (!format) {
     *error = "cannot tell the format of '" + request->outputPath + "': use .vcd, .csv or .sr";
     return false;
   }
+  request->format = *format;
 
   if (const auto baud = parsed.value("baud")) {
     double rate = 0;
@@ -245,11 +216,11 @@ bool readScript(const std::string& path, std::istream& in, const synth::Checksum
 bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
                  std::string* error) {
   switch (request.format) {
-    case Format::Vcd:
+    case capture::CaptureFormat::Vcd:
       return capture::writeVcd(request.outputPath, transitions, kSignalName, error);
-    case Format::Csv:
+    case capture::CaptureFormat::Csv:
       return capture::writeCsv(request.outputPath, transitions, kSignalName, error);
-    case Format::Sigrok:
+    case capture::CaptureFormat::Sigrok:
       return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz,
                                   request.sigrok, error);
   }

@@ -1,12 +1,12 @@
 #include "host/options.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 #include "lindec/proto_host.h"
+#include "text/integers.h"
 
 namespace lindec::host {
 namespace {
@@ -27,45 +27,23 @@ std::string quoted(std::string_view value) {
   return "'" + std::string(value) + "'";
 }
 
-// Whole-string decimal with an optional sign. nullopt with *outOfRange set
-// when the digits are fine but the number does not fit 64 bits.
-std::optional<int64_t> parseDecimal(std::string_view text, bool* outOfRange) {
-  *outOfRange = false;
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  uint64_t magnitude = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  (void)ptr;  // only digits were passed, so all of them were read
-  constexpr uint64_t kMaxPositive = std::numeric_limits<int64_t>::max();
-  if (ec != std::errc() || magnitude > kMaxPositive + (negative ? 1 : 0)) {
-    *outOfRange = true;
-    return std::nullopt;
-  }
-  if (!negative) return static_cast<int64_t>(magnitude);
-  // Negating in unsigned arithmetic reaches INT64_MIN without overflow.
-  return static_cast<int64_t>(0 - magnitude);
-}
-
 template <typename Int>
 bool fillInteger(void* storage, std::string_view descriptor, std::string_view value,
                  const char* width, std::string* error) {
-  bool outOfRange = false;
-  const std::optional<int64_t> parsed = parseDecimal(value, &outOfRange);
-  if (!parsed && !outOfRange) {
+  int64_t parsed = 0;
+  const text::IntegerParse result = text::parseInteger(value, &parsed);
+  if (result == text::IntegerParse::Malformed) {
     return refuse(descriptor, quoted(value) + " is not a decimal integer", error);
   }
   constexpr int64_t kMin = std::numeric_limits<Int>::min();
   constexpr int64_t kMax = std::numeric_limits<Int>::max();
-  if (outOfRange || *parsed < kMin || *parsed > kMax) {
+  if (result == text::IntegerParse::OutOfRange || parsed < kMin || parsed > kMax) {
     return refuse(descriptor,
                   quoted(value) + " is outside the " + width + " range " + std::to_string(kMin) +
                       ".." + std::to_string(kMax),
                   error);
   }
-  const Int narrowed = static_cast<Int>(*parsed);
+  const Int narrowed = static_cast<Int>(parsed);
   std::memcpy(storage, &narrowed, sizeof narrowed);
   return true;
 }
@@ -103,11 +81,10 @@ bool fillChoice(void* storage, std::string_view descriptor, std::string_view val
   for (size_t i = 0; i < choices.size() && !index; ++i) {
     if (choices[i] == value) index = i;
   }
-  if (!index && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-    uint64_t number = 0;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-    if (ec == std::errc() && ptr == end && number < choices.size()) index = number;
+  uint64_t number = 0;
+  if (!index && text::parseInteger(value, &number) == text::IntegerParse::Ok &&
+      number < choices.size()) {
+    index = number;
   }
   if (!index) {
     std::string names;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <utility>
+
+#include "text/ascii_case.h"
+#include "text/integers.h"
 
 namespace lindec::synth {
 
@@ -26,16 +30,7 @@ enum LineKind : unsigned {
   kBytesLine = 1u << 2,
 };
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool hasHexPrefix(std::string_view text) {
-  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
+using text::hasHexPrefix;
 
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -43,14 +38,7 @@ bool isHexDigit(char c) {
 
 // Decimal, or hexadecimal after 0x; nothing else may follow.
 bool parseCount(std::string_view text, uint64_t* value) {
-  int base = 10;
-  if (hasHexPrefix(text)) {
-    text.remove_prefix(2);
-    base = kHexBase;
-  }
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, base);
-  return ec == std::errc() && end == text.data() + text.size();
+  return text::parseDecimalOrHex(text, value) == text::IntegerParse::Ok;
 }
 
 // A decimal that may have a fraction, or a whole number in hex.
@@ -72,8 +60,10 @@ bool parseDataByte(std::string_view text, uint8_t* value) {
   if (hasHexPrefix(text)) {
     if (!parseCount(text, &parsed) || parsed > kMaxByte) return false;
   } else {
-    if (text.size() != kByteDigits || !isHexDigit(text[0]) || !isHexDigit(text[1])) return false;
-    std::from_chars(text.data(), text.data() + text.size(), parsed, kHexBase);
+    if (text.size() != kByteDigits ||
+        text::parseInteger(text, &parsed, kHexBase) != text::IntegerParse::Ok) {
+      return false;
+    }
   }
   *value = static_cast<uint8_t>(parsed);
   return true;
@@ -185,17 +175,48 @@ struct FaultLine {
 using FaultParser = bool (*)(const LineContext&, std::string_view word, std::string_view value,
                              FaultLine*);
 
+// Appends the fault's words, each after a space, when `faults` has it.
+using FaultWriter = void (*)(std::string_view key, const FrameFaults& faults, std::string* out);
+
+// One fault word: how it is read and how it is written back, so that the
+// two cannot drift apart.
 struct FaultRule {
   std::string_view key;
   unsigned lines;   // LineKind bits
   bool takesValue;  // key=value, else a bare word
   bool repeatable;  // several may appear, each different
   FaultParser parse;
+  FaultWriter write;  // null for the checksum model words, written with the data
 };
+
+// The shortest text that reads back as exactly `value`.
+std::string numberText(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string rateText(const RateChange& rate) {
+  if (rate.kind == RateChange::Kind::Absolute) return numberText(rate.value);
+  return (rate.value >= 0 ? "+" : "") + numberText(rate.value) + "%";
+}
+
+void appendWord(std::string_view key, std::string_view value, std::string* out) {
+  out->append(" ").append(key).append("=").append(value);
+}
+
+template <typename T>
+void writeOptionalCount(std::string_view key, const std::optional<T>& value, std::string* out) {
+  if (value) appendWord(key, std::to_string(*value), out);
+}
+
+void writeBitsIfNot(std::string_view key, double bits, double plain, std::string* out) {
+  if (bits != plain) appendWord(key, numberText(bits), out);
+}
 
 bool parseParity(const LineContext& at, std::string_view word, std::string_view value,
                  FaultLine* line) {
-  const std::string how = lowered(value);
+  const std::string how = text::loweredAscii(value);
   if (how == "bad") {
     line->faults->pidFlip = kParity0Mask | kParity1Mask;
   } else if (how == "p0") {
@@ -254,7 +275,7 @@ bool parseEnhanced(const LineContext&, std::string_view, std::string_view, Fault
 bool parseStop(const LineContext& at, std::string_view word, std::string_view value,
                FaultLine* line) {
   constexpr std::string_view kDominantAt = "dominant@";
-  const std::string how = lowered(value);
+  const std::string how = text::loweredAscii(value);
   if (!how.starts_with(kDominantAt)) {
     return at.fail("unknown fault " + quoted(word) +
                    " (stop=dominant@K, stop=dominant@pid or stop=dominant@checksum)");
@@ -344,26 +365,86 @@ bool parseGlitch(const LineContext& at, std::string_view word, std::string_view 
   return true;
 }
 
+void writeParity(std::string_view key, const FrameFaults& f, std::string* out) {
+  if (f.pidFlip == 0) return;
+  appendWord(key, f.pidFlip == kParity0Mask ? "p0" : f.pidFlip == kParity1Mask ? "p1" : "bad", out);
+}
+
+void writeSync(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeOptionalCount(key, f.sync, out);
+}
+
+void writeChecksum(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeOptionalCount(key, f.checksum, out);
+}
+
+void writeTruncate(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeOptionalCount(key, f.truncate, out);
+}
+
+void writeNoChecksum(std::string_view key, const FrameFaults& f, std::string* out) {
+  if (f.noChecksum) out->append(" ").append(key);
+}
+
+void writeStops(std::string_view key, const FrameFaults& f, std::string* out) {
+  for (const int stop : f.dominantStops)
+    appendWord(key, "dominant@" + (stop == kPidByte ? std::string("pid") : std::to_string(stop)),
+               out);
+}
+
+void writeBreak(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeBitsIfNot(key, f.breakBits, kBreakBits, out);
+}
+
+void writeDelimiter(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeBitsIfNot(key, f.delimiterBits, kBreakDelimiterBits, out);
+}
+
+void writeSpace(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeBitsIfNot(key, f.responseSpaceBits, 0, out);
+}
+
+void writeInterByte(std::string_view key, const FrameFaults& f, std::string* out) {
+  writeBitsIfNot(key, f.interByteBits, 0, out);
+}
+
+void writeGlitches(std::string_view key, const FrameFaults& f, std::string* out) {
+  for (const GlitchSpec& g : f.glitches)
+    appendWord(key, numberText(g.positionBits) + ":" + std::to_string(g.widthNs), out);
+}
+
+void writeBaud(std::string_view key, const FrameFaults& f, std::string* out) {
+  if (f.baud) appendWord(key, rateText(*f.baud), out);
+}
+
+void writeResponseBaud(std::string_view key, const FrameFaults& f, std::string* out) {
+  if (f.responseBaud) appendWord(key, rateText(*f.responseBaud), out);
+}
+
+void writeGap(std::string_view key, const FrameFaults& f, std::string* out) {
+  if (f.gapBits) appendWord(key, numberText(*f.gapBits), out);
+}
+
 constexpr unsigned kAnyLine = kFrameLine | kHeaderLine | kBytesLine;
 constexpr unsigned kFramed = kFrameLine | kHeaderLine;
 
 constexpr FaultRule kFaultRules[] = {
-    {"parity", kFramed, true, false, parseParity},
-    {"sync", kFramed, true, false, parseSync},
-    {"checksum", kFrameLine, true, false, parseChecksum},
-    {"truncate", kFrameLine, true, false, parseTruncate},
-    {"nochecksum", kFrameLine, false, false, parseNoChecksum},
-    {"classic", kFrameLine, false, false, parseClassic},
-    {"enhanced", kFrameLine, false, false, parseEnhanced},
-    {"stop", kAnyLine, true, true, parseStop},
-    {"break", kFramed, true, false, parseBreak},
-    {"delimiter", kFramed, true, false, parseDelimiter},
-    {"space", kFrameLine, true, false, parseSpace},
-    {"interbyte", kFrameLine | kBytesLine, true, false, parseInterByte},
-    {"glitch", kAnyLine, true, true, parseGlitch},
-    {"baud", kAnyLine, true, false, parseBaud},
-    {"responsebaud", kFrameLine, true, false, parseResponseBaud},
-    {"gap", kAnyLine, true, false, parseGap},
+    {"parity", kFramed, true, false, parseParity, writeParity},
+    {"sync", kFramed, true, false, parseSync, writeSync},
+    {"checksum", kFrameLine, true, false, parseChecksum, writeChecksum},
+    {"truncate", kFrameLine, true, false, parseTruncate, writeTruncate},
+    {"nochecksum", kFrameLine, false, false, parseNoChecksum, writeNoChecksum},
+    {"classic", kFrameLine, false, false, parseClassic, nullptr},
+    {"enhanced", kFrameLine, false, false, parseEnhanced, nullptr},
+    {"stop", kAnyLine, true, true, parseStop, writeStops},
+    {"break", kFramed, true, false, parseBreak, writeBreak},
+    {"delimiter", kFramed, true, false, parseDelimiter, writeDelimiter},
+    {"space", kFrameLine, true, false, parseSpace, writeSpace},
+    {"interbyte", kFrameLine | kBytesLine, true, false, parseInterByte, writeInterByte},
+    {"glitch", kAnyLine, true, true, parseGlitch, writeGlitches},
+    {"baud", kAnyLine, true, false, parseBaud, writeBaud},
+    {"responsebaud", kFrameLine, true, false, parseResponseBaud, writeResponseBaud},
+    {"gap", kAnyLine, true, false, parseGap, writeGap},
 };
 
 // Faults that cannot both be on one line.
@@ -388,7 +469,7 @@ const char* lineName(LineKind kind) {
 
 bool parseFault(const LineContext& at, std::string_view word, FaultLine* line) {
   const size_t equals = word.find('=');
-  const std::string key = lowered(word.substr(0, equals));
+  const std::string key = text::loweredAscii(word.substr(0, equals));
   const std::string_view value =
       equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
   const auto rule = std::find_if(std::begin(kFaultRules), std::end(kFaultRules),
@@ -608,6 +689,24 @@ constexpr std::pair<std::string_view, LineParser> kKeywords[] = {
     {"bytes", parseBytes},
 };
 
+std::string faultsText(const FrameFaults& faults) {
+  std::string out;
+  for (const FaultRule& rule : kFaultRules) {
+    if (rule.write != nullptr) rule.write(rule.key, faults, &out);
+  }
+  return out;
+}
+
+std::string bytesText(const std::vector<uint8_t>& data) {
+  std::string out;
+  for (const uint8_t b : data) {
+    char text[4];
+    std::snprintf(text, sizeof text, " %02X", b);
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace
 
 ChecksumModel defaultChecksumModel(uint8_t id) {
@@ -616,6 +715,30 @@ ChecksumModel defaultChecksumModel(uint8_t id) {
 
 double RateChange::applyTo(double scriptBaud) const {
   return kind == Kind::Absolute ? value : scriptBaud * (1 + value / kPercent);
+}
+
+std::string writeFrameScript(const FrameScript& script) {
+  std::string out;
+  for (const ScriptItem& item : script.items) {
+    if (const auto* baud = std::get_if<BaudItem>(&item.what)) {
+      out += "baud " + numberText(baud->baud);
+    } else if (const auto* gap = std::get_if<GapItem>(&item.what)) {
+      out += "gap " + numberText(gap->bits);
+    } else if (const auto* level = std::get_if<LevelItem>(&item.what)) {
+      out += (level->level == kDominant ? "dominant " : "idle ") + numberText(level->bits);
+    } else if (const auto* frame = std::get_if<FrameItem>(&item.what)) {
+      out += (frame->hasResponse ? "frame " : "header ") + std::to_string(frame->id);
+      if (frame->hasResponse) {
+        out += bytesText(frame->data);
+        out += frame->model == ChecksumModel::Classic ? " classic" : " enhanced";
+      }
+      out += faultsText(frame->faults);
+    } else if (const auto* line = std::get_if<BytesItem>(&item.what)) {
+      out += "bytes" + bytesText(line->data) + faultsText(line->faults);
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScript* out,
@@ -632,7 +755,7 @@ bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScr
     const std::vector<std::string_view> words = splitWords(lineText);
     if (words.empty()) continue;
     const LineContext at{fileName, lineNumber, error, checksumRule};
-    const std::string keyword = lowered(words.front());
+    const std::string keyword = text::loweredAscii(words.front());
     const auto entry = std::find_if(std::begin(kKeywords), std::end(kKeywords),
                                     [&](const auto& k) { return k.first == keyword; });
     if (entry == std::end(kKeywords)) return at.fail("unknown keyword " + quoted(words.front()));

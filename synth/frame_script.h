@@ -138,4 +138,10 @@ struct FrameScript {
 bool parseFrameScript(std::string_view text, std::string_view fileName, FrameScript* out,
                       std::string* error, const ChecksumRule& checksumRule = defaultChecksumModel);
 
+// The script in the same language, one item a line, every frame with its
+// checksum model named and numbers as the shortest text that reads back
+// exactly: parsing the text gives the same items (their line numbers
+// aside). Faults are written with the words the parser reads.
+std::string writeFrameScript(const FrameScript& script);
+
 }  // namespace lindec::synth

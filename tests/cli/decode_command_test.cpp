@@ -20,6 +20,7 @@
 #include "lindec/records.h"
 #include "synth/waveform_builder.h"
 #include "tests/cli/run_lindec.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -31,16 +32,8 @@ constexpr double kBit19200 = 1e9 / 19200;
 
 class DecodeCommand : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("lindec-decode-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& content) {
-    std::string path = (dir_ / name).string();
+    std::string path = (dir_.path() / name).string();
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
@@ -55,7 +48,7 @@ class DecodeCommand : public testing::Test {
   }
 
   std::string writeTraffic(const std::string& name) {
-    std::string path = (dir_ / name).string();
+    std::string path = (dir_.path() / name).string();
     std::string error;
     bool written = false;
     if (name.ends_with(".vcd")) written = capture::writeVcd(path, traffic(), "lin", &error);
@@ -73,7 +66,7 @@ class DecodeCommand : public testing::Test {
     return lines;
   }
 
-  fs::path dir_;
+  test_helpers::ScratchDir dir_;
 };
 
 struct BadInput {
@@ -353,7 +346,7 @@ TEST_F(DecodeCommand, JsonLinesCarryTheFramesOfLayerTwo) {
 // the command ends with 130.
 TEST_F(DecodeCommand, InterruptStopsTheRunningLayer) {
   std::string capture = writeTraffic("t.vcd");
-  const fs::path started = dir_ / "layer-started";
+  const fs::path started = dir_.path() / "layer-started";
   setenv("LINDEC_TEST_STARTED_FILE", started.c_str(), 1);
   CommandResult result =
       runLindec({"decode", capture, "--plugin", LINDEC_WAITING_PLUGIN}, [&](pid_t pid) {

@@ -19,6 +19,8 @@
 #include "lindec/records.h"
 #include "tests/cli/capture_listing.h"
 #include "tests/cli/loaded_decoder.h"
+#include "tests/helpers/ldf_text.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -50,9 +52,9 @@ std::string ldfFromListing(const std::vector<ListedFrame>& frames) {
     }
     layout += " }\n";
   }
-  return "LIN_description_file;\nLIN_protocol_version = \"2.1\";\nLIN_language_version = \"2.1\";\n"
-         "LIN_speed = 19.2 kbps;\nNodes { Master: Master, 5 ms, 0.1 ms; Slaves: Slave; }\n"
-         "Signals {\n" +
+  return test_helpers::ldfWithPreamble(
+             "Nodes { Master: Master, 5 ms, 0.1 ms; Slaves: Slave; }\n"
+             "Signals {\n") +
          signals + "}\nFrames {\n" + layout +
          "}\n"
          "Node_attributes { Slave { LIN_protocol = \"2.1\"; configured_NAD = 0x01; } }\n"
@@ -79,12 +81,11 @@ TEST_P(RealCaptureLayers, DecodesAsTheListingAtEveryLayer) {
   ASSERT_FALSE(listed.empty());
 
   std::string ldf;
+  const test_helpers::ScratchDir dir;
   if (GetParam().ldf != nullptr) {
     ldf = std::string(LINDEC_SOURCE_DIR "/tests/fixtures/ldf/") + GetParam().ldf;
   } else {
-    ldf =
-        (fs::temp_directory_path() / (std::string("lindec_") + GetParam().name + ".ldf")).string();
-    std::ofstream(ldf) << ldfFromListing(listed);
+    ldf = dir.write(std::string(GetParam().name) + ".ldf", ldfFromListing(listed));
   }
   LoadedDecoder decoder;
   decoder.host.options().set("<ldf>", ldf);

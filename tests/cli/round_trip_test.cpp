@@ -14,6 +14,7 @@
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
 #include "tests/cli/loaded_decoder.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::cli {
 namespace {
@@ -38,13 +39,11 @@ TEST_P(RoundTrip, DecodesExactlyTheBreaksAndBytesWritten) {
   ASSERT_TRUE(synth::renderScript(synth::FrameScript{}, options, &rendered, &error)) << error;
 
   const uint64_t samplerate = static_cast<uint64_t>(density.baud) * density.samplesPerBit;
-  fs::path path = fs::temp_directory_path() / ("lindec-round-trip-" + std::to_string(getpid()) +
-                                               "-" + std::to_string(samplerate) + ".sr");
-  ASSERT_TRUE(capture::writeSigrok(path.string(), rendered.transitions, samplerate, &error))
-      << error;
+  const test_helpers::ScratchDir dir;
+  const std::string path = dir.file("round-trip.sr");
+  ASSERT_TRUE(capture::writeSigrok(path, rendered.transitions, samplerate, &error)) << error;
   capture::Capture capture;
-  ASSERT_TRUE(capture::readCapture(path.string(), {}, &capture, &error)) << error;
-  fs::remove(path);
+  ASSERT_TRUE(capture::readCapture(path, {}, &capture, &error)) << error;
 
   LoadedDecoder decoder;
   decoder.decode(capture);

@@ -17,20 +17,18 @@
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
 #include "tests/frame/frame_bytes.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec {
 
 class DecodePass {
  public:
-  // Writes `text` to a file of the running test's name in the temporary
-  // folder and returns its path.
+  // Writes `text` to a file of the running test's name in a scratch
+  // directory of the test program and returns its path.
   static std::string writeLdf(const std::string& text) {
+    static const test_helpers::ScratchDir dir;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        (std::string("lindec_frame_") + test->test_suite_name() + "_" + test->name() + ".ldf");
-    std::ofstream(path) << text;
-    return path.string();
+    return dir.write(std::string(test->test_suite_name()) + "_" + test->name() + ".ldf", text);
   }
 
   // Runs every registered layer over `transitions` with `ldfPath` as the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/frame/layer2_fixture.h"
+#include "tests/helpers/allocation_sweep.h"
 
 namespace lindec {
 namespace {
@@ -28,40 +29,34 @@ class MemoryFaultsTest : public Layer2Test {
     return script;
   }
 
-  // Runs with a fault from the k-th allocation of the run on (or at that
-  // one only), k = 1, 2, ... until a run makes fewer than k allocations.
-  void sweep(bool everyCallFromK) {
+  // Runs with a fault at the k-th allocation of the run (or from it on),
+  // k = 1, 2, ... until a run makes fewer than k allocations.
+  void sweep(test_helpers::FaultMode mode) {
     const Layer1Script script = traffic();
     const Layer2Run clean = run(script);
     ASSERT_EQ(clean.result, 6);
-    for (uint64_t k = 1;; ++k) {
-      const uint64_t base = host_.arena().allocations();
-      if (everyCallFromK) {
-        host_.arena().failFrom(base + k);
-      } else {
-        host_.arena().failAllocation(base + k);
-      }
-      const Layer2Run out = run(script);
-      host_.arena().clearFaults();
-      if (host_.arena().allocations() - base < k) {
-        // The fault was never reached: the run is the clean one.
-        ASSERT_EQ(out.result, clean.result);
-        for (size_t i = 0; i < out.records.size(); ++i)
-          EXPECT_EQ(dataOf(out.records[i]), dataOf(clean.records[i]));
-        EXPECT_GT(k, 4u) << "the traffic should allocate at least four times";
-        return;
-      }
-      EXPECT_EQ(out.result, -2) << "fault at allocation " << k;
-    }
+    const uint64_t runs = test_helpers::sweepAllocationFaults(
+        host_.arena(), mode, [&](uint64_t) { return run(script); },
+        [&](const Layer2Run& out, bool reached, uint64_t k) {
+          if (reached) {
+            EXPECT_EQ(out.result, -2) << "fault at allocation " << k;
+            return;
+          }
+          // The fault was never reached: the run is the clean one.
+          ASSERT_EQ(out.result, clean.result);
+          for (size_t i = 0; i < out.records.size(); ++i)
+            EXPECT_EQ(dataOf(out.records[i]), dataOf(clean.records[i]));
+        });
+    EXPECT_GT(runs, 4u) << "the traffic should allocate at least four times";
   }
 };
 
 TEST_F(MemoryFaultsTest, FailingOnlyOneAllocationEndsTheRunWithMinusTwo) {
-  sweep(false);
+  sweep(test_helpers::FaultMode::Once);
 }
 
 TEST_F(MemoryFaultsTest, FailingEveryAllocationFromOneOnEndsTheRunWithMinusTwo) {
-  sweep(true);
+  sweep(test_helpers::FaultMode::FromThenOn);
 }
 
 }  // namespace

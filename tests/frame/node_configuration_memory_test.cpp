@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tests/frame/node_config_fixture.h"
+#include "tests/helpers/allocation_sweep.h"
 
 namespace lindec {
 namespace {
@@ -44,21 +45,19 @@ class NodeConfigMemoryTest : public NodeConfigTest {
 // identifier list and the second text. Failing any one ends the run.
 TEST_F(NodeConfigMemoryTest, EachFailedAllocationEndsTheRunWithMinusTwo) {
   const Layer1Script script = exchanges();
-  for (uint64_t k = 1;; ++k) {
-    freshDatabase();
-    const uint64_t base = host_.arena().allocations();
-    host_.arena().failAllocation(base + k);
-    const Layer2Run out = run(script);
-    host_.arena().clearFaults();
-    if (host_.arena().allocations() - base < k) {
-      ASSERT_EQ(out.result, 4);
-      EXPECT_EQ(textOf(out.records[1]), "'Door' <- 0x05 (NAD)");
-      EXPECT_EQ(textOf(out.records[3]), "'X' <- 0x00  (IDs)");
-      EXPECT_GE(k, 7u) << "the sweep should reach all six allocations";
-      return;
-    }
-    EXPECT_EQ(out.result, -2) << "fault at allocation " << k;
-  }
+  const uint64_t runs = test_helpers::sweepAllocationFaults(
+      host_.arena(), test_helpers::FaultMode::Once, [&] { freshDatabase(); },
+      [&](uint64_t) { return run(script); },
+      [&](const Layer2Run& out, bool reached, uint64_t k) {
+        if (reached) {
+          EXPECT_EQ(out.result, -2) << "fault at allocation " << k;
+          return;
+        }
+        ASSERT_EQ(out.result, 4);
+        EXPECT_EQ(textOf(out.records[1]), "'Door' <- 0x05 (NAD)");
+        EXPECT_EQ(textOf(out.records[3]), "'X' <- 0x00  (IDs)");
+      });
+  EXPECT_GE(runs, 7u) << "the sweep should reach all six allocations";
 }
 
 }  // namespace

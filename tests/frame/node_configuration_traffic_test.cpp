@@ -11,16 +11,12 @@
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
 #include "tests/frame/decode_pass_fixture.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec {
 namespace {
 
-constexpr const char* kLdf = R"(
-LIN_description_file;
-LIN_protocol_version = "2.1";
-LIN_language_version = "2.1";
-LIN_speed = 19.2 kbps;
-Nodes {
+const std::string kLdf = test_helpers::ldfWithPreamble(R"(Nodes {
   Master: Body, 10 ms, 0.1 ms;
   Slaves: Door;
 }
@@ -55,7 +51,7 @@ Node_attributes {
     configurable_frames { DoorStatus; }
   }
 }
-)";
+)");
 
 // Door goes from NAD 0x10 to 0x05, then DoorStatus from 0x20 to 0x28
 // (protected identifier 0xA8), through requests to the new NAD.

@@ -9,6 +9,7 @@
 #include "synth/lin_math.h"
 #include "synth/waveform_builder.h"
 #include "tests/frame/decode_pass_fixture.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec {
 namespace {
@@ -18,42 +19,7 @@ using synth::StopBit;
 
 constexpr double kBitTime = 1e9 / 19200;
 
-// Modern speaks LIN 2.1 and Legacy LIN 1.3: the link pass gives the frame
-// that Legacy subscribes to the classic checksum.
-constexpr const char* kLdf = R"(
-LIN_description_file;
-LIN_protocol_version = "2.1";
-LIN_language_version = "2.1";
-LIN_speed = 19.2 kbps;
-Nodes {
-  Master: Body, 10 ms, 0.1 ms;
-  Slaves: Modern, Legacy;
-}
-Signals {
-  Command: 16, 0, Body, Modern;
-  OldCommand: 8, 0, Body, Legacy;
-  Answer: 24, 0, Modern, Body;
-}
-Diagnostic_signals {
-  MasterReqB0: 8, 0; MasterReqB1: 8, 0; MasterReqB2: 8, 0; MasterReqB3: 8, 0;
-  MasterReqB4: 8, 0; MasterReqB5: 8, 0; MasterReqB6: 8, 0; MasterReqB7: 8, 0;
-}
-Frames {
-  ModernCommand: 0x10, Body, 2 { Command, 0; }
-  LegacyCommand: 0x11, Body, 1 { OldCommand, 0; }
-  ModernAnswer: 0x20, Modern, 3 { Answer, 0; }
-}
-Diagnostic_frames {
-  MasterReq: 0x3C {
-    MasterReqB0, 0; MasterReqB1, 8; MasterReqB2, 16; MasterReqB3, 24;
-    MasterReqB4, 32; MasterReqB5, 40; MasterReqB6, 48; MasterReqB7, 56;
-  }
-}
-Node_attributes {
-  Modern { LIN_protocol = "2.1"; }
-  Legacy { LIN_protocol = "1.3"; }
-}
-)";
+using test_helpers::kModernLegacyLdf;
 
 struct Expected {
   uint8_t id;
@@ -81,7 +47,8 @@ TEST(SynthesizedTrafficTest, FramesDecodeWithTheChecksumModelTheFileGives) {
 
   DecodePass pass;
   std::string error;
-  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kLdf), wave.finish(4), 200, &error)) << error;
+  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kModernLegacyLdf), wave.finish(4), 200, &error))
+      << error;
   const std::vector<Layer2Record> records = pass.layer2();
   const Expected expected[] = {
       {0x10, 0, {0x01, 0x02}, "ID: 0x10 (UF), 0x01, 0x02"},

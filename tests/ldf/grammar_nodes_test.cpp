@@ -12,6 +12,7 @@
 #include "ldf/database.h"
 #include "ldf/database_lookup.h"
 #include "ldf/parser.h"
+#include "tests/helpers/allocation_sweep.h"
 #include "tests/ldf/reader_test_support.h"
 
 namespace lindec {
@@ -590,32 +591,26 @@ TEST_F(NodesGrammarTest, ExhaustedMemoryEndsTheParseAtEveryAllocation) {
       "  configurable_frames { F1; F2; F3; F4; F5; F6; F7; }\n"
       "} }\n"
       "composite { configuration C { S2 { L1, L2; } } }\n";
-  for (bool fromThenOn : {false, true}) {
-    bool reached = true;
-    for (uint64_t n = 0; reached && n < 1000; ++n) {
-      SCOPED_TRACE(testing::Message() << "allocation " << n << (fromThenOn ? " on" : " once"));
-      closeReader(&reader_);
-      ASSERT_EQ(initDatabase(&database_, ownerOf(&decoder_), "C"), 1);
-      ASSERT_EQ(openText(text), 1);
-      uint64_t fault = host_.arena().allocations() + 1 + n;
-      if (fromThenOn) {
-        host_.arena().failFrom(fault);
-      } else {
-        host_.arena().failAllocation(fault);
-      }
-      int result = parseLdf(&reader_, &database_);
-      reached = host_.arena().allocations() >= fault;
-      host_.arena().clearFaults();
-      if (reached) {
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(reader_.status, ReaderStatus::DataMemory);
-      } else {
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(configurableFrames(node("S1")).size(), 7u);
-        EXPECT_EQ(node("L2")->state, Logical);
-      }
-    }
-    EXPECT_FALSE(reached) << "the parse never completed";
+  for (const auto mode : {test_helpers::FaultMode::Once, test_helpers::FaultMode::FromThenOn}) {
+    test_helpers::sweepAllocationFaults(
+        host_.arena(), mode,
+        [&] {
+          closeReader(&reader_);
+          EXPECT_EQ(initDatabase(&database_, ownerOf(&decoder_), "C"), 1);
+          EXPECT_EQ(openText(text), 1);
+        },
+        [&](uint64_t) { return parseLdf(&reader_, &database_); },
+        [&](int result, bool reached, uint64_t k) {
+          SCOPED_TRACE(testing::Message() << "allocation " << k);
+          if (reached) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(reader_.status, ReaderStatus::DataMemory);
+          } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(configurableFrames(node("S1")).size(), 7u);
+            EXPECT_EQ(node("L2")->state, Logical);
+          }
+        });
   }
 }
 

@@ -14,37 +14,11 @@
 #include "instance/lin_decoder.h"
 #include "ldf/reader.h"
 #include "ldf/tokenizer.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec::testing_support {
 
-// A directory of its own under the system's temporary directory, removed
-// with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lindec_ldf_XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `content` byte for byte and returns the file's path.
-  std::string write(const std::string& name, const std::string& content) const {
-    std::filesystem::path file = path_ / name;
-    std::filesystem::create_directories(file.parent_path());
-    FILE* stream = std::fopen(file.c_str(), "wb");
-    EXPECT_NE(stream, nullptr) << file;
-    if (stream == nullptr) return file.string();
-    std::fwrite(content.data(), 1, content.size(), stream);
-    std::fclose(stream);
-    return file.string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using test_helpers::ScratchDir;
 
 // One token as the tests compare it.
 struct TokenValue {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/database_json.h"
+#include "decoder_access/ldf_load.h"
 #include "host/host.h"
-#include "instance/lin_decoder.h"
 
 namespace lindec {
 namespace {
@@ -32,17 +32,13 @@ struct Loaded {
 
 Loaded load(const fs::path& path) {
   host::Host host;
-  auto* decoder = static_cast<LinDecoder*>(host.arena().allocate(sizeof(LinDecoder)));
+  const cli::LdfLoad load = cli::loadLdfFile(host, path.string(), "");
   Loaded loaded;
-  if (decoder == nullptr || !initDecoder(decoder, host.proto())) return loaded;
-  std::string name = path.string();
-  if (name.size() >= sizeof decoder->ldf) return loaded;
-  std::copy(name.begin(), name.end(), decoder->ldf);
-  decoder->ldf[name.size()] = '\0';
-  loaded.ok = loadLdf(decoder, &loaded.status) == 1;
+  loaded.ok = load.result == cli::LdfLoadResult::Loaded;
+  loaded.status = load.status;
   loaded.log = host.log();
-  if (decoder->database) {
-    loaded.database = json::parse(cli::databaseJson(*decoder->database, loaded.status, loaded.log));
+  if (load.database() != nullptr) {
+    loaded.database = json::parse(cli::databaseJson(*load.database(), loaded.status, loaded.log));
   }
   return loaded;
 }

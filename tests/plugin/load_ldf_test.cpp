@@ -15,6 +15,7 @@
 #include "ldf/database.h"
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
+#include "tests/helpers/scratch_dir.h"
 
 namespace lindec {
 namespace {
@@ -25,18 +26,8 @@ const std::string kStartLine = "LDFParser: start parsing...  [version 0.1 (17. S
 
 class LoadLdfTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lindec-load-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    return path;
+    return dir_.write(name, text);
   }
 
   // Creates the instance with these options and runs layer 1 once over an
@@ -58,7 +49,7 @@ class LoadLdfTest : public testing::Test {
   host::Host host_;
   host::TransitionSource idle_{std::vector<host::Transition>{{0, 1}, {1000, 1}}};
   bool created_ = false;
-  fs::path dir_;
+  test_helpers::ScratchDir dir_;
 };
 
 TEST_F(LoadLdfTest, AGoodFileLogsTheStartAndTheEndOfFile) {
@@ -73,7 +64,7 @@ TEST_F(LoadLdfTest, AGoodFileLogsTheStartAndTheEndOfFile) {
 }
 
 TEST_F(LoadLdfTest, AMissingFileFailsTheRun) {
-  std::string path = (dir_ / "missing.ldf").string();
+  std::string path = dir_.file("missing.ldf");
   EXPECT_EQ(runLayer1(path), -2);
   EXPECT_EQ(host_.log(), (std::vector<std::string>{
                              kStartLine,

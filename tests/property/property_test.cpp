@@ -2,7 +2,6 @@
 // and compared with the script that made it. `make soak` runs the same
 // check on new seeds for as long as it is given.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "tests/helpers/scratch_dir.h"
 #include "tests/property/random_traffic.h"
 #include "tests/property/traffic_checker.h"
 
@@ -20,11 +20,9 @@ constexpr uint64_t kFirstSeed = 1;
 constexpr uint64_t kSeeds = 500;
 
 std::string ldfPath() {
+  static const test_helpers::ScratchDir dir;
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  return (std::filesystem::temp_directory_path() /
-          (std::string("lindec_property_") + std::to_string(getpid()) + "_" + test->name() +
-           ".ldf"))
-      .string();
+  return dir.file(std::string(test->name()) + ".ldf");
 }
 
 // What the diagnostic frame of `plan` adds to the transport traffic.

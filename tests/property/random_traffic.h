@@ -108,7 +108,8 @@ struct TrafficCase {
 // The same seed gives the same case on every machine.
 TrafficCase drawTrafficCase(uint64_t seed);
 
-// The script in the frame-script language, for `lindec synth`: a failing
+// The script in the frame-script language, for `lindec synth`, after a
+// comment giving the command that renders it as the case samples it: a failing
 // case can then be rendered, decoded and looked at with the command.
 std::string scriptText(const TrafficCase& traffic);
 

@@ -8,6 +8,7 @@
 #include "synth/lin_math.h"
 #include "synth/waveform_builder.h"
 #include "tests/frame/decode_pass_fixture.h"
+#include "tests/helpers/ldf_text.h"
 
 namespace lindec {
 namespace {
@@ -16,12 +17,7 @@ using synth::ChecksumModel;
 
 constexpr double kBitTime = 1e9 / 19200;
 
-constexpr const char* kLdf = R"(
-LIN_description_file;
-LIN_protocol_version = "2.1";
-LIN_language_version = "2.1";
-LIN_speed = 19.2 kbps;
-Nodes {
+const std::string kLdf = test_helpers::ldfWithPreamble(R"(Nodes {
   Master: Body, 10 ms, 0.1 ms;
   Slaves: Door;
 }
@@ -61,7 +57,7 @@ Signal_representation {
   Volts: Voltage;
   Flag: Open;
 }
-)";
+)");
 
 TEST(SignalPassTest, DecodesSignalsEventTriggeredFramesAndSleep) {
   synth::WaveformBuilder wave(kBitTime);

@@ -15,6 +15,7 @@
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
 #include "tests/frame/decode_pass_fixture.h"
+#include "tests/helpers/ldf_text.h"
 #include "tests/synth/transition_checks.h"
 
 namespace lindec::cli {
@@ -221,12 +222,7 @@ TEST(SynthCommand, HelpGoesToStandardOutput) {
 // leaves bits no signal covers (ModernButton its whole first byte); an
 // event-triggered and a diagnostic frame are there to be left out of
 // random traffic.
-constexpr const char* kClusterLdf = R"(
-LIN_description_file;
-LIN_protocol_version = "2.1";
-LIN_language_version = "2.1";
-LIN_speed = 19.2 kbps;
-Nodes {
+const std::string kClusterLdf = test_helpers::ldfWithPreamble(R"(Nodes {
   Master: Body, 10 ms, 0.1 ms;
   Slaves: Modern, Legacy;
 }
@@ -260,7 +256,7 @@ Node_attributes {
   Modern { LIN_protocol = "2.1"; }
   Legacy { LIN_protocol = "1.3"; }
 }
-)";
+)");
 
 // The bits of each unconditional frame of kClusterLdf that a signal covers.
 const std::map<uint8_t, std::vector<uint8_t>> kClusterSignalBits = {
@@ -270,9 +266,7 @@ const std::map<uint8_t, std::vector<uint8_t>> kClusterSignalBits = {
     {0x21, {0x00, 0xFF}},
 };
 
-constexpr const char* kHeaderOnlyLdf =
-    "LIN_description_file;\nLIN_protocol_version = \"2.1\";\n"
-    "LIN_language_version = \"2.1\";\nLIN_speed = 19.2 kbps;\n";
+const std::string kHeaderOnlyLdf(test_helpers::kLdfPreamble);
 
 const std::string kBodyClusterLdf = LINDEC_SOURCE_DIR "/examples/body_cluster.ldf";
 
