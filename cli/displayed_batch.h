@@ -22,6 +22,10 @@ class DisplayedBatch {
     std::string_view text;
   };
 
+  // Which of the sink's runs to keep: its spans (runs of one style) or its
+  // pieces (one per style setting).
+  enum class Runs { Spans, Pieces };
+
   void clear() {
     text_.clear();
     spans_.clear();
@@ -30,7 +34,7 @@ class DisplayedBatch {
 
   // Runs the display (and, for `withLabel`, the label) function of `layer` on
   // `record`, keeping what they answer.
-  void add(host::Host& host, uint32_t layer, const void* record, bool withLabel,
+  void add(host::Host& host, uint32_t layer, const void* record, bool withLabel, Runs runs,
            host::TextSink* sink) {
     Record r;
     r.firstSpan = static_cast<uint32_t>(spans_.size());
@@ -39,7 +43,7 @@ class DisplayedBatch {
     r.labelEnd = text_.size();
     host.display(layer, record, sink);
     r.displayBegin = text_.size();
-    for (const host::TextSpan& span : sink->spans()) {
+    for (const host::TextSpan& span : runs == Runs::Spans ? sink->spans() : sink->pieces()) {
       spans_.push_back({span.style, text_.size(), span.text.size()});
       text_ += span.text;
     }

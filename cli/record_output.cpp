@@ -185,8 +185,8 @@ std::string formatSeconds(int64_t ns) {
 
 namespace {
 
-// Records formatted per task: enough to keep the lock on the display
-// functions short, few enough that the tasks ahead hold little memory.
+// Records formatted per task: enough that handing a run to a thread costs
+// little, few enough that the tasks ahead hold little memory.
 constexpr size_t kRecordsPerTask = 2048;
 constexpr size_t kTasksAheadPerThread = 2;
 
@@ -292,8 +292,10 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
   auto show = [&](size_t task, DisplayedBatch* shown) {
     const size_t end = std::min(lines.size(), (task + 1) * kRecordsPerTask);
     for (size_t i = task * kRecordsPerTask; i < end; ++i) {
+      // Pieces, not spans: the signals of an item are written in one style,
+      // and each one's piece begins with that style's setting.
       shown->add(host, lines[i].layer, lines[i].result->record(lines[i].index), lines[i].layer == 3,
-                 &sink);
+                 DisplayedBatch::Runs::Pieces, &sink);
     }
   };
   auto format = [&](size_t task, const DisplayedBatch& shown, std::string* text) {
@@ -316,7 +318,8 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       }
       shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
         // Each signal of an item starts in the signal-name style; on a line
-        // for people it also starts a new word.
+        // for people it also starts a new word ("Bit4: No encoding defined!"
+        // ends in none).
         if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
             text->size() > lineStart && text->back() != ' ') {
           *text += ' ';
@@ -372,7 +375,7 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
       const size_t end = std::min(count, (task + 1) * kRecordsPerTask);
       for (size_t i = task * kRecordsPerTask; i < end; ++i) {
         shown->add(host, result.layer, result.record(static_cast<int32_t>(i)), result.layer == 3,
-                   &sink);
+                   DisplayedBatch::Runs::Spans, &sink);
       }
     };
     auto format = [&](size_t task, const DisplayedBatch& shown, std::string* line) {

@@ -47,21 +47,32 @@ void Host::setSamples(const SampleSource* samples) {
   samples_ = samples != nullptr ? samples : &noSamples();
 }
 
-std::vector<TextSpan> Host::display(uint32_t layer, const void* record) {
-  TextSink sink;
-  display(layer, record, &sink);
-  return sink.spans();
-}
-
-void Host::display(uint32_t layer, const void* record, TextSink* sink) {
-  sink->clear();
+bool Host::runDisplay(uint32_t layer, const void* record, TextSink* sink) {
   const DisplayEntry* entry = nullptr;
   for (const DisplayEntry& candidate : displays_) {
     if (candidate.layer == layer) entry = &candidate;
   }
-  if (entry == nullptr || entry->display == nullptr) return;
+  if (entry == nullptr || entry->display == nullptr) return false;
   Record output{main_.proto, this, sink};
   entry->display(&output.proto, record, entry->context);
+  return true;
+}
+
+std::vector<TextSpan> Host::display(uint32_t layer, const void* record) {
+  TextSink sink;
+  if (!runDisplay(layer, record, &sink)) return {};
+  return sink.spans();
+}
+
+std::vector<TextSpan> Host::displayPieces(uint32_t layer, const void* record) {
+  TextSink sink;
+  if (!runDisplay(layer, record, &sink)) return {};
+  return sink.pieces();
+}
+
+void Host::display(uint32_t layer, const void* record, TextSink* sink) {
+  sink->clear();
+  runDisplay(layer, record, sink);
 }
 
 std::string Host::label(uint32_t layer, const void* record) {

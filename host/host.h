@@ -81,7 +81,11 @@ class Host {
   // several were) on a second record whose text slots write into a fresh
   // sink. Empty when the layer has no display function.
   std::vector<TextSpan> display(uint32_t layer, const void* record);
-  // The same into `sink`, cleared first: a writer of many records reuses one.
+  // The same text as the pieces the display wrote, one per style setting
+  // (TextSink::pieces).
+  std::vector<TextSpan> displayPieces(uint32_t layer, const void* record);
+  // The display into `sink`, cleared first, whose spans and pieces then hold
+  // it: a writer of many records reuses one sink.
   void display(uint32_t layer, const void* record, TextSink* sink);
   // The registered label function's text; empty when there is none or it
   // answers null.
@@ -115,6 +119,8 @@ class Host {
                                      uint32_t layer);
   static int32_t registerLabelSlot(ProtoHost* proto, LabelFn label, void* context, uint32_t layer);
   static void reservedSlot(ProtoHost* proto);
+  // Runs the display function of `layer` into `sink`; false when there is none.
+  bool runDisplay(uint32_t layer, const void* record, TextSink* sink);
   // Where text goes: the display sink, or one log line.
   static int32_t emit(ProtoHost* proto, std::string_view text);
 

@@ -15,6 +15,12 @@ void TextSink::write(std::string_view text) {
   } else {
     spans_.back().text.append(text);
   }
+  if (!pieceOpen_ || pieces_.empty()) {
+    pieces_.push_back(TextSpan{style_, std::string(text)});
+    pieceOpen_ = true;
+  } else {
+    pieces_.back().text.append(text);
+  }
 }
 
 std::string TextSink::plain() const {
@@ -26,7 +32,9 @@ std::string TextSink::plain() const {
 
 void TextSink::clear() {
   spans_.clear();
+  pieces_.clear();
   style_ = kInitialStyle;
+  pieceOpen_ = false;
 }
 
 }  // namespace lindec::host

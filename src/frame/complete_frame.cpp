@@ -30,6 +30,12 @@ int moveDataToArray(LinDecoder* decoder, FrameAssembler* assembler, Layer2Record
 // Incomplete, or the check of the frame's kind. 0 when memory ran out.
 int checkFrame(LinDecoder* decoder, FrameAssembler* assembler, Layer2Record* record) {
   const LdfFrame* frame = assembler->frame;
+  // Only a node whose signals changed answers an event-triggered header, so
+  // a header that no byte follows is an empty slot: complete as it is, with
+  // no response to check. A response that began and broke off is not.
+  if (frame->kind == EventTriggered && record->dataCount == 0 && assembler->checksumTaken == 0) {
+    return 1;
+  }
   if (record->dataCount < frame->length || assembler->checksumTaken == 0) {
     record->flags |= Incomplete;
     return 1;

@@ -11,8 +11,9 @@ struct LinDecoder;
 // data bytes in one host array when there are more than eight, and, for an
 // identified frame, the Incomplete flag or the check its kind asks for
 // (node-configuration tracking for a diagnostic frame, the associated-frame
-// check for an event-triggered one). Empties `overflow`. Returns 1, also
-// when no record is open; 0 when host memory ran out.
+// check for an event-triggered one; an event-triggered header that no
+// byte followed is an empty slot and needs neither). Empties `overflow`.
+// Returns 1, also when no record is open; 0 when host memory ran out.
 int completeFrame(LinDecoder* decoder, FrameAssembler* assembler);
 
 }  // namespace lindec

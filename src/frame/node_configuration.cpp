@@ -138,6 +138,9 @@ uint8_t classByPci(uint8_t pci) {
   }
 }
 
+bool isSingleFrame(uint8_t pci) {
+  return (pci >> kPciTypeShift) == kPciSingle;
+}
 bool addressesSlaves(uint8_t nad) {
   return nad != kSleepNad && nad != kFunctionalNad && nad <= kBroadcastNad;
 }
@@ -200,7 +203,12 @@ int trackNodeConfiguration(LinDecoder* decoder, FrameAssembler* assembler) {
   const uint8_t* d = frameData(*record);
   const uint8_t sid = d[kSidByte];
   const bool response = isPositiveRsid(sid) || isReadByIdRejection(d);
-  if (!addressesSlaves(d[kNadByte]) || (!isRequestSid(sid) && !response)) {
+  // Every node-configuration service travels in a single frame. Byte 2 of a
+  // first frame is the low byte of the PDU length, and of a consecutive
+  // frame it is payload: reading either as a SID would let a segmented
+  // transfer clear or answer the pending request.
+  if (!isSingleFrame(d[kPciByte]) || !addressesSlaves(d[kNadByte]) ||
+      (!isRequestSid(sid) && !response)) {
     record->diagClass = classByPci(d[kPciByte]);
     return 1;
   }

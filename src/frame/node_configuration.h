@@ -8,6 +8,11 @@
 // adds the new NAD or frame identifier to the database from that
 // generation on, so records begun afterwards are identified under it.
 //
+// Only single frames (PCI type 0) can carry a request or response: first
+// and consecutive frames are classed by their PCI type alone, whatever
+// their byte 2 holds, and never touch the pending request or the
+// generation.
+//
 // Two choices go beyond the bare response table:
 // - A positive response is taken as the answer to the pending request only
 //   when its RSID is that request's SID + 0x40; any other gets

@@ -41,15 +41,23 @@ void checkNodes(const LdfDatabase* database, LogSink* log) {
   }
 }
 
-// A subscriber that makes the frame use the classic checksum: the master
-// under a file protocol below 2, or a slave with attributes of protocol 1.x.
+// Whether a version read from the file is a LIN 1.x one. A version that
+// was never read, or whose text was no version, stays 0.0, which no version
+// text gives: such a version is unknown and never asks for the classic
+// checksum ("J2602_1_1.0" and "ISO17987:2015" name enhanced-checksum
+// buses, and a node's LIN_protocol in the wrong quoting form says nothing).
+bool isLin1(LinVersion version) {
+  const bool known = version.major != 0 || version.minor != 0;
+  return known && version.major < kEnhancedChecksumMajor;
+}
+
+// A subscriber that makes the frame use the classic checksum: a slave with
+// attributes of protocol 1.x. The master asks for it only through the
+// file's own protocol version, which then covers every frame.
 bool needsClassicChecksum(const LdfDatabase* database, uint32_t subscriber) {
-  if (subscriber == kMasterNode) {
-    return database->protocolVersion.major < kEnhancedChecksumMajor;
-  }
+  if (subscriber == kMasterNode) return false;
   const LdfNode* node = getNode(database, subscriber);
-  return node != nullptr && node->state == Defined &&
-         node->protocolVersion.major < kEnhancedChecksumMajor;
+  return node != nullptr && node->state == Defined && isLin1(node->protocolVersion);
 }
 
 // The signals of an unconditional or sporadic frame: each defined signal
@@ -83,6 +91,9 @@ int checkFrames(const LdfDatabase* database, ValueStack* eventTriggered, LogSink
     } else if (frame->kind == EventTriggered) {
       if (!push(eventTriggered, index)) return 0;
     } else if (frame->kind == Unconditional || frame->kind == Sporadic) {
+      // A LIN 1.x cluster knows only the classic checksum, whoever
+      // subscribes: a 1.3 file has no node attributes to tell by.
+      if (isLin1(database->protocolVersion)) frame->checksumModel = ChecksumClassic;
       checkFrameSignals(database, frame, log);
     }
   }

@@ -16,8 +16,9 @@ struct LogSink;
 //      attributes (or never ends) is not properly defined;
 //   2. frames: undefined frames are reported, publisher mismatches between
 //      a frame and its signals too, and unconditional and sporadic frames
-//      take the classic checksum when a subscriber of one of their signals
-//      speaks protocol 1.x;
+//      take the classic checksum when the file's protocol version is 1.x or
+//      a subscriber of one of their signals speaks protocol 1.x (a version
+//      that could not be read is unknown and counts as neither);
 //   3. event-triggered frames take the length and checksum model of their
 //      first associated frame, and every associated frame that differs is
 //      reported;

@@ -122,6 +122,11 @@ void writeDiagnostic(ProtoHost* output, const LinDecoder* decoder, const Layer3R
 void writeEventTriggered(ProtoHost* output, const LinDecoder* decoder, const Layer3Record& item,
                          const LdfFrame& frame, const Layer2Record& record) {
   if (item.flags & kErrorFlags) itemAnnotations(output, item);
+  // A slot nobody answered names the event-triggered frame alone.
+  if (record.dataCount == 0) {
+    writeFormatted(output, "%s", frame.name);
+    return;
+  }
   uint32_t associatedIndex = kNoFrame;
   const LdfFrame* associated = nullptr;
   if (record.dataCount > 0 && findFrameById(decoder->database, frameData(record)[0] & kFrameIdMask,

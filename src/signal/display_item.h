@@ -19,7 +19,8 @@ const char* labelItem(ProtoHost* unused, const void* record, void* context);
 // The layer-3 display callback. Makes `output` the instance's host and
 // writes the item: nothing for an idle marker; "unused bus traffic"; a
 // faulty frame's name or identifier; a frame's name and signals; an
-// event-triggered frame with the frame that answered and its signals; or
+// event-triggered frame with the frame that answered and its signals (its
+// name alone for a slot nobody answered); or
 // the diagnostic text (addressee, service, transport-layer detail and the
 // configuration change layer 2 recorded). Error remarks in kStyleError.
 //

@@ -283,6 +283,48 @@ TEST_F(DecodeCommand, TextShowsOneLinePerRecordWithItsTimeInSeconds) {
   EXPECT_NE(coloured.out.find("\x1b[1;31m   ERROR: stopbit!\x1b[0m"), std::string::npos);
 }
 
+// A signal without an encoding ends its piece in no blank; the text line
+// still starts the next signal as a word of its own, while the JSON Lines
+// display keeps the plug-in's text exactly.
+TEST_F(DecodeCommand, TextSeparatesEverySignalAndJsonKeepsThePluginsText) {
+  const std::string ldf = file("lamp.ldf", R"(
+LIN_description_file;
+LIN_protocol_version = "2.1";
+LIN_language_version = "2.1";
+LIN_speed = 19.2 kbps;
+Nodes { Master: Body, 10 ms, 0.1 ms; Slaves: Lamp; }
+Signals { Bit4: 1, 0, Body, Lamp; Reverse: 1, 0, Body, Lamp; Level: 2, 0, Body, Lamp; }
+Frames { Lights: 0x10, Body, 1 { Bit4, 4; Reverse, 5; Level, 6; } }
+Signal_encoding_types { OnOff { logical_value, 0, "off"; logical_value, 1, "on"; } }
+Signal_representation { OnOff: Reverse; }
+Node_attributes { Lamp { LIN_protocol = "2.1"; } }
+)");
+  synth::WaveformBuilder wave(kBit19200);
+  wave.idle(10).frame(0x10, std::vector<uint8_t>{0x00}, synth::ChecksumModel::Enhanced).idle(8);
+  std::string capture = dir_.file("lamp.vcd");
+  std::string error;
+  ASSERT_TRUE(capture::writeVcd(capture, wave.finish(10), "lin", &error)) << error;
+
+  const CommandResult text =
+      runLindec({"decode", capture, "--ldf", ldf, "--layers", "3", "--color", "never"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("[Lights] Lights Bit4: No encoding defined! Reverse: off Level: No "
+                          "encoding defined!\n"),
+            std::string::npos)
+      << text.out;
+  const CommandResult json =
+      runLindec({"decode", capture, "--ldf", ldf, "--layers", "3", "--format", "jsonl"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  bool found = false;
+  for (const auto& line : jsonLines(json.out)) {
+    if (line["type"] != "record" || line["label"] != "Lights") continue;
+    found = true;
+    EXPECT_EQ(line["display"],
+              "LightsBit4: No encoding defined!Reverse: off Level: No encoding defined!");
+  }
+  EXPECT_TRUE(found) << json.out;
+}
+
 TEST_F(DecodeCommand, LayersOptionChoosesWhatIsPrinted) {
   CommandResult result =
       runLindec({"decode", writeTraffic("t.vcd"), "--format", "jsonl", "--layers", "2"});

@@ -114,5 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
                "missing! "}),
     [](const testing::TestParamInfo<EtCase>& info) { return info.param.name; });
 
+// A header nobody answers, before the next header or at the end of the
+// input, is an empty slot: complete, with nothing to remark. So is one of
+// a frame without associated frames, whose response would be a checksum.
+TEST_F(EventTriggeredTest, AnUnansweredHeaderIsAnEmptySlot) {
+  Layer1Script script;
+  script.header(protectedId(0x3A));
+  script.frame(0x22, {0x01, 0x02});
+  script.header(protectedId(0x3B));
+  script.header(protectedId(0x3A));
+  const Layer2Run out = run(script);
+  ASSERT_EQ(out.result, 4);
+  const char* shown[] = {"ID: 0x3A (ET)", "ID: 0x22 (UF), 0x01, 0x02", "ID: 0x3B (ET)",
+                         "ID: 0x3A (ET)"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out.records[i].flags, 0);
+    EXPECT_EQ(plain(out.records[i]), shown[i]);
+  }
+  EXPECT_EQ(out.records[0].dataCount, 0);
+}
+
 }  // namespace
 }  // namespace lindec

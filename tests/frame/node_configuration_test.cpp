@@ -54,10 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoneFrame{"assign_nad_wrong_pci",
                   {0x10, 0x05, 0xB0, 0x42, 0, 1, 0x0D, 0x05},
                   ConfigRequestUndefined},
-        // Byte 2 decides, whatever the PCI type says.
+        // Only single frames carry services: byte 2 of a first frame is
+        // the length's low byte, of a consecutive frame payload.
         LoneFrame{"first_frame_with_a_config_sid",
                   {0x10, 0x16, 0xB0, 0x42, 0, 1, 0x0D, 0x05},
-                  ConfigRequestUndefined},
+                  FirstFrame},
+        LoneFrame{"consecutive_frame_with_a_config_rsid",
+                  {0x10, 0x23, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                  ConsecutiveFrame},
         LoneFrame{
             "snpd_never_tracked", {0x10, 0x06, 0xB5, 0xFF, 0x7F, 1, 2, 3}, ConfigRequestUndefined},
         LoneFrame{

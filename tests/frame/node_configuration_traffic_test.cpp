@@ -4,7 +4,10 @@
 // decoding time and at display time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instance/lin_decoder.h"
@@ -106,6 +109,106 @@ TEST(NodeConfigurationTraffic, LaterFramesAreIdentifiedUnderTheirNewIdentity) {
     // Displayed after the pass, each record still uses its own generation.
     EXPECT_EQ(pass.shown(records[i]), expected[i].shown);
   }
+}
+
+// One transport PDU as its first frame and consecutive frames, each eight
+// bytes: the first frame carries the length and five PDU bytes, every
+// consecutive frame its wrapping sequence number and six more (0xFF fill).
+std::vector<std::vector<uint8_t>> segmented(uint8_t nad, const std::vector<uint8_t>& pdu) {
+  std::vector<std::vector<uint8_t>> frames;
+  const size_t length = pdu.size();
+  std::vector<uint8_t> first = {nad, static_cast<uint8_t>(0x10 | (length >> 8)),
+                                static_cast<uint8_t>(length & 0xFF)};
+  first.insert(first.end(), pdu.begin(), pdu.begin() + 5);
+  frames.push_back(first);
+  for (size_t at = 5, sequence = 1; at < length; at += 6, ++sequence) {
+    std::vector<uint8_t> frame = {nad, static_cast<uint8_t>(0x20 | (sequence & 0x0F))};
+    for (size_t i = at; i < at + 6; ++i)
+      frame.push_back(i < length ? pdu[i] : 0xFF);
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+// A PDU of `length` bytes whose consecutive frames carry the given bytes
+// first in their payload (byte 2 of the frame), at the given frame numbers.
+std::vector<uint8_t> pduWith(size_t length,
+                             std::initializer_list<std::pair<size_t, uint8_t>> atFrame) {
+  std::vector<uint8_t> pdu(length, 0x55);
+  pdu[0] = 0x36;  // a download's data transfer
+  for (const auto& [frame, value] : atFrame)
+    pdu[5 + 6 * (frame - 1)] = value;
+  return pdu;
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char hex[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(hex, sizeof hex, " %02X", b);
+    text += hex;
+  }
+  return text;
+}
+
+// A long transfer to Door while an Assign frame identifier range request is
+// pending. Bytes that look like node-configuration SIDs sit where a SID
+// would be in a single frame: as the length low byte of a first frame and
+// first in the payload of consecutive frames. None of them is a service.
+TEST(NodeConfigurationTraffic, SegmentedTransfersNeverTakePartInNodeConfiguration) {
+  const auto request = segmented(
+      0x10, pduWith(130, {{1, 0xF7}, {3, 0xB0}, {5, 0xF0}, {7, 0xB6}, {16, 0xB2}, {17, 0xF7}}));
+  // 178 bytes: the first frame's length low byte is 0xB2.
+  const auto response = segmented(
+      0x10, pduWith(178, {{2, 0xF4}, {4, 0xB2}, {6, 0xF7}, {18, 0xF0}, {20, 0xB0}, {29, 0xF7}}));
+  ASSERT_EQ(request.size(), 22u);
+  ASSERT_EQ(response.size(), 30u);
+  ASSERT_EQ(response[0][2], 0xB2);
+
+  std::string text = "frame 0x3C 10 06 B7 00 A8 FF FF FF\n";
+  for (const auto& frame : request)
+    text += "frame 0x3C" + hexBytes(frame) + "\n";
+  for (const auto& frame : response)
+    text += "frame 0x3D" + hexBytes(frame) + "\n";
+  // Still under the first generation, then the answer to the pending
+  // request moves DoorStatus to 0x28.
+  text += "frame 0x20 01\nframe 0x3D 10 01 F7 FF FF FF FF FF\nframe 0x28 01\n";
+
+  synth::FrameScript script;
+  std::string error;
+  ASSERT_TRUE(synth::parseFrameScript(text, "transfer.lin", &script, &error)) << error;
+  synth::RenderedScript rendered;
+  ASSERT_TRUE(synth::renderScript(script, {}, &rendered, &error)) << error;
+  DecodePass pass;
+  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kLdf), rendered.transitions, 200, &error)) << error;
+
+  const std::vector<Layer2Record> records = pass.layer2();
+  const size_t transfer = 1 + request.size() + response.size();
+  ASSERT_EQ(records.size(), transfer + 3);
+  EXPECT_EQ(records[0].diagClass, ConfigRequest);
+  for (size_t i = 1; i < transfer; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    const bool first = i == 1 || i == 1 + request.size();
+    EXPECT_EQ(records[i].flags, 0);
+    EXPECT_EQ(records[i].diagClass, first ? FirstFrame : ConsecutiveFrame);
+    EXPECT_EQ(records[i].configGeneration, 0u);
+  }
+  EXPECT_EQ(records[transfer].flags, 0) << "DoorStatus keeps 0x20";
+  EXPECT_EQ(records[transfer].configGeneration, 0u);
+  EXPECT_EQ(records[transfer + 1].diagClass, ConfigResponse) << "the request is still pending";
+  EXPECT_EQ(records[transfer + 2].flags, 0) << "DoorStatus answers to 0x28";
+  EXPECT_EQ(records[transfer + 2].configGeneration, 1u);
+
+  // Layer 3: each transfer is one whole PDU item.
+  std::vector<Layer3Record> items;
+  for (const Layer3Record& item : pass.records<Layer3Record>(3)) {
+    if (item.flags != IdleMarker) items.push_back(item);
+  }
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[1].recordCount, request.size());
+  EXPECT_EQ(items[2].recordCount, response.size());
+  for (const Layer3Record& item : items)
+    EXPECT_EQ(item.flags, 0);
 }
 
 }  // namespace

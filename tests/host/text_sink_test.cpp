@@ -25,6 +25,32 @@ TEST(TextSink, MergesRunsOfOneStyleAndSplitsOnChange) {
   EXPECT_EQ(sink.plain(), "ID 0x3C checksum error.");
 }
 
+// Every style setting begins a piece, even when it keeps the style: a
+// display that writes each signal after setting its style leaves one piece
+// per signal inside one span.
+TEST(TextSink, PiecesBeginAtEveryStyleSetting) {
+  TextSink sink;
+  sink.write("Lights");
+  sink.setStyle(30);
+  sink.write("Bit4: ");
+  sink.write("No encoding defined!");
+  sink.setStyle(30);
+  sink.write("Reverse: ");
+  sink.write("off ");
+  sink.setStyle(30);
+  sink.setStyle(3);  // nothing written in between: no piece
+  sink.write("x");
+  EXPECT_EQ(
+      sink.pieces(),
+      (std::vector<TextSpan>{
+          {1, "Lights"}, {30, "Bit4: No encoding defined!"}, {30, "Reverse: off "}, {3, "x"}}));
+  EXPECT_EQ(sink.spans(),
+            (std::vector<TextSpan>{
+                {1, "Lights"}, {30, "Bit4: No encoding defined!Reverse: off "}, {3, "x"}}));
+  sink.clear();
+  EXPECT_TRUE(sink.pieces().empty());
+}
+
 TEST(TextSink, ClearDropsTextAndReturnsToTheInitialStyle) {
   TextSink sink;
   sink.setStyle(30);

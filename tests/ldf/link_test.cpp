@@ -22,6 +22,8 @@ using testing_support::ReaderTest;
 constexpr LinVersion kProtocol13 = {1, 3};
 constexpr LinVersion kProtocol20 = {2, 0};
 constexpr LinVersion kProtocol21 = {2, 1};
+// A version that was never read, or whose text was no version.
+constexpr LinVersion kUnknown = {0, 0};
 
 class LinkTest : public ReaderTest {
  protected:
@@ -115,8 +117,8 @@ TEST_F(LinkTest, NodePassFollowsLogicalChainsToTheirEnd) {
                    }));
 }
 
-TEST_F(LinkTest, ClassicChecksumComesFromSubscribersSpeakingProtocolOne) {
-  enum Subscriber { Master, Old, OldListed, Current };
+TEST_F(LinkTest, ClassicChecksumComesFromProtocolOneFilesAndSubscribers) {
+  enum Subscriber { Master, Old, OldListed, Current, Unread };
   struct Case {
     const char* what;
     uint8_t kind;
@@ -129,15 +131,23 @@ TEST_F(LinkTest, ClassicChecksumComesFromSubscribersSpeakingProtocolOne) {
       {"1.3 slave", Unconditional, kProtocol21, {Current, Old}, true, ChecksumClassic},
       {"1.3 slave only listed", Unconditional, kProtocol21, {OldListed}, true, ChecksumEnhanced},
       {"2.x slaves", Unconditional, kProtocol21, {Current}, true, ChecksumEnhanced},
-      {"master, file 1.3", Unconditional, kProtocol13, {Master}, true, ChecksumClassic},
+      // A LIN 1.x cluster knows only the classic checksum.
+      {"file 1.3, master", Unconditional, kProtocol13, {Master}, true, ChecksumClassic},
+      {"file 1.3, 2.x slave", Unconditional, kProtocol13, {Current}, true, ChecksumClassic},
+      {"file 1.3, no subscriber", Unconditional, kProtocol13, {}, true, ChecksumClassic},
+      {"file 1.3, sporadic", Sporadic, kProtocol13, {}, false, ChecksumClassic},
       {"master, file 2.0", Unconditional, kProtocol20, {Master}, true, ChecksumEnhanced},
+      // An unknown version, the file's or a node's, never forces classic.
+      {"master, file unknown", Unconditional, kUnknown, {Master}, true, ChecksumEnhanced},
+      {"slave unknown", Unconditional, kProtocol21, {Unread}, true, ChecksumEnhanced},
+      {"slave unknown, then 1.3", Unconditional, kUnknown, {Unread, Old}, true, ChecksumClassic},
       {"master, file 2.0, then 1.3",
        Unconditional,
        kProtocol20,
        {Master, Old},
        true,
        ChecksumClassic},
-      {"signal not defined", Unconditional, kProtocol13, {Master, Old}, false, ChecksumEnhanced},
+      {"signal not defined", Unconditional, kProtocol21, {Old}, false, ChecksumEnhanced},
       {"sporadic frame", Sporadic, kProtocol21, {Old}, true, ChecksumClassic},
       {"diagnostic frame", Diagnostic, kProtocol13, {Master, Old}, true, ChecksumEnhanced},
   };
@@ -145,9 +155,9 @@ TEST_F(LinkTest, ClassicChecksumComesFromSubscribersSpeakingProtocolOne) {
     SCOPED_TRACE(c.what);
     fresh();
     db_.protocolVersion = c.fileProtocol;
-    const uint32_t nodes[] = {kMasterNode, node("Old", Defined, kProtocol13),
-                              node("OldListed", NamedOnly, kProtocol13),
-                              node("Current", Defined, kProtocol20)};
+    const uint32_t nodes[] = {
+        kMasterNode, node("Old", Defined, kProtocol13), node("OldListed", NamedOnly, kProtocol13),
+        node("Current", Defined, kProtocol20), node("Unread", Defined, kUnknown)};
     std::vector<uint32_t> subscribers;
     for (Subscriber s : c.subscribers)
       subscribers.push_back(nodes[s]);
@@ -299,11 +309,11 @@ TEST_F(LinkTest, WithoutItsWorkingStackTheLinkFailsAndStopsWhereItWas) {
 TEST_F(LinkTest, AParsedFileIsLinkedAfterItsLastToken) {
   db_.compositeConfig = "Variant";
   ASSERT_EQ(openText("LIN_description_file;\n"
-                     "LIN_protocol_version = \"1.3\";\n"
+                     "LIN_protocol_version = \"2.1\";\n"
                      "LIN_language_version = \"2.1\";\n"
                      "Nodes { Master: Gateway, 5 ms, 0.1 ms; Slaves: Door, Seat, Listed; }\n"
                      "Signals {\n"
-                     "  DoorLock: 1, 0, Door, Gateway;\n"
+                     "  DoorLock: 1, 0, Door, Gateway, Seat;\n"
                      "  SeatPos: 8, 0, Seat, Door;\n"
                      "  DoorOpen: 1, 0, Door, Listed, Seat;\n"
                      "}\n"
@@ -328,8 +338,8 @@ TEST_F(LinkTest, AParsedFileIsLinkedAfterItsLastToken) {
                        "found in LDF!",
                    }));
   uint32_t index = 0;
-  // The master subscribes under file protocol 1.3; a 1.3 slave subscribes,
-  // the listed one before it does not count.
+  // A 1.3 slave subscribes to DoorStatus after the master and to DoorEcho
+  // after a listed slave, which does not count; Any follows DoorStatus.
   const char* classic[] = {"DoorStatus", "DoorEcho", "Any"};
   for (const char* name : classic) {
     ASSERT_EQ(findFrame(&db_, name, &index), 1);

@@ -184,10 +184,8 @@ class CaseBuilder {
 
   static bool configurationService(uint8_t b);
 
-  // A service identifier, or any byte that lands in byte 2 of a diagnostic
-  // frame: whatever its PCI type, a frame whose byte 2 names a node-
-  // configuration service is taken as one. Those are moved next door, to
-  // the edges of the ranges.
+  // The service identifier of a single frame, never a node-configuration
+  // service (those are moved next door, to the edges of the ranges).
   uint8_t serviceByte();
 
   // A NAD of the cluster's nodes or one that no node holds, up to 0x7E

@@ -72,9 +72,11 @@ bool configurationService(uint8_t sid) {
 }
 
 // Whether layer 2 takes a complete diagnostic frame for a node-
-// configuration request or response, which the traffic never sends.
+// configuration request or response, which the traffic never sends: only
+// a single frame can be one.
 bool configurationFrame(const std::vector<uint8_t>& d) {
-  return configurationService(d[2]) && d[0] != 0 && d[0] != 0x7E && d[0] <= 0x7F;
+  return (d[1] >> 4) == 0 && configurationService(d[2]) && d[0] != 0 && d[0] != 0x7E &&
+         d[0] <= 0x7F;
 }
 
 // The class of any other complete diagnostic frame: its PCI type.

@@ -10,10 +10,10 @@ bool CaseBuilder::configurationService(uint8_t b) {
   return (b >= 0xB0 && b <= 0xB7) || (b >= 0xF0 && b <= 0xF7);
 }
 
-// A service identifier, or any byte that lands in byte 2 of a diagnostic
-// frame: whatever its PCI type, a frame whose byte 2 names a node-
-// configuration service is taken as one. Those are moved next door, to
-// the edges of the ranges.
+// The service identifier of a single frame: one that names a node-
+// configuration service is taken as one, so those are moved next door, to
+// the edges of the ranges. First, consecutive and unknown-PCI frames carry
+// any byte there.
 uint8_t CaseBuilder::serviceByte() {
   const uint8_t b = draw_.byte();
   return configurationService(b) ? b ^ 0x08 : b;
@@ -39,7 +39,10 @@ uint8_t CaseBuilder::drawNad() {
 void CaseBuilder::addDiagnostic(uint8_t id, Transport transport, std::vector<uint8_t> bytes,
                                 MessageFault fault) {
   bytes.resize(kDiagnosticLength, kPadding);
-  if (configurationService(bytes[2])) throw std::logic_error("a configuration service drawn");
+  // Only a single frame (PCI type 0) can carry a service.
+  if (bytes[1] >> 4 == 0 && configurationService(bytes[2])) {
+    throw std::logic_error("a configuration service drawn");
+  }
   addFrame(id, &bytes);
   out_.plans.back().transport = transport;
   out_.plans.back().messageFault = fault;
@@ -67,7 +70,7 @@ void CaseBuilder::addUnknownPci(uint8_t id) {
     return addDiagnostic(kMasterRequestId, Transport::UnknownPci, {0x00, 0xFF});
   }
   const auto pci = static_cast<uint8_t>(draw_.between(0x30, 0xFF));
-  std::vector<uint8_t> bytes = {drawNad(), pci, serviceByte()};
+  std::vector<uint8_t> bytes = {drawNad(), pci, draw_.byte()};
   for (const uint8_t b : randomBytes(5))
     bytes.push_back(b);
   addDiagnostic(id, Transport::UnknownPci, std::move(bytes));
@@ -86,7 +89,7 @@ void CaseBuilder::addTransport() {
     addDiagnostic(id, Transport::Single, std::move(bytes));
   } else if (what < 38) {
     const auto pci = static_cast<uint8_t>(0x20 | draw_.below(16));
-    std::vector<uint8_t> bytes = {drawNad(), pci, serviceByte()};
+    std::vector<uint8_t> bytes = {drawNad(), pci, draw_.byte()};
     for (const uint8_t b : randomBytes(5))
       bytes.push_back(b);
     addDiagnostic(id, Transport::Lone, std::move(bytes));
@@ -105,11 +108,10 @@ void CaseBuilder::addMessage(uint8_t id) {
   const uint8_t nad = drawNad();
   const int length = draw_.chance(0.8) ? draw_.between(kMinMessage, kMaxShortMessage)
                                        : draw_.between(kMaxShortMessage + 1, kMaxMessage);
-  // The service identifier and the bytes that open a consecutive frame
-  // land in byte 2 of a frame.
+  // Any byte anywhere: byte 2 of a first or consecutive frame is no SID.
   std::vector<uint8_t> pdu;
   for (int i = 0; i < length; ++i)
-    pdu.push_back(i == 0 || (i >= 5 && (i - 5) % 6 == 0) ? serviceByte() : draw_.byte());
+    pdu.push_back(draw_.byte());
   const int consecutive = (length - 5 + 6 - 1) / 6;
   const MessageFault faults[] = {MessageFault::WrongSequence, MessageFault::Missing,
                                  MessageFault::FrameBetween, MessageFault::FaultBetween};

@@ -101,5 +101,59 @@ TEST(SignalPassTest, DecodesSignalsEventTriggeredFramesAndSleep) {
   }
 }
 
+// Event-triggered slots on a quiet bus: most headers go unanswered, in the
+// middle of traffic and at the end of the capture; one is answered, and one
+// answer breaks off after its first byte.
+TEST(SignalPassTest, UnansweredEventTriggeredHeadersAreEmptySlots) {
+  synth::WaveformBuilder wave(kBitTime);
+  const uint8_t eventPid = synth::protectedId(0x30);
+  const uint8_t doorPid = synth::protectedId(0x21);
+  wave.idle(4);
+  wave.frame(0x10, std::vector<uint8_t>{0x01, 0x7B}, ChecksumModel::Enhanced).idle(3);
+  wave.header(eventPid).idle(6);
+  wave.frame(0x30, std::vector<uint8_t>{doorPid, 0x01}, ChecksumModel::Enhanced).idle(3);
+  wave.header(eventPid).byte(doorPid).idle(6);
+  wave.header(eventPid);
+
+  DecodePass pass;
+  std::string error;
+  ASSERT_TRUE(pass.run(DecodePass::writeLdf(kLdf), wave.finish(8), 200, &error)) << error;
+  struct Expected {
+    uint8_t frameFlags;
+    const char* frameShown;
+    uint8_t itemFlags;
+    const char* label;
+    const char* itemShown;
+  };
+  const Expected expected[] = {
+      {0, "ID: 0x10 (UF), 0x01, 0x7B", 0, "Command", "CommandLamp: on Voltage: 12.300000 V "},
+      {0, "ID: 0x30 (ET)", 0, "DoorEvent", "DoorEvent"},
+      {0, "ID: 0x30 (ET), 0x61, 0x01", 0, "DoorEvent",
+       "DoorEvent: DoorStateDoorPid: No encoding defined!Open: open "},
+      {Incomplete,
+       "ID: 0x30 (ET), 0x61    Frame incomplete, 1 data byte(s) + checksum are missing! ",
+       ItemError, "ERROR", "DoorEvent Error!"},
+      {0, "ID: 0x30 (ET)", 0, "DoorEvent", "DoorEvent"},
+  };
+  const std::vector<Layer2Record> frames = pass.layer2();
+  ASSERT_EQ(frames.size(), std::size(expected));
+  std::vector<Layer3Record> items;
+  for (const Layer3Record& item : pass.records<Layer3Record>(3)) {
+    if (item.flags != IdleMarker) items.push_back(item);
+  }
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(frames[i].flags, expected[i].frameFlags);
+    EXPECT_EQ(pass.shown(frames[i]), expected[i].frameShown);
+    EXPECT_EQ(items[i].flags, expected[i].itemFlags);
+    EXPECT_EQ(pass.host().label(3, &items[i]), expected[i].label);
+    std::string shown;
+    for (const auto& span : pass.host().display(3, &items[i]))
+      shown += span.text;
+    EXPECT_EQ(shown, expected[i].itemShown);
+  }
+}
+
 }  // namespace
 }  // namespace lindec
