@@ -35,16 +35,20 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# The bundled example: a small body-electronics cluster and a capture of it.
+# The bundled example: a small body-electronics cluster and a capture of it,
+# one line per frame.
 run: build
 	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf
 
 # Re-renders the example capture from its frame script, and the decoded
-# output the tests compare `make run` with (review it before committing).
+# outputs the tests compare with (review them before committing): the frame
+# view `make run` prints, and every record of the three layers.
 example: build
 	./build/release/lindec synth examples/body_cluster.lin -o examples/body_cluster.vcd
 	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf \
-	  --color never > examples/body_cluster.expected.txt
+	  --color never > examples/body_cluster.frames.expected.txt
+	./build/release/lindec decode examples/body_cluster.vcd --ldf examples/body_cluster.ldf \
+	  --view records --color never > examples/body_cluster.expected.txt
 
 test: build
 	ctest --preset release -j $(JOBS)

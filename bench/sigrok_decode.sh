@@ -4,7 +4,8 @@
 # 10^9 samples (1 MHz, 1000 s), then times on it:
 #   - `unzip -p` of the session, the yardstick;
 #   - layer 1 to JSON Lines at 1, 2, 4 and 8 threads and on every core;
-#   - all three layers with the LDF, text and JSON Lines, on every core;
+#   - all three layers with the LDF, text (every record, and the frame view)
+#     and JSON Lines, on every core;
 # with lindec's peak memory per transition, its phases (--timings) and,
 # when perf is installed, where the processor time goes.
 # Usage: bench/sigrok_decode.sh [BUILD_DIR] [WORK_DIR]
@@ -51,15 +52,17 @@ for threads in 1 2 4 8 "$cores"; do
   read -r s kb < <(best "${decode[@]}" --format jsonl --layers 1 --threads "$threads")
   row "layer 1 -> jsonl, $threads threads" "$s" "$kb"
 done
+read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --color never --view records)
+row "layers 1-3 -> text records, $cores" "$s" "$kb"
 read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --color never)
-row "layers 1-3 -> text, $cores threads" "$s" "$kb"
+row "layers 1-3 -> text frames, $cores" "$s" "$kb"
 read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --format jsonl)
 row "layers 1-3 -> jsonl, $cores threads" "$s" "$kb"
 
 echo
 echo "phases (wall time, one run each):"
 for run in "--format jsonl --layers 1 --threads 1" "--format jsonl --layers 1" \
-           "--ldf $ldf --color never"; do
+           "--ldf $ldf --color never --view records" "--ldf $ldf --color never"; do
   # shellcheck disable=SC2086
   phases=$("${decode[@]}" $run --timings 2>&1 >/dev/null | sed -n 's/^lindec: time: //p' | paste -sd, -)
   echo "  ${run/$ldf/LDF}: $phases"
@@ -111,5 +114,5 @@ echo
 echo "processor time, layer 1 -> jsonl on $cores threads (all threads together):"
 profile --format jsonl --layers 1
 echo
-echo "processor time, layers 1-3 -> text on $cores threads:"
-profile --ldf "$ldf" --color never
+echo "processor time, layers 1-3 -> text records on $cores threads:"
+profile --ldf "$ldf" --color never --view records

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "capture/csv.h"
@@ -16,6 +17,12 @@ namespace lindec::capture {
 namespace {
 
 bool sniff(const std::string& path, CaptureFormat* format, std::string* error) {
+  // A directory opens like a file and only fails its first read.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = path + ": is a directory, not a capture file";
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     *error = path + ": cannot open: " + std::strerror(errno);
@@ -65,6 +72,11 @@ bool readCapture(const std::string& path, const ReadOptions& options, Capture* o
       break;
   }
   return readCsv(path, options, out, error);
+}
+
+void invertLevels(Capture* capture) {
+  for (host::Transition& transition : capture->transitions)
+    transition.level = transition.level != 0 ? 0 : 1;
 }
 
 }  // namespace lindec::capture

@@ -32,11 +32,23 @@ struct Capture {
   uint64_t unknownLevels = 0;
   // "vcd", "csv" or "sr".
   std::string format;
+  // Every wire, column or probe the file offers, the one read among them,
+  // with the number --channel knows it by.
+  struct Channel {
+    size_t number;
+    std::string name;
+  };
+  std::vector<Channel> channels;
 };
 
+// Flips every level: for a line captured on the inverted side of a
+// transceiver.
+void invertLevels(Capture* capture);
+
 struct ReadOptions {
-  // Which wire, column or probe to read: its name, else its 0-based index
-  // among the candidates. Empty picks the only one; with several the error
+  // Which wire, column or probe to read: its name, else its number (the
+  // bit position of a sigrok probe, the 0-based index among the candidates
+  // of the other formats). Empty picks the only one; with several the error
   // lists them all.
   std::string channel;
   // Called now and then while reading, with bytes (text formats) or samples

@@ -6,11 +6,12 @@ namespace lindec::capture {
 
 namespace {
 
-std::string listing(const std::vector<std::string>& names, const std::vector<size_t>& which) {
+std::string listing(const std::vector<std::string>& names, const std::vector<size_t>& numbers,
+                    const std::vector<size_t>& which) {
   std::string out;
   for (size_t i : which) {
     if (!out.empty()) out += ", ";
-    out += std::to_string(i) + " '" + names[i] + "'";
+    out += std::to_string(numbers[i]) + " '" + names[i] + "'";
   }
   return out;
 }
@@ -30,8 +31,11 @@ bool endsWithPath(const std::string& name, const std::string& tail) {
 }  // namespace
 
 bool selectChannel(const std::vector<std::string>& names, const std::string& request,
-                   const char* kind, const std::string& where, size_t* index, std::string* error) {
+                   const char* kind, const std::string& where, size_t* index, std::string* error,
+                   const std::vector<size_t>& givenNumbers) {
   const std::string k = kind;
+  const std::vector<size_t> numbers =
+      givenNumbers.size() == names.size() ? givenNumbers : all(names.size());
   if (names.empty()) {
     *error = where + ": no " + k + " to read";
     return false;
@@ -42,7 +46,7 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
       return true;
     }
     *error = where + ": " + std::to_string(names.size()) + " " + k +
-             "s; choose one by name or index: " + listing(names, all(names.size()));
+             "s; choose one by name or index: " + listing(names, numbers, all(names.size()));
     return false;
   }
   for (size_t i = 0; i < names.size(); ++i) {
@@ -59,16 +63,21 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
     return true;
   }
   if (tails.size() > 1) {
-    *error = where + ": " + k + " '" + request + "' is ambiguous: " + listing(names, tails);
+    *error =
+        where + ": " + k + " '" + request + "' is ambiguous: " + listing(names, numbers, tails);
     return false;
   }
   uint64_t n = 0;
-  if (parseUnsigned(request, &n) && n < names.size()) {
-    *index = static_cast<size_t>(n);
-    return true;
+  if (parseUnsigned(request, &n)) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (numbers[i] == n) {
+        *index = i;
+        return true;
+      }
+    }
   }
-  *error =
-      where + ": no " + k + " '" + request + "'; " + k + "s: " + listing(names, all(names.size()));
+  *error = where + ": no " + k + " '" + request + "'; " + k +
+           "s: " + listing(names, numbers, all(names.size()));
   return false;
 }
 

@@ -13,10 +13,14 @@ namespace lindec::capture {
 // - a name equal to the request;
 // - else the one name whose dotted tail equals it (`rx` or `lin.rx` for
 //   `top.lin.rx`); several such names are an error listing them;
-// - else a 0-based index in decimal.
-// `kind` ("wire", "column", "probe") and `where` (the message prefix, such as
-// "capture.vcd:12") word the error.
+// - else a channel number in decimal: `numbers[i]` is the number of
+//   names[i] (the bit position of a logic analyser's probe), or, with no
+//   numbers, its 0-based index.
+// Errors list the names with their numbers. `kind` ("wire", "column",
+// "probe") and `where` (the message prefix, such as "capture.vcd:12") word
+// them.
 bool selectChannel(const std::vector<std::string>& names, const std::string& request,
-                   const char* kind, const std::string& where, size_t* index, std::string* error);
+                   const char* kind, const std::string& where, size_t* index, std::string* error,
+                   const std::vector<size_t>& numbers = {});
 
 }  // namespace lindec::capture

@@ -83,6 +83,8 @@ bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
   const std::string where = path + ":" + std::to_string(in.lineNumber());
   if (!selectChannel(names, options.channel, "column", where, &chosen, error)) return false;
   out->channel = names[chosen];
+  for (size_t i = 0; i < names.size(); ++i)
+    out->channels.push_back({i, names[i]});
   const size_t columns = fields.size();
 
   TransitionBuilder builder;

@@ -211,11 +211,18 @@ bool readSigrok(const std::string& path, const ReadOptions& options, Capture* ou
       !parseSessionMetadata(metaText, metaWhere, &layout, error)) {
     return false;
   }
+  // A probe's number is its bit in each sample, as the analyser counts it.
   std::vector<std::string> names;
-  for (const SessionProbe& p : layout.probes)
+  std::vector<size_t> numbers;
+  for (const SessionProbe& p : layout.probes) {
     names.push_back(p.name);
+    numbers.push_back(p.number - 1);
+    out->channels.push_back({p.number - 1, p.name});
+  }
   size_t chosen = 0;
-  if (!selectChannel(names, options.channel, "probe", metaWhere, &chosen, error)) return false;
+  if (!selectChannel(names, options.channel, "probe", metaWhere, &chosen, error, numbers)) {
+    return false;
+  }
   const SessionProbe probe = layout.probes[chosen];
 
   std::vector<Chunk> chunks;

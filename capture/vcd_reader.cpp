@@ -203,6 +203,8 @@ class VcdParser {
     if (!selectChannel(names, channelRequest_, "wire", where, &chosen, error_)) return false;
     chosenCode_ = wires[chosen]->code;
     out_->channel = wires[chosen]->path;
+    for (size_t i = 0; i < names.size(); ++i)
+      out_->channels.push_back({i, names[i]});
     return true;
   }
 

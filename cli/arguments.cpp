@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace lindec::cli {
 
@@ -61,6 +62,46 @@ bool parseArguments(const std::vector<std::string>& words, const std::vector<Fla
     values.push_back(value);
   }
   return true;
+}
+
+std::string describeFlags(const std::vector<FlagSpec>& specs) {
+  constexpr size_t kTextColumn = 28;
+  constexpr size_t kWidth = 100;
+  std::string out;
+  for (const FlagSpec& spec : specs) {
+    if (spec.help == nullptr) continue;
+    std::string flag = "  ";
+    if (spec.shortAlias != nullptr) flag += std::string("-") + spec.shortAlias + ", ";
+    flag += std::string("--") + spec.name;
+    if (spec.valueName != nullptr) flag += std::string(" ") + spec.valueName;
+    if (spec.repeatable) flag += " ...";
+    out += flag;
+    size_t column = flag.size();
+    if (column + 2 > kTextColumn) {
+      out += '\n';
+      column = 0;
+    }
+    out.append(kTextColumn - column, ' ');
+    column = kTextColumn;
+    std::string_view text = spec.help;
+    while (!text.empty()) {
+      size_t space = text.find(' ');
+      std::string_view word = text.substr(0, space);
+      if (column > kTextColumn && column + 1 + word.size() > kWidth) {
+        out += '\n';
+        out.append(kTextColumn, ' ');
+        column = kTextColumn;
+      } else if (column > kTextColumn) {
+        out += ' ';
+        ++column;
+      }
+      out += word;
+      column += word.size();
+      text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    }
+    out += '\n';
+  }
+  return out;
 }
 
 }  // namespace lindec::cli

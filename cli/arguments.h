@@ -13,6 +13,12 @@ struct FlagSpec {
   const char* name;  // without the leading dashes
   bool takesValue;
   bool repeatable = false;
+  // For --help: the value's placeholder ("FILE") and one sentence on what
+  // the flag does. A flag without a sentence is left out of the help.
+  const char* valueName = nullptr;
+  const char* help = nullptr;
+  // A one-letter flag that is another spelling of this long one.
+  const char* shortAlias = nullptr;
 };
 
 struct ParsedArguments {
@@ -31,5 +37,9 @@ struct ParsedArguments {
 // that takes none, or a repeated flag that may appear only once.
 bool parseArguments(const std::vector<std::string>& words, const std::vector<FlagSpec>& specs,
                     ParsedArguments* out, std::string* error);
+
+// The option list of a --help text: each flag with its sentence, wrapped
+// beside the flags' column.
+std::string describeFlags(const std::vector<FlagSpec>& specs);
 
 }  // namespace lindec::cli

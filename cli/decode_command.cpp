@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "capture/capture.h"
-#include "capture/numbers.h"
 #include "cli/arguments.h"
+#include "cli/frame_view.h"
 #include "cli/jitter_default.h"
+#include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_load.h"
@@ -19,18 +26,23 @@
 #include "host/host.h"
 #include "host/plugin_loader.h"
 #include "host/sample_source.h"
+#include "infer/cluster_inference.h"
+#include "infer/ldf_writer.h"
 #include "parallel/ordered_tasks.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: lindec decode CAPTURE [--ldf FILE] [--composite-config NAME]\n"
-    "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
-    "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--layers 1,2,3]\n"
-    "              [--format text|jsonl] [--color auto|always|never] [--plugin PATH]\n"
-    "              [--progress auto|always|never] [--threads N] [--timings]\n";
+constexpr const char* kUsage = "usage: lindec decode CAPTURE [--ldf FILE|auto] [OPTIONS]\n";
+constexpr const char* kAbout =
+    "\n"
+    "Decodes a capture (VCD, CSV or sigrok session) through the plug-in's three layers: bit\n"
+    "fields, frames and signals. The text shows one line per frame; frames and signals need the\n"
+    "cluster's LDF, or --ldf auto to infer one from the capture.\n"
+    "\n"
+    "options:\n";
 
 // Captures at least this long show progress on a terminal by default.
 constexpr uint64_t kProgressSampleThreshold = 100000000;
@@ -38,23 +50,61 @@ constexpr uint64_t kProgressSampleThreshold = 100000000;
 constexpr uint64_t kMaxThreads = 1024;
 constexpr const char* kPluginFileName = "liblindec.so";
 constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
+constexpr const char* kLdfDescriptor = "<ldf>";
+constexpr unsigned kMaxFrameId = 0x3F;
 
 const std::vector<FlagSpec> kFlags = {
-    {"ldf", true},
-    {"composite-config", true},
-    {"jitter-sync-field-div", true},
-    {"max-spike-time", true},
-    {"hide-noenc", false},
-    {"option", true, true},
-    {"channel", true},
-    {"layers", true},
-    {"format", true},
-    {"color", true},
-    {"plugin", true},
-    {"progress", true},
-    {"threads", true},
-    {"timings", false},
-    {"help", false},
+    {"ldf", true, false, "FILE|auto",
+     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)"},
+    {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply"},
+    {"jitter-sync-field-div", true, false, "N",
+     "a sync field's later periods may differ from its first by period / N (default: from the "
+     "sample resolution, at most 200)"},
+    {"max-spike-time", true, false, "NS",
+     "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+    {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
+    {"option", true, true, "'DESCRIPTOR=VALUE'",
+     "sets any option of the plug-in by its descriptor"},
+    {"channel", true, false, "NAME|NUMBER",
+     "the wire, column or probe to read: its name or number (a sigrok probe's number is its bit, "
+     "so D2 is 2)"},
+    {"invert", false, false, nullptr,
+     "reads the line inverted, for a probe on the microcontroller side of a transceiver"},
+    {"view", true, false, "frames|records",
+     "text: one line per frame (the default), or every record of the layers --layers names"},
+    {"layers", true, false, "1,2,3", "the layers --view records prints (all; implies that view)"},
+    {"errors-only", false, false, nullptr,
+     "text: only frames with an error, and bytes without a header"},
+    {"id", true, false, "ID,...", "text: only frames of these identifiers, such as 0x10,0x2A"},
+    {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly"},
+    {"format", true, false, "text|jsonl", "text for people, or JSON Lines for tools (text)"},
+    {"color", true, false, "auto|always|never", "terminal colours in the text (auto)"},
+    {"plugin", true, false, "PATH", "the decoder plug-in to load (the liblindec.so beside lindec)"},
+    {"progress", true, false, "auto|always|never",
+     "a progress line on stderr for long captures (auto: on a terminal)"},
+    {"threads", true, false, "N",
+     "threads that read a sigrok session and format the records (one per hardware thread); 1 "
+     "reads and writes on one thread; the output is the same whatever N"},
+    {"timings", false, false, nullptr, "the wall time of each phase on stderr, for benchmarks"},
+    {"help", false, false, nullptr, "this text"},
+};
+
+// With --timings, the wall time of each phase of a decode on stderr, for
+// the benchmarks to tell reading, decoding and writing apart.
+class PhaseTimes {
+ public:
+  explicit PhaseTimes(bool enabled) : enabled_(enabled) {}
+  void done(const char* phase) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "lindec: time: %s %.3f s\n", phase,
+                 std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 struct DecodeRequest {
@@ -69,6 +119,11 @@ struct DecodeRequest {
   bool timings = false;  // the wall time of each phase on stderr
   // Plug-in option values by descriptor, in the order given.
   std::vector<std::pair<std::string, std::string>> options;
+  bool inferLdf = false;  // --ldf auto
+  bool invert = false;
+  bool quiet = false;
+  bool recordsView = false;
+  FrameFilter filter;
 };
 
 int usageError(const std::string& message) {
@@ -115,6 +170,25 @@ bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::strin
   return true;
 }
 
+// "0x10,0x2A" or decimal: frame identifiers 0 to 63.
+bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* error) {
+  std::stringstream words(text);
+  std::string word;
+  while (std::getline(words, word, ',')) {
+    uint64_t value = 0;
+    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok || value > kMaxFrameId) {
+      *error = "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '" + word + "'";
+      return false;
+    }
+    ids->insert(static_cast<uint8_t>(value));
+  }
+  if (ids->empty()) {
+    *error = "--id names no identifier";
+    return false;
+  }
+  return true;
+}
+
 bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
                   std::string* error) {
   ParsedArguments parsed;
@@ -144,7 +218,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->timings = parsed.has("timings");
   if (auto threads = parsed.value("threads")) {
     uint64_t n = 0;
-    if (!capture::parseUnsigned(*threads, &n) || n == 0 || n > kMaxThreads) {
+    if (text::parseInteger(*threads, &n) != text::IntegerParse::Ok || n == 0 || n > kMaxThreads) {
       *error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) +
                ", not '" + *threads + "'";
       return false;
@@ -155,6 +229,29 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       layers && !parseLayers(*layers, &request->layers, error)) {
     return false;
   }
+  // --layers picks records to print, so on its own it means that view.
+  const std::string view =
+      parsed.value("view").value_or(parsed.has("layers") ? "records" : "frames");
+  if (!oneOf(view, {"frames", "records"})) {
+    *error = "--view is frames or records, not '" + view + "'";
+    return false;
+  }
+  if (view == "frames" && parsed.has("layers")) {
+    *error = "--layers chooses what --view records prints; the frame view shows frames";
+    return false;
+  }
+  request->recordsView = view == "records";
+  request->filter.errorsOnly = parsed.has("errors-only");
+  if (auto ids = parsed.value("id"); ids && !parseIds(*ids, &request->filter.ids, error)) {
+    return false;
+  }
+  if (request->jsonl && request->filter.active()) {
+    *error = "--errors-only and --id choose lines of the text; JSON Lines keeps every record";
+    return false;
+  }
+  request->quiet = parsed.has("quiet");
+  request->invert = parsed.has("invert");
+  request->inferLdf = parsed.value("ldf") == "auto";
 
   // The named options are spellings of plug-in options; --option reaches any.
   const std::pair<const char*, const char*> named[] = {
@@ -164,6 +261,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       {"max-spike-time", "<maxSpikeTime>"},
   };
   for (auto [flag, descriptor] : named) {
+    if (request->inferLdf && std::string_view(flag) == "ldf") continue;
     if (auto value = parsed.value(flag)) request->options.emplace_back(descriptor, *value);
   }
   if (parsed.has("hide-noenc")) request->options.emplace_back("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
@@ -180,24 +278,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   return true;
 }
 
-// With --timings, the wall time of each phase of a decode on stderr, for
-// the benchmarks to tell reading, decoding and writing apart.
-class PhaseTimes {
- public:
-  explicit PhaseTimes(bool enabled) : enabled_(enabled) {}
-  void done(const char* phase) {
-    if (!enabled_) return;
-    const auto now = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "lindec: time: %s %.3f s\n", phase,
-                 std::chrono::duration<double>(now - last_).count());
-    last_ = now;
-  }
-
- private:
-  bool enabled_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
 bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
   for (const auto& [name, value] : request.options) {
     if (name == descriptor) return true;
@@ -205,11 +285,20 @@ bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
   return false;
 }
 
+// The LDF the plug-in is to load, or empty.
+std::string ldfOption(const DecodeRequest& request) {
+  std::string ldf;
+  for (const auto& [descriptor, value] : request.options) {
+    if (descriptor == kLdfDescriptor) ldf = value;
+  }
+  return ldf;
+}
+
 // An LDF that cannot be opened is an input error of the command line; the
 // plug-in would only fail its first layer.
 bool checkLdfReadable(const DecodeRequest& request, std::string* error) {
   for (const auto& [descriptor, value] : request.options) {
-    if (descriptor != "<ldf>" || value.empty()) continue;
+    if (descriptor != kLdfDescriptor || value.empty()) continue;
     if (!ldfReadable(value, error)) return false;
   }
   return true;
@@ -224,26 +313,104 @@ std::string listDescriptors(const host::Options& options) {
   return list;
 }
 
-}  // namespace
+size_t edgeCount(const std::vector<host::Transition>& transitions) {
+  size_t edges = 0;
+  for (size_t i = 1; i < transitions.size(); ++i)
+    edges += transitions[i].level != transitions[i - 1].level;
+  return edges;
+}
 
-int runDecode(const std::vector<std::string>& args) {
-  DecodeRequest request;
-  std::string error;
-  for (const auto& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return ExitOk;
+bool hasSyncField(const std::vector<host::LayerResult>& results) {
+  for (const auto& result : results) {
+    if (result.layer != 1) continue;
+    for (int32_t i = 0; i < result.count(); ++i) {
+      if (static_cast<const Layer1Record*>(result.record(i))->kind == KindSync) return true;
     }
   }
-  if (!parseRequest(args, &request, &error)) return usageError(error);
-  PhaseTimes times(request.timings);
-  if (!checkLdfReadable(request, &error)) return inputError(error);
+  return false;
+}
 
-  host::PluginLoader plugin;
-  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+// A channel that shows no LIN traffic was most likely the wrong one: says
+// so, with the channels whose lines do change.
+void warnOfQuietChannel(const DecodeRequest& request, const capture::Capture& capture,
+                        size_t edges) {
+  std::string busy;
+  for (const auto& channel : capture.channels) {
+    if (channel.name == capture.channel) continue;
+    capture::ReadOptions options;
+    options.channel = channel.name;
+    capture::Capture other;
+    std::string ignored;
+    if (!capture::readCapture(request.capturePath, options, &other, &ignored)) continue;
+    if (size_t otherEdges = edgeCount(other.transitions); otherEdges > 0) {
+      busy += (busy.empty() ? "" : ", ") + std::to_string(channel.number) + " '" + channel.name +
+              "' (" + std::to_string(otherEdges) + " edges)";
+    }
+  }
+  std::fprintf(
+      stderr, "lindec: warning: channel '%s' %s; %s\n", capture.channel.c_str(),
+      edges == 0 ? "has no transitions"
+                 : ("has " + std::to_string(edges) + " edges but no break and sync field").c_str(),
+      busy.empty() ? "no other channel of the capture changes level"
+                   : ("channels with traffic: " + busy + " (choose one with --channel)").c_str());
+}
 
-  Progress progress(request.progress == "always" ||
-                    (request.progress == "auto" && isTerminal(stderr)));
+// The plug-in instance for one pass over the capture, and the pass's
+// records, which point into each other and into the host's memory.
+struct Pass {
+  std::unique_ptr<host::Host> host = std::make_unique<host::Host>();
+  std::vector<host::LayerResult> results;
+  bool passed = false;
+  std::string error;
+};
+
+// Sets the options up and runs every layer once. Returns -1 when the pass
+// ran (pass->passed says whether every layer did), else the exit code
+// after saying why.
+int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
+            const capture::Capture& capture,
+            const std::vector<std::pair<std::string, std::string>>& options, Progress& progress,
+            std::set<std::string>* fromResolution, Pass* pass) {
+  host::Host& host = *pass->host;
+  for (const auto& [descriptor, value] : options)
+    host.options().set(descriptor, value);
+  if (!givenOption(request, kJitterDescriptor)) {
+    int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
+    host.options().set(kJitterDescriptor, std::to_string(divisor));
+    fromResolution->insert(kJitterDescriptor);
+  }
+  if (plugin.entry()(host.proto(), 0) != 1) {
+    std::fprintf(stderr,
+                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
+                 "answered -1)\n",
+                 request.pluginPath.c_str());
+    return ExitLayerFailed;
+  }
+  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
+  for (const std::string& unknown : host.options().unregisteredValues()) {
+    if (fromResolution->count(unknown)) continue;
+    return usageError("the plug-in has no option '" + unknown + "'; it has " +
+                      listDescriptors(host.options()));
+  }
+
+  host::TransitionSource samples(capture.transitions);
+  host.setSamples(&samples);
+  bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
+                                                   capture.sampleCount >= kProgressSampleThreshold);
+  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
+  host.setPollHook([&] {
+    if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
+    return interrupted();
+  });
+  pass->passed = host::runDecodePass(host, &pass->results, &pass->error);
+  host.setSamples(nullptr);
+  host.setPollHook({});
+  progress.finish();
+  return -1;
+}
+
+// Reads the capture the request names, with progress and --invert.
+int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
   capture::ReadOptions readOptions;
   readOptions.channel = request.channel;
   readOptions.threads = parallel::threadCount(request.threads);
@@ -256,63 +423,185 @@ int runDecode(const std::vector<std::string>& args) {
       }
     };
   }
-  capture::Capture capture;
-  if (!capture::readCapture(request.capturePath, readOptions, &capture, &error)) {
-    progress.finish();
-    return inputError(error);
-  }
+  std::string error;
+  const bool read = capture::readCapture(request.capturePath, readOptions, capture, &error);
   progress.finish();
-  times.done("read capture");
-  if (capture.unknownLevels > 0) {
+  if (!read) return inputError(error);
+  if (request.invert) capture::invertLevels(capture);
+  if (capture->unknownLevels > 0 && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
-                 static_cast<unsigned long long>(capture.unknownLevels), capture.channel.c_str());
+                 static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());
   }
+  return -1;
+}
 
-  host::Host host;
-  for (const auto& [descriptor, value] : request.options)
-    host.options().set(descriptor, value);
+// The options without any LDF: what a pass for inferring the cluster uses.
+std::vector<std::pair<std::string, std::string>> optionsWithoutLdf(const DecodeRequest& request) {
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const auto& option : request.options)
+    if (option.first != kLdfDescriptor) options.push_back(option);
+  return options;
+}
+
+// A layer-1 pass over the capture, and the cluster its records show.
+int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
+                     const capture::Capture& capture, Progress& progress,
+                     infer::InferredCluster* cluster) {
+  Pass pass;
   std::set<std::string> fromResolution;
-  if (!givenOption(request, kJitterDescriptor)) {
-    int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
-    host.options().set(kJitterDescriptor, std::to_string(divisor));
-    fromResolution.insert(kJitterDescriptor);
-    if (!request.jsonl) {
-      std::fprintf(stderr,
-                   "lindec: note: %s = %d, from the sample resolution of %lld ns "
-                   "(--jitter-sync-field-div sets it)\n",
-                   kJitterDescriptor, divisor, static_cast<long long>(capture.samplePeriodNs));
-    }
+  if (int code = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
+                         &fromResolution, &pass);
+      code >= 0) {
+    return code;
   }
-
-  if (plugin.entry()(host.proto(), 0) != 1) {
-    std::fprintf(stderr,
-                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
-                 "answered -1)\n",
-                 request.pluginPath.c_str());
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  // Layer 1 is all the inference needs.
+  if (pass.results.empty() || pass.results.front().layer != 1 ||
+      (pass.results.front().count() == 0 && !pass.passed)) {
+    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
     return ExitLayerFailed;
   }
-  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
-  for (const std::string& unknown : host.options().unregisteredValues()) {
-    if (fromResolution.count(unknown)) continue;
-    return usageError("the plug-in has no option '" + unknown + "'; it has " +
-                      listDescriptors(host.options()));
+  const host::LayerResult& layer1 = pass.results.front();
+  std::vector<Layer1Record> records(static_cast<size_t>(layer1.count()));
+  for (int32_t i = 0; i < layer1.count(); ++i)
+    records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
+  *cluster = infer::inferCluster(records, capture.transitions);
+  return -1;
+}
+
+// The inferred LDF in a temporary file, removed when this goes.
+class TemporaryLdf {
+ public:
+  bool write(const std::string& text, std::string* error) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lindec-inferred-XXXXXX.ldf").string();
+    const int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+      *error = "cannot create a temporary LDF in " +
+               std::filesystem::temp_directory_path().string() + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written) *error = "cannot write the temporary LDF " + path_;
+    return written;
+  }
+  const std::string& path() const { return path_; }
+  ~TemporaryLdf() {
+    if (!path_.empty()) std::remove(path_.c_str());
   }
 
-  host::TransitionSource samples(std::move(capture.transitions));
-  host.setSamples(&samples);
-  catchInterrupts();
-  bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
-                                                   capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
-  host.setPollHook([&] {
-    if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
-    return interrupted();
-  });
+ private:
+  std::string path_;
+};
 
-  std::vector<host::LayerResult> results;
-  bool passed = host::runDecodePass(host, &results, &error);
-  progress.finish();
+bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words) {
+  for (const std::string& line : lines) {
+    for (const char* word : words)
+      if (line.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string decodeOptionsHelp() {
+  return describeFlags(kFlags);
+}
+
+int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
+                          std::string* capturePath) {
+  DecodeRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error)) return usageError(error);
+  if (!ldfOption(request).empty() || request.inferLdf) {
+    return usageError("--ldf has no place when the cluster is being inferred");
+  }
+  *capturePath = request.capturePath;
+  host::PluginLoader plugin;
+  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+  Progress progress(request.progress == "always" ||
+                    (request.progress == "auto" && isTerminal(stderr)));
+  capture::Capture capture;
+  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  catchInterrupts();
+  if (int code = inferFromCapture(request, plugin, capture, progress, cluster); code >= 0) {
+    return code;
+  }
+  return ExitOk;
+}
+
+int runDecode(const std::vector<std::string>& args) {
+  DecodeRequest request;
+  std::string error;
+  for (const auto& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s%s%s", kUsage, kAbout, describeFlags(kFlags).c_str());
+      return ExitOk;
+    }
+  }
+  if (!parseRequest(args, &request, &error)) return usageError(error);
+  PhaseTimes times(request.timings);
+  const bool withLdf = request.inferLdf || !ldfOption(request).empty();
+  if (!withLdf && (request.layers.count(2) || request.layers.count(3))) {
+    std::fprintf(stderr,
+                 "lindec decode: layers 2 and 3 decode frames and signals with the cluster's LDF: "
+                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
+    return ExitUsage;
+  }
+  if (!checkLdfReadable(request, &error)) return inputError(error);
+
+  host::PluginLoader plugin;
+  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+
+  Progress progress(request.progress == "always" ||
+                    (request.progress == "auto" && isTerminal(stderr)));
+  capture::Capture capture;
+  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  times.done("read capture");
+  catchInterrupts();
+
+  std::vector<std::pair<std::string, std::string>> options = request.options;
+  TemporaryLdf inferred;
+  if (request.inferLdf) {
+    infer::InferredCluster cluster;
+    if (int code = inferFromCapture(request, plugin, capture, progress, &cluster); code >= 0) {
+      return code;
+    }
+    if (!inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
+      return inputError(error);
+    }
+    options = optionsWithoutLdf(request);
+    options.emplace_back(kLdfDescriptor, inferred.path());
+    std::fprintf(stderr,
+                 "lindec: inferred the cluster from the capture: %zu identifier(s) "
+                 "(lindec ldf --infer writes it as an LDF)\n",
+                 cluster.frames.size());
+  }
+
+  Pass pass;
+  std::set<std::string> fromResolution;
+  if (int code = runPass(request, plugin, capture, options, progress, &fromResolution, &pass);
+      code >= 0) {
+    return code;
+  }
   times.done("decode");
+  host::Host& host = *pass.host;
+  const std::vector<host::LayerResult>& results = pass.results;
+  if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
+    std::fprintf(stderr,
+                 "lindec: note: %s = %s, from the sample resolution of %lld ns "
+                 "(--jitter-sync-field-div sets it)\n",
+                 kJitterDescriptor, host.options().value(kJitterDescriptor)->c_str(),
+                 static_cast<long long>(capture.samplePeriodNs));
+  }
+  // A layer 1 that ends with -2 while loading an LDF could not load it.
+  const bool ldfFailed = withLdf && !pass.passed && !interrupted() && !results.empty() &&
+                         results.back().layer == 1 && results.back().result == -2;
 
   OutputChoice choice;
   choice.layers = request.layers;
@@ -325,7 +614,7 @@ int runDecode(const std::vector<std::string>& args) {
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
-  choice.threads = readOptions.threads;
+  choice.threads = parallel::threadCount(request.threads);
   choice.stop = interrupted;
   choice.colour = !request.jsonl &&
                   (request.colour == "always" || (request.colour == "auto" && isTerminal(stdout)));
@@ -336,9 +625,27 @@ int runDecode(const std::vector<std::string>& args) {
     writeJsonLines(stdout, host, reportOptions(host.options(), fromResolution, capture.channel),
                    results, choice);
   } else {
-    for (const std::string& line : host.log())
-      std::fprintf(stderr, "%s\n", line.c_str());
-    writeText(stdout, host, results, choice);
+    // Quiet runs still show a load that failed or complained.
+    if (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"})) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    const KeptRecords kept(results, request.filter);
+    choice.kept = &kept;
+    if (request.recordsView || !withLdf) {
+      if (!request.recordsView && !request.quiet) {
+        std::fprintf(stderr,
+                     "lindec: note: without an LDF only layer 1 decodes: its fields follow "
+                     "(--ldf auto infers the cluster and shows one line per frame)\n");
+      }
+      writeText(stdout, host, results, choice);
+    } else {
+      FrameViewChoice frames;
+      frames.kept = &kept;
+      frames.colour = choice.colour;
+      frames.names = clusterNamesOf(choice.instance);
+      writeFrameView(stdout, host, results, frames);
+    }
   }
   std::fflush(stdout);
   times.done("write records");
@@ -347,10 +654,17 @@ int runDecode(const std::vector<std::string>& args) {
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
-  if (!passed) {
-    std::fprintf(stderr, "lindec: %s\n", error.c_str());
+  if (ldfFailed) {
+    std::fprintf(stderr, "lindec: the LDF '%s' could not be loaded (%s)\n",
+                 request.inferLdf ? "inferred" : ldfOption(request).c_str(),
+                 request.jsonl ? "its messages are in the log records" : "its messages are above");
     return ExitLayerFailed;
   }
+  if (!pass.passed) {
+    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
+    return ExitLayerFailed;
+  }
+  if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
   return ExitOk;
 }
 

@@ -5,8 +5,9 @@ namespace lindec::cli {
 
 enum ExitCode : int {
   ExitOk = 0,
-  ExitUsage = 2,        // bad command line, or an input that cannot be read or parsed
-  ExitLayerFailed = 3,  // the plug-in failed: an instance refused, a layer answered -1 or -2
+  ExitLdfComplaints = 1,  // lindec ldf --strict: the LDF loaded with errors or warnings
+  ExitUsage = 2,          // bad command line, or an input that cannot be read or parsed
+  ExitLayerFailed = 3,    // the plug-in failed: an instance refused, a layer answered -1 or -2
   ExitInterrupted = 130,
 };
 

@@ -1,50 +1,198 @@
 #include "cli/ldf_command.h"
 
 #include <cstdio>
+#include <fstream>
+#include <string_view>
 
 #include "cli/arguments.h"
 #include "cli/database_json.h"
+#include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
+#include "infer/ldf_writer.h"
 
 namespace lindec::cli {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec ldf FILE [--composite-config NAME] [--format text|json]\n";
+    "usage: lindec ldf FILE [--composite-config NAME] [--format text|json|gcc] [--strict]\n"
+    "       lindec ldf --infer CAPTURE -o OUT.ldf [decode options]\n";
+constexpr const char* kAbout =
+    "\n"
+    "Loads a LIN description file as a decode loads it and prints the parser's messages, then a\n"
+    "count of errors and warnings on stderr. With --infer, writes an LDF of the cluster a capture\n"
+    "shows instead: one frame per identifier, one signal per data byte.\n"
+    "\n"
+    "options:\n";
 
 const std::vector<FlagSpec> kFlags = {
-    {"composite-config", true}, {"format", true}, {"help", false}};
+    {"composite-config", true, false, "NAME", "the composite configuration to apply"},
+    {"format", true, false, "text|json|gcc",
+     "the parser's own lines, the database as JSON, or file:line:column: messages for editors "
+     "(text)"},
+    {"strict", false, false, nullptr, "exits with 1 when the LDF has any error or warning"},
+    {"infer", false, false, nullptr,
+     "infers the cluster from the capture given instead of an LDF; decode's options pick its "
+     "channel and timing"},
+    {"output", true, false, "FILE", "with --infer: the LDF to write ('-': standard output)", "o"},
+    {"o", true},
+    {"help", false, false, nullptr, "this text"},
+};
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kUsage);
   return ExitUsage;
 }
 
+struct Complaints {
+  unsigned errors = 0;
+  unsigned warnings = 0;
+};
+
+bool isError(const std::string& line) {
+  return line.find("ERROR") != std::string::npos;
+}
+
+bool isWarning(const std::string& line) {
+  return !isError(line) && line.find("WARNING") != std::string::npos;
+}
+
+Complaints countComplaints(const std::vector<std::string>& log) {
+  Complaints complaints;
+  for (const std::string& line : log) {
+    complaints.errors += isError(line);
+    complaints.warnings += isWarning(line);
+  }
+  return complaints;
+}
+
+std::string plural(unsigned n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The severity word and the text after it, when `text` starts with one.
+bool severityOf(std::string_view text, std::string* severity, std::string* message) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  for (auto [word, name] : {std::pair{"ERROR", "error"}, std::pair{"WARNING", "warning"}}) {
+    if (!text.starts_with(word)) continue;
+    text.remove_prefix(std::string_view(word).size());
+    while (!text.empty() && (text.front() == ':' || text.front() == ' '))
+      text.remove_prefix(1);
+    *severity = name;
+    *message = text;
+    return true;
+  }
+  return false;
+}
+
+// "(file.ldf,  12.05) ERROR: text" as "file.ldf:12:5: error: text"; a
+// message without a place names the file alone. Other lines are none.
+std::string gccLine(const std::string& line, const std::string& file) {
+  std::string severity, message;
+  const size_t close = line.find(") ");
+  if (line.starts_with("(") && close != std::string::npos) {
+    const size_t comma = line.rfind(',', close);
+    unsigned row = 0, column = 0;
+    if (comma != std::string::npos &&
+        std::sscanf(line.c_str() + comma + 1, " %u.%u)", &row, &column) == 2 &&
+        severityOf(std::string_view(line).substr(close + 1), &severity, &message)) {
+      return line.substr(1, comma - 1) + ":" + std::to_string(row) + ":" + std::to_string(column) +
+             ": " + severity + ": " + message;
+    }
+  }
+  for (const char* word : {"ERROR", "WARNING"}) {
+    const size_t at = line.find(word);
+    if (at != std::string::npos &&
+        severityOf(std::string_view(line).substr(at), &severity, &message)) {
+      return file + ": " + severity + ": " + message;
+    }
+  }
+  return {};
+}
+
+// Writes the cluster of a capture as an LDF, and loads it again: what this
+// writes must load without a complaint.
+int runInfer(const std::vector<std::string>& args) {
+  std::vector<std::string> decodeArgs;
+  std::optional<std::string> output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--infer") continue;
+    if (word == "-o" || word == "--output") {
+      if (i + 1 == args.size()) return usageError("option '" + word + "' needs a value");
+      if (output) return usageError("option '" + word + "' is given more than once");
+      output = args[++i];
+    } else if (word.rfind("--output=", 0) == 0) {
+      if (output) return usageError("option '--output' is given more than once");
+      output = word.substr(9);
+    } else {
+      decodeArgs.push_back(word);
+    }
+  }
+  if (!output || output->empty()) return usageError("--infer needs -o OUT.ldf (or -o -)");
+  infer::InferredCluster cluster;
+  std::string capturePath;
+  if (int code = inferClusterOfCapture(decodeArgs, &cluster, &capturePath); code != ExitOk) {
+    return code;
+  }
+  const std::string text = infer::writeLdf(cluster, capturePath);
+  if (*output == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    std::ofstream file(*output, std::ios::binary);
+    file << text;
+    if (!file.flush()) {
+      std::fprintf(stderr, "lindec: cannot write '%s'\n", output->c_str());
+      return ExitUsage;
+    }
+    host::Host host;
+    const LdfLoad load = loadLdfFile(host, *output, "");
+    const Complaints complaints = countComplaints(host.log());
+    if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+      std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n",
+                   output->c_str());
+      return ExitLayerFailed;
+    }
+  }
+  std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
+               plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
+               cluster.headers, *output == "-" ? "" : "; wrote ",
+               *output == "-" ? "" : output->c_str());
+  return ExitOk;
+}
+
 }  // namespace
 
 int runLdf(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s%s%s\ndecode options for --infer:\n%s", kUsage, kAbout,
+                  describeFlags(kFlags).c_str(), decodeOptionsHelp().c_str());
+      return ExitOk;
+    }
+    if (arg == "--infer") return runInfer(args);
+  }
   ParsedArguments parsed;
   std::string error;
   if (!parseArguments(args, kFlags, &parsed, &error)) return usageError(error);
-  if (parsed.has("help")) {
-    std::fputs(kUsage, stdout);
-    return ExitOk;
-  }
+  if (parsed.has("o") || parsed.has("output")) return usageError("-o goes with --infer");
   if (parsed.positional.size() != 1) {
     return usageError(parsed.positional.empty() ? "no LDF given" : "more than one LDF given");
   }
   std::string format = parsed.value("format").value_or("text");
-  if (format != "text" && format != "json") {
-    return usageError("--format is text or json, not '" + format + "'");
+  if (format != "text" && format != "json" && format != "gcc") {
+    return usageError("--format is text, json or gcc, not '" + format + "'");
   }
+  const std::string& path = parsed.positional[0];
 
   // The load runs through the decoder's own code on our host.
   host::Host host;
-  const LdfLoad load =
-      loadLdfFile(host, parsed.positional[0], parsed.value("composite-config").value_or(""));
+  const LdfLoad load = loadLdfFile(host, path, parsed.value("composite-config").value_or(""));
   if (load.result == LdfLoadResult::NoInstance) {
     std::fprintf(stderr, "lindec: %s\n", load.error.c_str());
     return ExitLayerFailed;
@@ -55,11 +203,22 @@ int runLdf(const std::vector<std::string>& args) {
     static const LdfDatabase kNoDatabase{};
     const LdfDatabase& database = load.database() ? *load.database() : kNoDatabase;
     std::printf("%s\n", databaseJson(database, load.status, host.log()).c_str());
+  } else if (format == "gcc") {
+    for (const std::string& line : host.log()) {
+      if (std::string message = gccLine(line, path); !message.empty())
+        std::printf("%s\n", message.c_str());
+    }
   } else {
     for (const std::string& line : host.log())
       std::printf("%s\n", line.c_str());
   }
-  return load.result == LdfLoadResult::Loaded ? ExitOk : ExitLayerFailed;
+  std::fflush(stdout);
+  const Complaints complaints = countComplaints(host.log());
+  std::fprintf(stderr, "%s, %s\n", plural(complaints.errors, "error").c_str(),
+               plural(complaints.warnings, "warning").c_str());
+  if (load.result != LdfLoadResult::Loaded) return ExitLayerFailed;
+  if (parsed.has("strict") && complaints.errors + complaints.warnings > 0) return ExitLdfComplaints;
+  return ExitOk;
 }
 
 }  // namespace lindec::cli

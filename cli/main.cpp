@@ -30,7 +30,8 @@ void printUsage(std::FILE* out) {
   for (const Command& command : kCommands) {
     std::fprintf(out, "  %-8s %s\n", command.name, command.description);
   }
-  std::fputs("\n'lindec COMMAND --help' describes each.\n", out);
+  std::fputs("\n'lindec COMMAND --help' describes each; 'lindec --version' names this build.\n",
+             out);
 }
 
 }  // namespace
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     printUsage(stdout);
+    return lindec::cli::ExitOk;
+  }
+  if (name == "--version" || name == "-V") {
+    std::printf("lindec %s\n", LINDEC_VERSION);
     return lindec::cli::ExitOk;
   }
   std::vector<std::string> args(argv + 2, argv + argc);

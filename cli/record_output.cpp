@@ -238,7 +238,7 @@ bool lineBefore(const TextLine& a, const TextLine& b) {
   return a.start != b.start ? a.start < b.start : a.layer > b.layer;
 }
 
-// The chosen layers' lines in time order, higher layer first at equal
+// The chosen layers' kept lines in time order, higher layer first at equal
 // starts, each layer's own records in their order: a stable sort of the
 // layers' runs one after another. Runs whose records start in order (all of
 // ours) are merged, which needs no list of every line.
@@ -255,10 +255,13 @@ std::vector<TextLine> textLines(const std::vector<LayerResult>& results,
   }
   std::vector<TextLine> lines;
   lines.reserve(total);
+  auto kept = [&](const LayerResult& result, int32_t i) {
+    return choice.kept == nullptr || choice.kept->keeps(result.layer, i);
+  };
   if (!ordered) {
     for (const LayerResult* result : chosen) {
       for (int32_t i = 0; i < result->count(); ++i)
-        lines.push_back({recordStart(*result, i), result->layer, i, result});
+        if (kept(*result, i)) lines.push_back({recordStart(*result, i), result->layer, i, result});
     }
     std::stable_sort(lines.begin(), lines.end(), lineBefore);
     return lines;
@@ -269,6 +272,8 @@ std::vector<TextLine> textLines(const std::vector<LayerResult>& results,
     size_t best = chosen.size();
     TextLine bestLine{};
     for (size_t k = 0; k < chosen.size(); ++k) {
+      while (next[k] < chosen[k]->count() && !kept(*chosen[k], next[k]))
+        ++next[k];
       if (next[k] >= chosen[k]->count()) continue;
       const TextLine line{recordStart(*chosen[k], next[k]), chosen[k]->layer, next[k], chosen[k]};
       if (best == chosen.size() || lineBefore(line, bestLine)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/record_filter.h"
 #include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -33,6 +34,8 @@ struct OutputChoice {
   unsigned threads = 1;
   // Asked between runs of records; true stops the writing (Ctrl-C).
   std::function<bool()> stop;
+  // Text: the records to print (idle markers never are); null prints all.
+  const KeptRecords* kept = nullptr;
 };
 
 // The option values of every registered option, in registration order.

@@ -1,7 +1,12 @@
 #include "cli/synth_command.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -27,8 +32,8 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr [--baud N]\n"
-    "              [--samplerate HZ] [--chunk-bytes N] [--random N] [--seed N]\n"
+    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr]\n"
+    "              [--baud N] [--samplerate HZ] [--chunk-bytes N] [--random N] [--seed N]\n"
     "              [--ldf FILE [--composite-config NAME]]\n";
 
 constexpr const char* kHelp =
@@ -36,21 +41,7 @@ constexpr const char* kHelp =
     "Renders a frame script (see README.md, 'Synthesising traffic') as a capture of the LIN line.\n"
     "SCRIPT '-' reads standard input; it may be left out when --random is given.\n"
     "\n"
-    "  -o, --output FILE   the capture to write, in the format its extension names:\n"
-    "                      .vcd (1 ns timescale), .csv (time_ns) or .sr (sigrok)\n"
-    "  --baud N            the rate until the script's first 'baud' line (19200)\n"
-    "  --samplerate HZ     samples per second of a .sr file, such as 2MHz (1 MHz);\n"
-    "                      VCD and CSV files keep every edge to the ns instead\n"
-    "  --chunk-bytes N     samples in each logic chunk of a .sr file (4194304)\n"
-    "  --random N          N random frames after the script: identifiers 0x00 to\n"
-    "                      0x3B, 1 to 8 data bytes, default checksum models; with\n"
-    "                      --ldf, the LDF's unconditional frames with random signals\n"
-    "  --seed N            the seed of the random frames (1)\n"
-    "  --ldf FILE          the cluster's LDF: frames that name no checksum model\n"
-    "                      take the one their LDF frame has\n"
-    "  --composite-config NAME\n"
-    "                      the composite configuration to apply to the LDF\n"
-    "  -h, --help          this text\n";
+    "options:\n";
 
 constexpr uint64_t kDefaultSamplerateHz = 1'000'000;
 // Edges are placed to the ns, so finer sampling only repeats samples.
@@ -61,16 +52,36 @@ constexpr uint64_t kMaxRandomFrames = 1'000'000;
 // A chunk is rendered whole in memory before it is compressed.
 constexpr uint64_t kMaxChunkBytes = uint64_t{1} << 30;
 constexpr const char* kStdinName = "-";
+constexpr const char* kStdoutName = "-";
 constexpr const char* kStdinDisplayName = "<stdin>";
 constexpr const char* kRandomOnlyName = "<random>";
 // The wire, column and probe name in the files written.
 constexpr const char* kSignalName = "lin";
 
 const std::vector<FlagSpec> kFlags = {
-    {"o", true},           {"output", true}, {"baud", true},
-    {"samplerate", true},  {"random", true}, {"seed", true},
-    {"chunk-bytes", true}, {"ldf", true},    {"composite-config", true},
-    {"help", false},       {"h", false},
+    {"output", true, false, "FILE",
+     "the capture to write, in the format its extension names: .vcd (1 ns timescale), .csv "
+     "(time_ns) or .sr (sigrok); '-' writes standard output",
+     "o"},
+    {"o", true},
+    {"output-format", true, false, "vcd|csv|sr",
+     "the format to write whatever the output's name; needed with -o -"},
+    {"baud", true, false, "N", "the rate until the script's first 'baud' line (19200)"},
+    {"samplerate", true, false, "HZ",
+     "samples per second of a sigrok session, such as 2MHz (1 MHz); VCD and CSV files keep every "
+     "edge to the ns instead"},
+    {"chunk-bytes", true, false, "N",
+     "samples in each logic chunk of a sigrok session (4194304); small chunks put chunk "
+     "borders inside bytes and fields"},
+    {"random", true, false, "N",
+     "N random frames after the script: identifiers 0x00 to 0x3B, 1 to 8 data bytes, default "
+     "checksum models; with --ldf, the LDF's unconditional frames with random signals"},
+    {"seed", true, false, "N", "the seed of the random frames (1)"},
+    {"ldf", true, false, "FILE",
+     "the cluster's LDF: frames that name no checksum model take the one their LDF frame has"},
+    {"composite-config", true, false, "NAME", "the composite configuration to apply to the LDF"},
+    {"help", false, false, nullptr, "this text", "h"},
+    {"h", false},
 };
 
 struct SynthRequest {
@@ -114,10 +125,21 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     return false;
   }
   request->outputPath = *output;
+  // --output-format names the format whatever the output is called.
+  const std::optional<std::string> named = parsed.value("output-format");
   const std::optional<capture::CaptureFormat> format =
-      capture::formatFromExtension(request->outputPath);
+      capture::formatFromExtension(named ? "." + *named : request->outputPath);
+  if (named && !format) {
+    *error = "--output-format is vcd, csv or sr, not '" + *named + "'";
+    return false;
+  }
+  if (!named && request->outputPath == kStdoutName) {
+    *error = "-o - writes standard output: give its format with --output-format vcd|csv|sr";
+    return false;
+  }
   if (!format) {
-    *error = "cannot tell the format of '" + request->outputPath + "': use .vcd, .csv or .sr";
+    *error = "cannot tell the format of '" + request->outputPath +
+             "': use .vcd, .csv or .sr, or give --output-format";
     return false;
   }
   request->format = *format;
@@ -213,18 +235,44 @@ bool readScript(const std::string& path, std::istream& in, const synth::Checksum
   return synth::parseFrameScript(text, name, script, error, checksumRule);
 }
 
-bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
-                 std::string* error) {
+bool writeFile(const SynthRequest& request, const std::string& path,
+               const std::vector<host::Transition>& transitions, std::string* error) {
   switch (request.format) {
     case capture::CaptureFormat::Vcd:
-      return capture::writeVcd(request.outputPath, transitions, kSignalName, error);
+      return capture::writeVcd(path, transitions, kSignalName, error);
     case capture::CaptureFormat::Csv:
-      return capture::writeCsv(request.outputPath, transitions, kSignalName, error);
+      return capture::writeCsv(path, transitions, kSignalName, error);
     case capture::CaptureFormat::Sigrok:
-      return capture::writeSigrok(request.outputPath, transitions, request.samplerateHz,
-                                  request.sigrok, error);
+      return capture::writeSigrok(path, transitions, request.samplerateHz, request.sigrok, error);
   }
   return false;
+}
+
+// The writers write files (a sigrok session is a zip archive, which needs
+// one), so standard output gets a temporary file's bytes.
+bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
+                 std::ostream& out, std::string* error) {
+  if (request.outputPath != kStdoutName) {
+    return writeFile(request, request.outputPath, transitions, error);
+  }
+  std::string path = (std::filesystem::temp_directory_path() / "lindec-synth-XXXXXX").string();
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *error =
+        "cannot create a temporary file for standard output: " + std::string(std::strerror(errno));
+    return false;
+  }
+  close(fd);
+  bool written = writeFile(request, path, transitions, error);
+  if (written) {
+    std::ifstream file(path, std::ios::binary);
+    out << file.rdbuf();
+    out.flush();
+    written = static_cast<bool>(out);
+    if (!written) *error = "cannot write standard output";
+  }
+  std::remove(path.c_str());
+  return written;
 }
 
 // Loads the request's LDF on `host` and takes from it the rule for the
@@ -270,7 +318,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
              std::ostream& err) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      out << kUsage << kHelp;
+      out << kUsage << kHelp << describeFlags(kFlags);
       return ExitOk;
     }
   }
@@ -292,7 +340,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   synth::RenderedScript rendered;
   if (!readScript(request.scriptPath, in, checksumRule, &script, &error) ||
       !synth::renderScript(script, request.render, &rendered, &error) ||
-      !writeOutput(request, rendered.transitions, &error)) {
+      !writeOutput(request, rendered.transitions, out, &error)) {
     err << "lindec: " << error << "\n";
     return ExitUsage;
   }

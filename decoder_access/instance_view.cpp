@@ -104,4 +104,30 @@ const char* InstanceView::slaveNodeName(uint32_t node) const {
   return lindec::nodeName(decoder_->database, node);
 }
 
+uint32_t InstanceView::frameCount() const {
+  if (decoder_ == nullptr || decoder_->database == nullptr) return 0;
+  return size(&decoder_->database->frames);
+}
+
+std::vector<std::string> InstanceView::signalNames(uint32_t frame) const {
+  std::vector<std::string> names;
+  if (frame >= frameCount()) return names;
+  const LdfDatabase* database = decoder_->database;
+  const LdfFrame* entry = getFrame(database, frame);
+  for (uint32_t i = 0; entry != nullptr && i < size(&entry->entries); ++i) {
+    const char* name = signalName(database, elementAt<FrameEntry>(&entry->entries, i)->index);
+    if (name != nullptr) names.push_back(name);
+  }
+  return names;
+}
+
+uint32_t InstanceView::frameOfId(uint8_t id) const {
+  constexpr uint32_t kFileGeneration = 0;
+  uint32_t index = kNoFrame;
+  if (frameCount() == 0 || !findFrameById(decoder_->database, id, kFileGeneration, &index)) {
+    return kNoFrame;
+  }
+  return index;
+}
+
 }  // namespace lindec::access

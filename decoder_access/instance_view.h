@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "host/plugin_loader.h"
 
@@ -28,6 +30,12 @@ class InstanceView {
   const char* frameName(uint32_t frame) const;
   // The name of a slave node index, or null for the master and unknown ones.
   const char* slaveNodeName(uint32_t node) const;
+  // The database's frames (0 without one), the names of a frame's signals
+  // in its layout order, and the frame index an identifier names before
+  // any node configuration (kNoFrame when none).
+  uint32_t frameCount() const;
+  std::vector<std::string> signalNames(uint32_t frame) const;
+  uint32_t frameOfId(uint8_t id) const;
 
  private:
   friend InstanceView viewInstance(host::EntryFn entry, const void* context);

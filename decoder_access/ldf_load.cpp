@@ -1,8 +1,9 @@
 #include "decoder_access/ldf_load.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "instance/lin_decoder.h"
 
@@ -48,11 +49,16 @@ LdfLoad loadLdfFile(host::Host& host, const std::string& path, const std::string
 bool ldfReadable(const std::string& path, std::string* error) {
   // A directory opens as a stream too.
   std::error_code ignored;
-  std::ifstream file(path);
-  if (!file || std::filesystem::is_directory(path, ignored)) {
-    *error = "cannot read LDF '" + path + "'";
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = "cannot read LDF '" + path + "': it is a directory";
     return false;
   }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *error = "cannot read LDF '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
   return true;
 }
 

@@ -56,7 +56,8 @@ Capture readOk(const ZipEntries& entries, const std::string& channel = "", unsig
   return capture;
 }
 
-TEST(SigrokProbes, ChosenByNameOrIndexAmongNamedProbes) {
+// A probe's number is its bit, as the analyser counts its channels.
+TEST(SigrokProbes, ChosenByNameOrBitNumber) {
   // unitsize 2: probe 12 is bit 3 of the second byte.
   const std::string data = samplesWithBit(2, 11, 1000, {100, 350, 351, 900}, 1);
   const ZipEntries entries = {{"version", "2"},
@@ -64,7 +65,7 @@ TEST(SigrokProbes, ChosenByNameOrIndexAmongNamedProbes) {
                               {"logic-1-1", data}};
   const std::vector<Edge> lin = {{0, 1},      {100000, 0}, {350000, 1},
                                  {351000, 0}, {900000, 1}, {999000, 1}};
-  for (const char* request : {"LIN", "1"}) {
+  for (const char* request : {"LIN", "11"}) {
     const Capture capture = readOk(entries, request, 2);
     EXPECT_EQ(capture.channel, "LIN");
     EXPECT_EQ(edges(capture.transitions), lin);

@@ -173,7 +173,49 @@ INSTANTIATE_TEST_SUITE_P(
                  {"@capture", "--ldf", "/nonexistent/cluster.ldf"},
                  nullptr,
                  2,
-                 "cannot read LDF '/nonexistent/cluster.ldf'"},
+                 "cannot read LDF '/nonexistent/cluster.ldf': No such file or directory"},
+        BadInput{"directory as ldf",
+                 {"@capture", "--ldf", LINDEC_SOURCE_DIR "/examples"},
+                 nullptr,
+                 2,
+                 "/examples': it is a directory"},
+        BadInput{"directory as capture",
+                 {LINDEC_SOURCE_DIR "/examples"},
+                 nullptr,
+                 2,
+                 "/examples: is a directory, not a capture file"},
+        BadInput{"layer 2 without an ldf",
+                 {"@capture", "--layers", "1,2"},
+                 nullptr,
+                 2,
+                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture"},
+        BadInput{"layer 3 without an ldf",
+                 {"@capture", "--view", "records", "--layers", "3"},
+                 nullptr,
+                 2,
+                 "give --ldf FILE, or --ldf auto"},
+        BadInput{"bad view", {"@capture", "--view", "table"}, nullptr, 2, "--view is frames or"},
+        BadInput{"layers in the frame view",
+                 {"@capture", "--view", "frames", "--layers", "1"},
+                 nullptr,
+                 2,
+                 "--layers chooses what --view records prints"},
+        BadInput{"identifier above 0x3F",
+                 {"@capture", "--id", "0x10,0x40"},
+                 nullptr,
+                 2,
+                 "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '0x40'"},
+        BadInput{"identifier not a number", {"@capture", "--id", "ten"}, nullptr, 2, "not 'ten'"},
+        BadInput{"filter of json lines",
+                 {"@capture", "--format", "jsonl", "--errors-only"},
+                 nullptr,
+                 2,
+                 "JSON Lines keeps every record"},
+        BadInput{"channel number beyond the wires",
+                 {"@capture", "--channel", "3"},
+                 nullptr,
+                 2,
+                 "no wire '3'; wires: 0 'top.lin'"},
         BadInput{"refusing entry point",
                  {"@capture", "--plugin", LINDEC_REFUSING_PLUGIN},
                  nullptr,
@@ -326,11 +368,15 @@ Node_attributes { Lamp { LIN_protocol = "2.1"; } }
 }
 
 TEST_F(DecodeCommand, LayersOptionChoosesWhatIsPrinted) {
+  const std::string examples = LINDEC_SOURCE_DIR "/examples/";
   CommandResult result =
-      runLindec({"decode", writeTraffic("t.vcd"), "--format", "jsonl", "--layers", "2"});
+      runLindec({"decode", examples + "body_cluster.vcd", "--ldf", examples + "body_cluster.ldf",
+                 "--format", "jsonl", "--layers", "2"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out.find("\"type\":\"record\""), std::string::npos);
-  EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":12}"), std::string::npos);
+  EXPECT_EQ(result.out.find("\"type\":\"record\",\"layer\":1"), std::string::npos);
+  EXPECT_EQ(result.out.find("\"type\":\"record\",\"layer\":3"), std::string::npos);
+  EXPECT_NE(result.out.find("\"type\":\"record\",\"layer\":2"), std::string::npos);
+  EXPECT_NE(result.out.find("{\"type\":\"layer\",\"layer\":1,\"result\":"), std::string::npos);
 }
 
 // Layer 2 of the JSON Lines stream on the bundled example, key by key.

@@ -40,14 +40,23 @@ TEST(BundledExample, CaptureMatchesItsScript) {
 namespace lindec::cli {
 namespace {
 
-// What `make run` prints, against the reviewed output kept beside the
-// example (`make example` writes both again after a change).
-TEST(BundledExample, DecodesToTheReviewedOutput) {
+// What `make run` prints (the frame view), and every record of the three
+// layers, against the reviewed outputs kept beside the example (`make
+// example` writes them again after a change).
+TEST(BundledExample, DecodesToTheReviewedOutputs) {
   const std::string dir = LINDEC_SOURCE_DIR "/examples/";
-  CommandResult result = runLindec(
-      {"decode", dir + "body_cluster.vcd", "--ldf", dir + "body_cluster.ldf", "--color", "never"});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, readWhole(dir + "body_cluster.expected.txt"));
+  const std::pair<const char*, const char*> views[] = {
+      {"frames", "body_cluster.frames.expected.txt"},
+      {"records", "body_cluster.expected.txt"},
+  };
+  for (const auto& [view, expected] : views) {
+    SCOPED_TRACE(view);
+    CommandResult result =
+        runLindec({"decode", dir + "body_cluster.vcd", "--ldf", dir + "body_cluster.ldf", "--view",
+                   view, "--color", "never"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, readWhole(dir + expected));
+  }
 }
 
 }  // namespace

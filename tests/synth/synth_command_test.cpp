@@ -289,11 +289,14 @@ TEST(SynthCommandLdf, LdfsThatCannotBeUsedAreErrorsAndNothingIsWritten) {
   const std::string noHeader = writeTemp("no_header.ldf", "Nodes { Master: M, 10 ms, 0.1 ms; }\n");
   const std::string noFrames = writeTemp("no_frames.ldf", kHeaderOnlyLdf);
   const LdfErrorCase cases[] = {
-      {"missing", {"--ldf", missing}, kExitUsage, {"lindec: cannot read LDF '" + missing + "'\n"}},
+      {"missing",
+       {"--ldf", missing},
+       kExitUsage,
+       {"lindec: cannot read LDF '" + missing + "': No such file or directory\n"}},
       {"a directory",
        {"--ldf", testing::TempDir()},
        kExitUsage,
-       {"lindec: cannot read LDF '" + testing::TempDir() + "'\n"}},
+       {"lindec: cannot read LDF '" + testing::TempDir() + "': it is a directory\n"}},
       {"no LDF header",
        {"--ldf", noHeader},
        kExitLoadFailed,
@@ -428,6 +431,34 @@ TEST(SynthCommandLdf, TheLoadsLogGoesToStderr) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace lindec::cli
+
+namespace lindec::cli {
+namespace {
+
+// -o - writes to standard output the bytes a file of that format gets.
+TEST(SynthCommandStdout, WritesTheFormatGivenToStandardOutput) {
+  const std::string script = writeTemp("s.lin", "frame 0x10 01 02\nframe 0x21 03\n");
+  for (const char* format : {"vcd", "csv", "sr"}) {
+    SCOPED_TRACE(format);
+    const std::string path = tempPath(std::string("out.") + format);
+    ASSERT_EQ(synth({script, "-o", path}).code, kExitOk);
+    const SynthRun piped = synth({script, "-o", "-", "--output-format", format});
+    ASSERT_EQ(piped.code, kExitOk) << piped.err;
+    std::ifstream file(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(piped.out, written);
+    std::remove(path.c_str());
+  }
+  const SynthRun unnamed = synth({script, "-o", "-"});
+  EXPECT_EQ(unnamed.code, kExitUsage);
+  EXPECT_NE(unnamed.err.find("give its format with --output-format vcd|csv|sr"), std::string::npos)
+      << unnamed.err;
+  const SynthRun unknown = synth({script, "-o", "-", "--output-format", "wav"});
+  EXPECT_NE(unknown.err.find("--output-format is vcd, csv or sr, not 'wav'"), std::string::npos);
 }
 
 }  // namespace

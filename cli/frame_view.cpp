@@ -1,0 +1,214 @@
+#include "cli/frame_view.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "cli/record_output.h"
+#include "cli/terminal.h"
+#include "lindec/records.h"
+#include "lindec/text_styles.h"
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr size_t kDataColumnWidth = 8 * 3 - 1;  // eight bytes "00 11 .. 77"
+constexpr const char* kSignalSeparator = " | ";
+constexpr const char* kNoValue = "--";
+constexpr uint8_t kMaxFrameId = 0x3F;
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return text;
+}
+
+const host::LayerResult* layerOf(const std::vector<host::LayerResult>& results, uint32_t layer) {
+  for (const auto& result : results) {
+    if (result.layer == layer) return &result;
+  }
+  return nullptr;
+}
+
+std::string hexByte(unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+void pad(std::string* text, size_t width) {
+  if (text->size() < width) text->append(width - text->size(), ' ');
+}
+
+std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
+                        const ClusterNames& names) {
+  if (record.flags & Headerless) return "(no header)";
+  if (item != nullptr && item->frame < names.frames.size()) return names.frames[item->frame].name;
+  if ((record.flags & (PidError | IdUndefined)) == 0) {
+    if (auto found = names.frameById.find(record.id); found != names.frameById.end()) {
+      return names.frames[found->second].name;
+    }
+  }
+  return "-";
+}
+
+// The remarks of the layer-2 display: the texts in its remark style.
+std::string remarksOf(const std::vector<host::TextSpan>& spans) {
+  std::string remarks;
+  for (const auto& span : spans) {
+    if (span.style != kStyleError) continue;
+    if (!remarks.empty()) remarks += ' ';
+    remarks += trimmed(span.text);
+  }
+  return remarks;
+}
+
+// What the item adds to the line: its text after the head when the head
+// only repeats the frame's name, its whole text otherwise (a diagnostic
+// item's service, an event-triggered frame's associated one).
+std::string itemText(const std::vector<host::TextSpan>& spans, const std::string& frameName,
+                     const ClusterNames& names, const Layer3Record& item) {
+  std::string head, rest;
+  size_t i = 0;
+  if (!spans.empty() && spans[0].style == kStyleItemName) head = trimmed(spans[i++].text);
+  for (; i < spans.size(); ++i)
+    rest += spans[i].text;
+  std::vector<std::string> signals;
+  if (item.frame < names.frames.size()) signals = names.frames[item.frame].signals;
+  // An event-triggered item shows "ET: Associated", then the associated
+  // frame's signals.
+  if (size_t colon = head.find(": "); colon != std::string::npos) {
+    const std::string associated = head.substr(colon + 2);
+    for (const LdfFrameNames& frame : names.frames)
+      if (frame.name == associated) signals = frame.signals;
+  }
+  std::string text = separateSignals(rest, signals);
+  if (head.empty() || head == frameName) return text;
+  return text.empty() ? head : head + kSignalSeparator + text;
+}
+
+}  // namespace
+
+ClusterNames clusterNamesOf(const access::InstanceView& instance) {
+  ClusterNames names;
+  for (uint32_t frame = 0; frame < instance.frameCount(); ++frame) {
+    const char* name = instance.frameName(frame);
+    names.frames.push_back({name != nullptr ? name : "", instance.signalNames(frame)});
+  }
+  for (uint8_t id = 0; id <= kMaxFrameId && !names.frames.empty(); ++id) {
+    if (uint32_t frame = instance.frameOfId(id); frame < names.frames.size()) {
+      names.frameById[id] = frame;
+    }
+  }
+  return names;
+}
+
+std::string separateSignals(std::string_view text, const std::vector<std::string>& signals) {
+  std::vector<size_t> cuts;
+  size_t from = 0;
+  for (const std::string& signal : signals) {
+    const size_t at = text.find(signal + ": ", from);
+    if (at == std::string_view::npos) continue;
+    cuts.push_back(at);
+    from = at + signal.size() + 2;
+  }
+  std::string joined;
+  auto add = [&](std::string_view part) {
+    part = trimmed(part);
+    if (part.empty()) return;
+    if (!joined.empty()) joined += kSignalSeparator;
+    joined += part;
+  };
+  size_t begin = 0;
+  for (size_t cut : cuts) {
+    add(text.substr(begin, cut - begin));
+    begin = cut;
+  }
+  add(text.substr(begin));
+  return joined;
+}
+
+void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
+                    const FrameViewChoice& choice) {
+  const host::LayerResult* layer2 = layerOf(results, 2);
+  const host::LayerResult* layer3 = layerOf(results, 3);
+  if (layer2 == nullptr) return;
+  // The item that starts at each layer-2 record.
+  std::map<int32_t, const Layer3Record*> items;
+  for (int32_t i = 0; layer3 != nullptr && i < layer3->count(); ++i) {
+    const auto* item = static_cast<const Layer3Record*>(layer3->record(i));
+    if (item->flags & IdleMarker) continue;
+    const int32_t first = firstRecordIndex(*layer2, *item);
+    if (first >= 0) items.emplace(first, item);
+  }
+  struct Line {
+    const Layer2Record* record;
+    const Layer3Record* item;
+    std::string name;
+  };
+  std::vector<Line> lines;
+  size_t nameWidth = 0;
+  for (int32_t i = 0; i < layer2->count(); ++i) {
+    if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
+    const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
+    auto item = items.find(i);
+    Line& line = lines.emplace_back(
+        Line{record, item != items.end() ? item->second : nullptr, std::string()});
+    line.name = frameNameOf(*record, line.item, choice.names);
+    nameWidth = std::max(nameWidth, line.name.size());
+  }
+
+  std::string text;
+  for (const Line& line : lines) {
+    const Layer2Record& record = *line.record;
+    text = formatSeconds(record.startTime) + "  ";
+    if (record.flags & Headerless) {
+      text += kNoValue;
+      text += "  ";
+    } else if (record.flags & PidError) {
+      text += "?" + hexByte(record.id) + " ";  // the identifier byte as received
+    } else {
+      text += "0x" + hexByte(record.id);
+    }
+    text += "  ";
+    std::string name = line.name;
+    pad(&name, nameWidth);
+    text += name + "  ";
+    std::string data;
+    const uint8_t* bytes = frameData(record);
+    for (uint32_t b = 0; b < record.dataCount; ++b) {
+      if (b > 0) data += ' ';
+      data += hexByte(bytes[b]);
+    }
+    if (data.empty()) data = kNoValue;
+    pad(&data, kDataColumnWidth);
+    text += data + "  ";
+    // Without all its bytes, or without a header, a frame has no checksum.
+    const bool hasChecksum =
+        record.dataCount > 0 && (record.flags & (Headerless | Incomplete | PidError)) == 0;
+    text += hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
+
+    std::string remarks = remarksOf(host.display(2, &record));
+    std::string said;
+    if (line.item != nullptr) {
+      said = itemText(host.display(3, line.item), line.name, choice.names, *line.item);
+      // An item that fails with its frame says no more than the remarks.
+      if (!remarks.empty() && (line.item->flags & ItemError)) said.clear();
+    }
+    if (!remarks.empty()) {
+      text += "  ";
+      if (choice.colour) text += styleColour(kStyleError);
+      text += remarks;
+      if (choice.colour) text += kColourReset;
+    }
+    if (!said.empty()) text += "  " + said;
+    while (!text.empty() && text.back() == ' ')
+      text.pop_back();
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), out);
+  }
+}
+
+}  // namespace lindec::cli

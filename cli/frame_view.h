@@ -1,0 +1,47 @@
+// The frame view: one line per layer-2 record, with what its layer-3 item
+// says of it, for people reading a decode.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/record_filter.h"
+#include "decoder_access/instance_view.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+
+namespace lindec::cli {
+
+struct LdfFrameNames {
+  std::string name;
+  std::vector<std::string> signals;  // in the frame's layout order
+};
+
+struct ClusterNames {
+  std::vector<LdfFrameNames> frames;      // by database frame index
+  std::map<uint8_t, uint32_t> frameById;  // frame index, before any node configuration
+};
+
+// The names the instance's database gives; empty for an empty view.
+ClusterNames clusterNamesOf(const access::InstanceView& instance);
+
+struct FrameViewChoice {
+  const KeptRecords* kept = nullptr;  // null: every frame
+  ClusterNames names;                 // the LDF's frame and signal names; may be empty
+  bool colour = false;
+};
+
+// Each line: time, identifier, the LDF's name of the frame, its data
+// bytes, its checksum, the remarks of its layer-2 display, and its layer-3
+// item's text with the signals separated by " | ".
+void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
+                    const FrameViewChoice& choice);
+
+// The signal text of an item (everything after the frame's name) split at
+// each of `signals` in order, trimmed and joined with " | ". Text before
+// the first signal found is kept as its own part.
+std::string separateSignals(std::string_view text, const std::vector<std::string>& signals);
+
+}  // namespace lindec::cli

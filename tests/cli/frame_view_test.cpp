@@ -1,0 +1,179 @@
+// decode's text views on the bundled example: one line per frame by
+// default with its item's signals apart, never an idle marker, and the
+// --errors-only, --id and --quiet choices in both views.
+#include "cli/frame_view.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lindec/records.h"
+#include "tests/cli/run_lindec.h"
+
+namespace lindec::cli {
+namespace {
+
+using nlohmann::json;
+
+const std::string kExamples = LINDEC_SOURCE_DIR "/examples/";
+
+std::vector<std::string> decodeExample(std::vector<std::string> extra, std::string* err = nullptr) {
+  std::vector<std::string> args = {"decode",  kExamples + "body_cluster.vcd",
+                                   "--ldf",   kExamples + "body_cluster.ldf",
+                                   "--color", "never"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const CommandResult result = runLindec(args);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (err != nullptr) *err = result.err;
+  std::vector<std::string> lines;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// The example's layer-2 records as JSON, and which of them an item marks
+// as failed.
+struct ExampleFrames {
+  std::vector<json> frames;
+  std::set<int> failedItems;
+};
+
+ExampleFrames exampleFrames() {
+  const CommandResult result = runLindec({"decode", kExamples + "body_cluster.vcd", "--ldf",
+                                          kExamples + "body_cluster.ldf", "--format", "jsonl"});
+  ExampleFrames example;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);) {
+    json record = json::parse(line);
+    if (record["type"] != "record") continue;
+    if (record["layer"] == 2) example.frames.push_back(record);
+    if (record["layer"] == 3 && (record["flags"].get<int>() & 0x07) && !record["records"].empty())
+      example.failedItems.insert(record["records"][0].get<int>());
+  }
+  return example;
+}
+
+std::string timeOf(const json& record) {
+  char text[32];
+  const int64_t ns = record["start"];
+  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(ns / 1000000000),
+                static_cast<long long>(ns % 1000000000));
+  return text;
+}
+
+TEST(FrameView, OneLinePerFrameWithItsNameDataChecksumAndSignals) {
+  const std::vector<std::string> lines = decodeExample({});
+  EXPECT_EQ(lines.size(), exampleFrames().frames.size());
+  EXPECT_EQ(lines[0],
+            "0.000104167  0x10  BCM_Command     05 50 C8 00              cs 91  "
+            "LockRequest: lock | MirrorFold: on | InteriorLight: 40.000000 % | "
+            "WindowCmdFL: 100.000000 %");
+  // Signals apart even where the display runs them together.
+  EXPECT_NE(lines[1].find("DoorFL_RespErr: No encoding defined! | DoorFL_WindowPos: 50.000000 %"),
+            std::string::npos)
+      << lines[1];
+  // A diagnostic frame with its service, a failed one with its remarks.
+  EXPECT_EQ(lines[10],
+            "0.055833333  0x3C  MasterReq       10 06 B2 00 42 00 01 0D  cs E6  "
+            "DiagFrame <-> DoorFL, SID: Read by Identifier req.");
+  EXPECT_EQ(lines[12],
+            "0.071875000  0x20  DoorFL_Status   02 64 82                 cs 00  Checksum eror!");
+  // An event-triggered slot nobody answered is empty, not a fault.
+  EXPECT_EQ(lines[3], "0.016354167  0x3A  DoorButtons     --                       cs --");
+}
+
+TEST(FrameView, NoViewPrintsIdleMarkers) {
+  for (const char* view : {"frames", "records"}) {
+    for (const std::string& line : decodeExample({"--view", view}))
+      EXPECT_EQ(line.find("IDLE"), std::string::npos) << view << ": " << line;
+  }
+}
+
+TEST(FrameView, ErrorsOnlyKeepsFramesWithAnErrorInBothViews) {
+  const ExampleFrames example = exampleFrames();
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < example.frames.size(); ++i) {
+    if (example.frames[i]["flags"] != 0 || example.failedItems.count(static_cast<int>(i)))
+      expected.push_back(timeOf(example.frames[i]));
+  }
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), example.frames.size());
+  std::vector<std::string> shown;
+  for (const std::string& line : decodeExample({"--errors-only"}))
+    shown.push_back(line.substr(0, line.find(' ')));
+  EXPECT_EQ(shown, expected);
+
+  // The records view keeps those frames with their fields and items.
+  std::vector<std::string> frameLines;
+  for (const std::string& line : decodeExample({"--view", "records", "--errors-only"})) {
+    if (line.find("  L2  ") != std::string::npos)
+      frameLines.push_back(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(frameLines, expected);
+}
+
+TEST(FrameView, IdKeepsTheFramesOfThoseIdentifiers) {
+  const std::vector<std::string> lines = decodeExample({"--id", "0x21,58"});
+  ASSERT_FALSE(lines.empty());
+  size_t expected = 0;
+  for (const json& frame : exampleFrames().frames) {
+    const int flags = frame["flags"];
+    expected +=
+        (flags & (Headerless | PidError)) == 0 && (frame["id"] == 0x21 || frame["id"] == 0x3A);
+  }
+  EXPECT_EQ(lines.size(), expected);
+  for (const std::string& line : lines) {
+    const std::string id = line.substr(13, 4);
+    EXPECT_TRUE(id == "0x21" || id == "0x3A") << line;
+  }
+  // The records view: the frames, the fields inside them, their items.
+  const std::vector<std::string> records = decodeExample({"--view", "records", "--id", "0x21"});
+  ASSERT_FALSE(records.empty());
+  for (const std::string& line : records) {
+    if (line.find("  L2  ") != std::string::npos) {
+      EXPECT_NE(line.find("ID: 0x21"), std::string::npos) << line;
+    }
+    if (line.find("  L3  ") != std::string::npos) {
+      EXPECT_TRUE(line.find("DoorFR_Status") != std::string::npos ||
+                  line.find("ID: 0x21") != std::string::npos)
+          << line;
+    }
+  }
+}
+
+TEST(FrameView, QuietDropsTheNotesAndTheLogOfACleanLoad) {
+  std::string err;
+  decodeExample({}, &err);
+  EXPECT_NE(err.find("lindec: note:"), std::string::npos);
+  EXPECT_NE(err.find("LDFParser: EOF reached"), std::string::npos);
+  decodeExample({"--quiet"}, &err);
+  EXPECT_EQ(err, "");
+}
+
+TEST(SeparateSignals, CutsTheTextAtEachSignalName) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> signals;
+    const char* separated;
+  };
+  const Case cases[] = {
+      {"A: 1 B: on ", {"A", "B"}, "A: 1 | B: on"},
+      {"A: No encoding defined!B: 2 % ", {"A", "B"}, "A: No encoding defined! | B: 2 %"},
+      // A hidden signal is not in the text; a value may hold spaces and colons.
+      {"A: window up C: x: y ", {"A", "B", "C"}, "A: window up | C: x: y"},
+      // A name inside a longer one is found only after it.
+      {"WaterTemp: 3 Temp: 4 ", {"WaterTemp", "Temp"}, "WaterTemp: 3 | Temp: 4"},
+      {"no signal here", {"A"}, "no signal here"},
+      {"", {"A"}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(separateSignals(c.text, c.signals), c.separated) << c.text;
+}
+
+}  // namespace
+}  // namespace lindec::cli
