@@ -6,7 +6,7 @@
 #   - layer 1 to JSON Lines at 1, 2, 4 and 8 threads and on every core;
 #   - all three layers with the LDF, text (every record, and the frame view)
 #     and JSON Lines, on every core;
-# with lindec's peak memory per transition, its phases (--timings) and,
+# with lindec's peak memory per transition, its phases (--phase-times) and,
 # when perf is installed, where the processor time goes.
 # Usage: bench/sigrok_decode.sh [BUILD_DIR] [WORK_DIR]
 set -euo pipefail
@@ -64,7 +64,7 @@ echo "phases (wall time, one run each):"
 for run in "--format jsonl --layers 1 --threads 1" "--format jsonl --layers 1" \
            "--ldf $ldf --color never --view records" "--ldf $ldf --color never"; do
   # shellcheck disable=SC2086
-  phases=$("${decode[@]}" $run --timings 2>&1 >/dev/null | sed -n 's/^lindec: time: //p' | paste -sd, -)
+  phases=$("${decode[@]}" $run --phase-times 2>&1 >/dev/null | sed -n 's/^lindec: time: //p' | paste -sd, -)
   echo "  ${run/$ldf/LDF}: $phases"
 done
 

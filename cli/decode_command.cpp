@@ -20,6 +20,7 @@
 #include "cli/jitter_default.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
+#include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
@@ -41,6 +42,17 @@ constexpr const char* kAbout =
     "Decodes a capture (VCD, CSV or sigrok session) through the plug-in's three layers: bit\n"
     "fields, frames and signals. The text shows one line per frame; frames and signals need the\n"
     "cluster's LDF, or --ldf auto to infer one from the capture.\n"
+    "\n"
+    "options:\n";
+constexpr const char* kStatsUsage =
+    "usage: lindec stats CAPTURE [--ldf FILE|auto] [decode options] [--format text|json]\n";
+constexpr const char* kStatsAbout =
+    "\n"
+    "Decodes the capture as lindec decode does, then measures it: each frame's timing against\n"
+    "its nominal time, each identifier's counts, errors and periods, the bus load, wake-up\n"
+    "pulses, sleep and go-to-sleep commands, and which of the LDF's schedule tables ran.\n"
+    "--format json gives one JSON object; decode's --view, --layers, --errors-only, --id and\n"
+    "--timing have no place here.\n"
     "\n"
     "options:\n";
 
@@ -85,11 +97,15 @@ const std::vector<FlagSpec> kFlags = {
     {"threads", true, false, "N",
      "threads that read a sigrok session and format the records (one per hardware thread); 1 "
      "reads and writes on one thread; the output is the same whatever N"},
-    {"timings", false, false, nullptr, "the wall time of each phase on stderr, for benchmarks"},
+    {"phase-times", false, false, nullptr,
+     "the wall time of each phase (read, decode, write) on stderr, for benchmarks"},
+    {"timing", false, false, nullptr,
+     "jsonl: each layer-2 record with a header carries its \"timing\" (as lindec stats measures "
+     "it)"},
     {"help", false, false, nullptr, "this text"},
 };
 
-// With --timings, the wall time of each phase of a decode on stderr, for
+// With --phase-times, the wall time of each phase of a decode on stderr, for
 // the benchmarks to tell reading, decoding and writing apart.
 class PhaseTimes {
  public:
@@ -124,10 +140,17 @@ struct DecodeRequest {
   bool quiet = false;
   bool recordsView = false;
   FrameFilter filter;
+  bool stats = false;      // lindec stats: the bus analysis in place of the records
+  bool statsJson = false;  // stats --format json
+  bool timing = false;     // decode --timing
 };
 
+// "decode" or "stats": the command this run serves, for its messages.
+const char* gCommand = "decode";
+
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec decode: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(),
+               std::string_view(gCommand) == "stats" ? kStatsUsage : kUsage);
   return ExitUsage;
 }
 
@@ -201,11 +224,28 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->pluginPath = parsed.value("plugin").value_or(defaultPluginPath());
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
-  if (!oneOf(format, {"text", "jsonl"})) {
+  if (request->stats) {
+    for (const char* flag : {"timing", "layers", "view", "errors-only", "id"}) {
+      if (parsed.has(flag)) {
+        *error = std::string("--") + flag + " is a decode option; stats measures every frame";
+        return false;
+      }
+    }
+    if (!oneOf(format, {"text", "json"})) {
+      *error = "--format is text or json, not '" + format + "'";
+      return false;
+    }
+    request->statsJson = format == "json";
+  } else if (!oneOf(format, {"text", "jsonl"})) {
     *error = "--format is text or jsonl, not '" + format + "'";
     return false;
   }
   request->jsonl = format == "jsonl";
+  request->timing = parsed.has("timing");
+  if (request->timing && !request->jsonl) {
+    *error = "--timing adds to the records of --format jsonl";
+    return false;
+  }
   request->colour = parsed.value("color").value_or("auto");
   request->progress = parsed.value("progress").value_or("auto");
   for (auto [flag, value] :
@@ -215,7 +255,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       return false;
     }
   }
-  request->timings = parsed.has("timings");
+  request->timings = parsed.has("phase-times");
   if (auto threads = parsed.value("threads")) {
     uint64_t n = 0;
     if (text::parseInteger(*threads, &n) != text::IntegerParse::Ok || n == 0 || n > kMaxThreads) {
@@ -393,7 +433,7 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
                       listDescriptors(host.options()));
   }
 
-  host::TransitionSource samples(capture.transitions);
+  host::TransitionView samples(capture.transitions);
   host.setSamples(&samples);
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
@@ -402,7 +442,9 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
     return interrupted();
   });
-  pass->passed = host::runDecodePass(host, &pass->results, &pass->error);
+  // The analysis reads layers 1 and 2 only.
+  pass->passed =
+      host::runDecodePass(host, &pass->results, &pass->error, request.stats ? 2 : UINT32_MAX);
   host.setSamples(nullptr);
   host.setPollHook({});
   progress.finish();
@@ -535,12 +577,27 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
   return ExitOk;
 }
 
-int runDecode(const std::vector<std::string>& args) {
+namespace {
+
+// The value the options give a plug-in option, or "".
+std::string optionValue(const std::vector<std::pair<std::string, std::string>>& options,
+                        const std::string& descriptor) {
+  std::string value;
+  for (const auto& [name, given] : options) {
+    if (name == descriptor) value = given;
+  }
+  return value;
+}
+
+int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
+  gCommand = stats ? "stats" : "decode";
   DecodeRequest request;
+  request.stats = stats;
   std::string error;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s%s%s", kUsage, kAbout, describeFlags(kFlags).c_str());
+      std::printf("%s%s%s", stats ? kStatsUsage : kUsage, stats ? kStatsAbout : kAbout,
+                  describeFlags(kFlags).c_str());
       return ExitOk;
     }
   }
@@ -621,7 +678,30 @@ int runDecode(const std::vector<std::string>& args) {
   // Nothing has gone to stdout yet, so its buffer may still be chosen.
   static char outputBuffer[1 << 20];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  if (request.jsonl) {
+  StatsSource statsSource{&host,
+                          &results,
+                          capture.transitions,
+                          capture.samplePeriodNs,
+                          optionValue(options, kLdfDescriptor),
+                          optionValue(options, "<compositeConfig>"),
+                          {}};
+  for (const auto& decoder : host.decoders()) {
+    if (decoder.layer == 2) {
+      statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
+    }
+  }
+  std::vector<std::string> timing;
+  if (request.timing && pass.passed) {
+    timing = timingByRecord(statsSource);
+    choice.layer2Timing = &timing;
+  }
+  if (request.stats) {
+    if (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"})) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (pass.passed) writeStats(stdout, statsSource, request.statsJson);
+  } else if (request.jsonl) {
     writeJsonLines(stdout, host, reportOptions(host.options(), fromResolution, capture.channel),
                    results, choice);
   } else {
@@ -666,6 +746,16 @@ int runDecode(const std::vector<std::string>& args) {
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
   return ExitOk;
+}
+
+}  // namespace
+
+int runDecode(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, false);
+}
+
+int runStats(const std::vector<std::string>& args) {
+  return runDecodeCommand(args, true);
 }
 
 }  // namespace lindec::cli

@@ -21,4 +21,8 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
 // The option list of decode's --help, which ldf --infer takes too.
 std::string decodeOptionsHelp();
 
+// `lindec stats`: the same decode, then the bus analysis (analysis/) of its
+// records in place of them.
+int runStats(const std::vector<std::string>& args);
+
 }  // namespace lindec::cli

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"ldf", "load a LIN description file and show its messages or the database it gives",
      lindec::cli::runLdf},
     {"synth", "write a capture of LIN traffic from a frame script", lindec::cli::runSynth},
+    {"stats", "timing, statistics, events and schedule tables of a capture's bus traffic",
+     lindec::cli::runStats},
 };
 
 void printUsage(std::FILE* out) {

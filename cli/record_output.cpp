@@ -399,6 +399,11 @@ void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionRe
             break;
           case 2:
             appendLayer2(line, *static_cast<const Layer2Record*>(record), choice.instance);
+            if (choice.layer2Timing != nullptr && i < choice.layer2Timing->size() &&
+                !(*choice.layer2Timing)[i].empty()) {
+              *line += ",\"timing\":";
+              *line += (*choice.layer2Timing)[i];
+            }
             break;
           case 3:
             appendLayer3(line, *static_cast<const Layer3Record*>(record), layer2, shown.label(k),

@@ -36,6 +36,9 @@ struct OutputChoice {
   std::function<bool()> stop;
   // Text: the records to print (idle markers never are); null prints all.
   const KeptRecords* kept = nullptr;
+  // JSON Lines: a "timing" object (JSON text) for layer-2 record i, when
+  // given and not empty.
+  const std::vector<std::string>* layer2Timing = nullptr;
 };
 
 // The option values of every registered option, in registration order.

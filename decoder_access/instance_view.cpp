@@ -130,4 +130,8 @@ uint32_t InstanceView::frameOfId(uint8_t id) const {
   return index;
 }
 
+const LdfDatabase* InstanceView::database() const {
+  return decoder_ != nullptr ? decoder_->database : nullptr;
+}
+
 }  // namespace lindec::access

@@ -12,8 +12,9 @@
 #include "host/plugin_loader.h"
 
 namespace lindec {
+struct LdfDatabase;
 struct LinDecoder;
-}
+}  // namespace lindec
 
 namespace lindec::access {
 
@@ -36,6 +37,8 @@ class InstanceView {
   uint32_t frameCount() const;
   std::vector<std::string> signalNames(uint32_t frame) const;
   uint32_t frameOfId(uint8_t id) const;
+  // The database the decode built and node configuration changed, or null.
+  const LdfDatabase* database() const;
 
  private:
   friend InstanceView viewInstance(host::EntryFn entry, const void* context);

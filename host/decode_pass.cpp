@@ -93,7 +93,8 @@ std::optional<int32_t> grownCapacity(int32_t capacity) {
   return saturate(std::max<int64_t>(2 * static_cast<int64_t>(capacity), 1));
 }
 
-bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* error) {
+bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* error,
+                   uint32_t highestLayer) {
   std::vector<DecoderEntry> order = host.decoders();
   std::stable_sort(order.begin(), order.end(),
                    [](const DecoderEntry& a, const DecoderEntry& b) { return a.layer < b.layer; });
@@ -106,6 +107,7 @@ bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* e
   results->reserve(order.size());
 
   for (const DecoderEntry& decoder : order) {
+    if (decoder.layer > highestLayer) break;  // in layer order: none of the rest runs
     LayerResult& result = results->emplace_back();
     result.layer = decoder.layer;
     result.recordSize = decoder.recordSize;

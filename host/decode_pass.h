@@ -53,6 +53,8 @@ std::optional<int32_t> grownCapacity(int32_t capacity);
 // -1, still -1 at INT32_MAX records, a count above its capacity, no memory
 // for its output, or a registration it cannot run. `results` then ends with
 // that layer. False with *error naming the layer when a layer failed.
-bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* error);
+// Decoders above `highestLayer` are not run.
+bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* error,
+                   uint32_t highestLayer = UINT32_MAX);
 
 }  // namespace lindec::host

@@ -658,10 +658,39 @@ bool parseGapLine(const LineContext& at, std::string_view keyword,
   return true;
 }
 
+// `4s`, `1.5ms`, `300us`: a time in place of bit times.
+bool parseDuration(const LineContext& at, std::string_view word, std::string_view text,
+                   int64_t* ns) {
+  constexpr std::pair<std::string_view, double> kUnits[] = {{"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
+  for (const auto& [unit, scale] : kUnits) {
+    if (!text.ends_with(unit)) continue;
+    double value = 0;
+    if (!parseInRange(at, word, text.substr(0, text.size() - unit.size()), 0,
+                      kMaxLevelSeconds * 1e9 / scale, &value)) {
+      return false;
+    }
+    *ns = static_cast<int64_t>(std::llround(value * scale));
+    return true;
+  }
+  return at.fail("bad time in " + quoted(word) + " (such as 4s, 1.5ms or 300us)");
+}
+
+bool hasTimeUnit(std::string_view text) {
+  return !text.empty() && text.back() == 's' && !hasHexPrefix(text);
+}
+
 bool parseLevelLine(const LineContext& at, std::string_view keyword,
                     std::span<const std::string_view> words, uint8_t level, ScriptItem* item) {
   std::string_view value;
-  LevelItem hold{level, 0};
+  LevelItem hold{level, 0, std::nullopt};
+  if (words.size() == 1 && hasTimeUnit(words.front())) {
+    int64_t ns = 0;
+    const std::string word = std::string(keyword) + " " + std::string(words.front());
+    if (!parseDuration(at, word, words.front(), &ns)) return false;
+    hold.durationNs = ns;
+    item->what = hold;
+    return true;
+  }
   if (!singleValue(at, keyword, words, &value) ||
       !parseBits(at, std::string(keyword) + " " + std::string(value), value, &hold.bits)) {
     return false;

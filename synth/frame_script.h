@@ -96,10 +96,15 @@ struct GapItem {
   bool operator==(const GapItem&) const = default;
 };
 
-// `idle` and `dominant`: the line held at one level.
+// Longest time one `idle` or `dominant` line may give in seconds.
+inline constexpr double kMaxLevelSeconds = 10'000;
+
+// `idle` and `dominant`: the line held at one level, for a number of bit
+// times or, when written with a unit (`4s`, `1.5ms`, `300us`), for a time.
 struct LevelItem {
   uint8_t level = kRecessive;
   double bits = 0;
+  std::optional<int64_t> durationNs;  // given as a time: this, not `bits`
   bool operator==(const LevelItem&) const = default;
 };
 

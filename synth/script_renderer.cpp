@@ -139,7 +139,13 @@ class ScriptRenderer {
 
   void renderItem(const GapItem& gap) { gapBits_ = gap.bits; }
 
-  void renderItem(const LevelItem& hold) { builder_.level(hold.level, hold.bits); }
+  void renderItem(const LevelItem& hold) {
+    if (hold.durationNs) {
+      builder_.levelFor(hold.level, *hold.durationNs);
+    } else {
+      builder_.level(hold.level, hold.bits);
+    }
+  }
 
   void renderItem(const FrameItem& frame) {
     const FrameFaults& faults = frame.faults;

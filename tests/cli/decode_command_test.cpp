@@ -484,10 +484,10 @@ TEST_F(DecodeCommand, JsonLinesNameTheFrameAndNodeOfLayerThreeItems) {
   EXPECT_EQ(own[1]["records"], ordered_json::parse("[0]"));
   const ordered_json* request = nullptr;
   for (const auto& item : own) {
-    if (item["frame"] == "MasterReq") request = &item;
+    if (item["frame"] == "MasterReq" && request == nullptr) request = &item;
   }
   ASSERT_NE(request, nullptr);
-  EXPECT_EQ((*request)["node"], "DoorFL");  // NAD 0x10
+  EXPECT_EQ((*request)["node"], "DoorFL");  // the first request goes to NAD 0x10
   EXPECT_EQ((*request)["label"], "MasterReq");
 
   EXPECT_EQ(items({"--plugin", LINDEC_PLUGIN_PATH}), own);

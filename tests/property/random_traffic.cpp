@@ -33,11 +33,11 @@ void CaseBuilder::build() {
     } else if (what < 92) {
       addPulse();
     } else {
-      add(LevelItem{synth::kRecessive, draw_.uniform(1, 40)}, {});
+      add(LevelItem{synth::kRecessive, draw_.uniform(1, 40), std::nullopt}, {});
     }
   }
   // Room for the last character to complete and the last glitch to end.
-  add(LevelItem{synth::kRecessive, 4}, {});
+  add(LevelItem{synth::kRecessive, 4, std::nullopt}, {});
   placeGlitches();
 }
 
@@ -229,8 +229,10 @@ void CaseBuilder::addPulse() {
   } else {
     plan.pulseFlags = StopBitError;
   }
-  add(LevelItem{synth::kDominant, bits}, std::move(plan));
-  add(LevelItem{synth::kRecessive, synth::kCharacterBits + 1 - bits + draw_.uniform(0.5, 4)}, {});
+  add(LevelItem{synth::kDominant, bits, std::nullopt}, std::move(plan));
+  add(LevelItem{synth::kRecessive, synth::kCharacterBits + 1 - bits + draw_.uniform(0.5, 4),
+                std::nullopt},
+      {});
   if (rateChanges) add(BaudItem{out_.baud}, {});
 }
 

@@ -33,7 +33,10 @@ TEST(FrameScriptParse, ReadsEveryKindOfLine) {
       "\t header 0x22\n"
       "bytes 55 aa\n"
       "idle 10.5\n"
-      "dominant 0x10\n";
+      "dominant 0x10\n"
+      "idle 4.5s\n"
+      "dominant 1.25ms\n"
+      "idle 300us\n";
   FrameScript script;
   std::string error;
   ASSERT_TRUE(parseFrameScript(text, "door.lin", &script, &error)) << error;
@@ -52,8 +55,11 @@ TEST(FrameScriptParse, ReadsEveryKindOfLine) {
       {9, frame(0x10, {0x01}, ChecksumModel::Classic)},
       {10, header},
       {11, bytes},
-      {12, LevelItem{kRecessive, 10.5}},
-      {13, LevelItem{kDominant, 16}},
+      {12, LevelItem{kRecessive, 10.5, std::nullopt}},
+      {13, LevelItem{kDominant, 16, std::nullopt}},
+      {14, LevelItem{kRecessive, 0, 4'500'000'000}},
+      {15, LevelItem{kDominant, 0, 1'250'000}},
+      {16, LevelItem{kRecessive, 0, 300'000}},
   };
   EXPECT_EQ(script.fileName, "door.lin");
   ASSERT_EQ(script.items.size(), expected.size());
@@ -195,6 +201,8 @@ TEST(FrameScriptParse, RejectsMalformedLinesNamingFileAndLine) {
       {"frame 0x10 01 checksum=0x100", "'checksum=0x100' out of range (0x00 to 0xFF)"},
       {"frame 0x10 01 sync=five", "bad number in 'sync=five'"},
       {"frame 0x10 01 space=-1", "'space=-1' out of range (0 to 1000000)"},
+      {"idle 5xs", "bad number in 'idle 5xs'"},
+      {"dominant 20000s", "'dominant 20000s' out of range (0 to 10000)"},
       {"frame 0x10 01 interbyte=", "bad number in 'interbyte='"},
       {"frame 0x10 01 break=0", "'break=0': a break needs some length"},
       {"frame 0x10 01 baud=+60%", "'baud=+60%' out of range (-50 to 50)"},

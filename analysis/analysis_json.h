@@ -1,0 +1,22 @@
+// The analysis as one JSON object (the `lindec stats --format json` schema)
+// and a frame's timing as decode's "timing" object.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "analysis/bus_analysis.h"
+
+namespace lindec::analysis {
+
+// Keys in schema order; times in whole nanoseconds.
+nlohmann::ordered_json frameTimingJson(const FrameTiming& frame);
+// frameTimingJson(frame).dump(), written without the tree.
+std::string frameTimingText(const FrameTiming& frame);
+nlohmann::ordered_json analysisJson(const BusAnalysis& analysis);
+
+// The same object as analysisJson(analysis).dump(), written frame by frame
+// without building the whole tree: a long capture has millions of frames.
+void appendAnalysisJson(std::string* out, const BusAnalysis& analysis);
+
+}  // namespace lindec::analysis

@@ -1,0 +1,118 @@
+// Bus analysis of one decode: frame timing, per-identifier statistics, the
+// bus summary, wake-up and sleep events and the schedule tables that ran,
+// from the layer-1 and layer-2 records and the capture's transitions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/ldf_view.h"
+#include "analysis/schedule_tables.h"
+#include "host/transition.h"
+#include "lindec/records.h"
+
+namespace lindec::analysis {
+
+// Times are nanoseconds on the capture's time base, kept fractional here;
+// the JSON rounds them to whole nanoseconds.
+struct FrameTiming {
+  int64_t index = -1;  // the layer-2 record
+  uint8_t id = 0;      // the six-bit identifier, also for a parity error
+  uint8_t flags = 0;   // the record's Layer2Flags
+  int64_t start = 0;   // the break's falling edge
+  double end = 0;      // end of the last stop bit of the frame's last byte
+  double bitNs = 0;    // from the sync field's falling edges
+  double baud = 0;
+  std::optional<double> baudDeviation;  // percent from LIN_speed
+  double breakBits = 0;
+  double delimiterBits = 0;
+  double headerNs = 0;  // break start to the end of the identifier's stop bit
+  std::optional<double> responseSpaceNs;
+  std::vector<double> interByteNs;
+  std::optional<double> responseNs;
+  std::optional<double> frameNs;
+  double nominalFrameNs = 0;
+  bool headerTooLong = false;
+  bool frameTooLong = false;
+  size_t responseBytes = 0;   // bytes received after the identifier
+  std::vector<uint8_t> data;  // the data bytes, checksum not counted
+};
+
+struct PeriodStats {
+  double min = 0, mean = 0, max = 0, stddev = 0;
+};
+
+struct IdentifierStats {
+  uint8_t id = 0;
+  std::optional<std::string> name;
+  uint64_t headers = 0;
+  uint64_t answered = 0;
+  uint64_t parity = 0, checksum = 0, incomplete = 0, framing = 0, undefined = 0;
+  std::optional<PeriodStats> periodNs;
+  uint64_t distinctData = 0;  // different data contents among answered frames
+};
+
+struct BusSummary {
+  int64_t start = 0, end = 0, samplePeriod = 0;
+  uint64_t frames = 0;
+  uint64_t errors = 0;
+  double load = 0;
+  std::optional<double> baudMin, baudMean, baudMax;
+};
+
+struct BusEvent {
+  enum class Type { WakeUp, Sleep, GoToSleep };
+  Type type = Type::WakeUp;
+  int64_t start = 0;
+  double lengthNs = 0;                       // wake-up and sleep
+  std::optional<double> firstHeaderDelayNs;  // wake-up: end of the pulse to the next header
+  bool untilCaptureEnd = false;              // sleep that lasts to the end of the capture
+};
+
+struct SlotStats {
+  std::string label;  // the frame, or the command as written
+  double delayMs = 0;
+  std::optional<PeriodStats> observedNs;  // stddev unused
+  uint64_t count = 0;
+};
+
+struct ScheduleRun {
+  std::string table;
+  int64_t start = 0;  // its first header
+  int64_t end = 0;    // its last header
+  std::vector<SlotStats> slots;
+  uint64_t missing = 0;
+  uint64_t foreign = 0;
+};
+
+struct BusAnalysis {
+  BusSummary bus;
+  std::vector<FrameTiming> frames;
+  std::vector<IdentifierStats> ids;
+  std::vector<BusEvent> events;
+  std::vector<ScheduleTable> tables;
+  std::vector<ScheduleRun> runs;
+  std::vector<std::string> warnings;
+};
+
+struct AnalysisInput {
+  std::span<const host::Transition> transitions;
+  std::span<const Layer1Record> layer1;
+  // Absent when layer 2 did not run (no LDF): frames are then grouped from
+  // layer 1 alone, a header and the bytes up to the next break.
+  std::optional<std::span<const Layer2Record>> layer2;
+  int64_t samplePeriodNs = 0;
+  const LdfView* ldf = nullptr;  // null or empty: no names, lengths or speed
+  std::vector<ScheduleTable> tables;
+};
+
+// Only the per-frame timing (the cost of decode --timing).
+std::vector<FrameTiming> measureFrames(const AnalysisInput& input);
+
+// Everything.
+BusAnalysis analyseBus(const AnalysisInput& input);
+
+}  // namespace lindec::analysis
