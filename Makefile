@@ -10,6 +10,10 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 # from the sources libgtest-dev ships. Debian has no 32-bit libzip without
 # multiarch, so that build leaves out the capture readers and the command.
 M32_PACKAGES := g++-multilib
+# The report's tests open it in headless Chromium, driven from Node (npm
+# installs the pinned driver). Node and npm come from Debian unless the
+# machine already has them from elsewhere.
+BROWSER_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run example test bench fuzz soak format clean
@@ -51,6 +55,8 @@ example: build
 	  --view records --color never > examples/body_cluster.expected.txt
 
 test: build
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) $(BROWSER_PACKAGES)"
+	cmake --preset release
 	ctest --preset release -j $(JOBS)
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)

@@ -7,6 +7,7 @@
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_command.h"
+#include "cli/report_command.h"
 #include "cli/synth_command.h"
 
 namespace {
@@ -25,6 +26,8 @@ const Command kCommands[] = {
     {"synth", "write a capture of LIN traffic from a frame script", lindec::cli::runSynth},
     {"stats", "timing, statistics, events and schedule tables of a capture's bus traffic",
      lindec::cli::runStats},
+    {"report", "write a decode as one self-contained HTML page (waveform, frames, signals)",
+     lindec::cli::runReport},
 };
 
 void printUsage(std::FILE* out) {

@@ -47,6 +47,8 @@ expect 0 "$lindec" synth --random 50 --seed 7 -o "$work/random.csv"
 expect 0 "$lindec" synth "$src/examples/body_cluster.lin" -o "$work/ldf.vcd" --ldf "$ldf" --random 20
 expect 0 "$lindec" decode "$work/cluster.sr" --ldf "$ldf"
 expect 0 "$lindec" decode "$work/random.csv" --format jsonl
+expect 0 "$lindec" report "$vcd" --ldf "$ldf" -o "$work/report.html" --title "<b>x</b>"
+expect 0 "$lindec" report "$work/random.csv" -o "$work/report.html"
 for session in "$src"/../shared/captures/*.sr; do
   [ -f "$session" ] && expect 0 "$lindec" decode "$session" --ldf "$src/tests/fixtures/ldf/trailer.ldf"
 done
@@ -59,6 +61,8 @@ expect 2 "$lindec" synth - -o "$work/bad.vcd" <<<"frame 0x40 01"
 expect 2 "$lindec" synth --random 5 -o "$work/bad.vcd" --ldf "$work/missing.ldf"
 printf 'Nodes {}\n' >"$work/no_header.ldf"
 expect 3 "$lindec" synth --random 5 -o "$work/bad.vcd" --ldf "$work/no_header.ldf"
+expect 2 "$lindec" report "$vcd" --ldf "$ldf"
+expect 2 "$lindec" report "$vcd" -o "$work/no/such/dir/report.html"
 expect 2 "$lindec" nonsense
 
 if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,35 @@
+// `lindec report`'s page: one self-contained HTML file holding the page
+// code, its style and the decoded data.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "report/report_input.h"
+
+namespace lindec::report {
+
+// Sizes of what was written, for the command's note and the benchmarks.
+struct ReportFigures {
+  uint64_t fileBytes = 0;
+  uint64_t transitionBytes = 0;  // the packed transitions, as base64
+  uint64_t recordBytes = 0;      // the packed records of the three layers, as base64
+  uint64_t layer2Frames = 0;
+};
+
+// Writes the page to `out`. False with *error when the data cannot be
+// packed or written.
+bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figures,
+                 std::string* error);
+
+// `json` as text that may stand inside a script element: every '<', '>'
+// and '&' (which only occur inside strings) written as a \u escape, so no
+// text can end the element or open a comment in it.
+std::string scriptSafeJson(const nlohmann::json& json);
+
+// `text` with the characters that mean markup written as character
+// references, for the few texts that stand in the markup itself.
+std::string htmlText(const std::string& text);
+
+}  // namespace lindec::report

@@ -1,0 +1,122 @@
+// The frame table: one row per layer-2 record, only the visible rows in
+// the DOM, filtered by identifier, name, error and text.
+
+const kRowHeight = 22;
+const kRowSlack = 10;
+
+// One filter term: `0x10`, `id:16` or `id=0x10` an identifier; `error` any
+// error and `error:checksum` (or another kind) one kind; anything else a
+// case-insensitive part of the row's name, kind, data or remarks.
+function parseFilterTerm(term) {
+  const idMatch = /^(?:id[:=])?(0x[0-9a-f]{1,2}|\d{1,2})$/i.exec(term);
+  if (idMatch && (term.toLowerCase().startsWith('0x') || term.toLowerCase().startsWith('id'))) {
+    const id = Number(idMatch[1]);
+    return (m, i) => !(m.c['l2.flags'][i] & 0x80) && (m.c['l2.id'][i] & 0x3f) === (id & 0x3f);
+  }
+  const errorMatch = /^errors?(?::(\w+))?$/i.exec(term);
+  if (errorMatch) {
+    const kind = errorMatch[1] && kErrorKinds.find(([name]) => name === errorMatch[1].toLowerCase());
+    if (errorMatch[1] && !kind) return () => false;
+    return kind ? (m, i) => (m.c['l2.flags'][i] & kind[1]) !== 0 : (m, i) => m.isError(i);
+  }
+  const text = term.toLowerCase();
+  return (m, i) => `${m.frameName(i)} ${m.frameKind(i)} ${m.dataText(i)} ${m.remarks(i)}`
+    .toLowerCase().includes(text);
+}
+
+class FrameTable {
+  constructor(model, onSelect) {
+    this.model = model;
+    this.onSelect = onSelect;
+    this.selected = -1;
+    this.scroll = document.getElementById('table-scroll');
+    this.space = document.getElementById('table-space');
+    this.rows = document.getElementById('table-rows');
+    this.count = document.getElementById('filter-count');
+    this.input = document.getElementById('frame-filter');
+    this.setRows(null);
+    this.scroll.addEventListener('scroll', () => this.render());
+    this.rows.addEventListener('click', (e) => {
+      const row = e.target.closest('[data-index]');
+      if (row) this.onSelect(Number(row.dataset.index), { fromTable: true });
+    });
+    let timer = 0;
+    this.input.addEventListener('input', () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => this.applyFilter(this.input.value), 120);
+    });
+  }
+
+  // `indexes` null shows every record.
+  setRows(indexes) {
+    this.indexes = indexes;
+    const total = indexes ? indexes.length : this.model.frames;
+    this.space.style.height = `${total * kRowHeight}px`;
+    this.count.textContent = indexes
+      ? `${total} of ${this.model.frames} frames` : `${total} frames`;
+    this.render(true);
+  }
+
+  applyFilter(text) {
+    const terms = text.trim().split(/\s+/).filter(Boolean);
+    if (terms.length === 0) {
+      this.setRows(null);
+      return;
+    }
+    const tests = terms.map(parseFilterTerm);
+    const kept = [];
+    for (let i = 0; i < this.model.frames; i++) {
+      if (tests.every((test) => test(this.model, i))) kept.push(i);
+    }
+    this.scroll.scrollTop = 0;
+    this.setRows(Int32Array.from(kept));
+  }
+
+  rowCount() { return this.indexes ? this.indexes.length : this.model.frames; }
+  recordAt(position) { return this.indexes ? this.indexes[position] : position; }
+
+  render(force = false) {
+    const top = this.scroll.scrollTop;
+    const visible = Math.ceil(this.scroll.clientHeight / kRowHeight) + 1;
+    const from = Math.max(0, Math.floor(top / kRowHeight) - kRowSlack);
+    const to = Math.min(this.rowCount(), from + visible + 2 * kRowSlack);
+    if (!force && from === this.from && to === this.to) return;
+    this.from = from;
+    this.to = to;
+    this.rows.style.transform = `translateY(${from * kRowHeight}px)`;
+    const m = this.model;
+    const fragment = document.createDocumentFragment();
+    for (let p = from; p < to; p++) {
+      const i = this.recordAt(p);
+      const row = document.createElement('div');
+      row.className = 'frame-row';
+      row.setAttribute('role', 'row');
+      row.dataset.index = String(i);
+      if (m.isError(i)) row.classList.add('error');
+      if (i === this.selected) row.classList.add('selected');
+      for (const text of [formatSeconds(m.c['l2.start'][i]), m.idText(i), m.frameName(i),
+        m.frameKind(i), m.dataText(i), m.checksumText(i), m.remarks(i)]) {
+        const cell = document.createElement('span');
+        cell.setAttribute('role', 'cell');
+        cell.textContent = text;
+        cell.title = text;
+        row.append(cell);
+      }
+      fragment.append(row);
+    }
+    this.rows.replaceChildren(fragment);
+  }
+
+  // Marks record i and scrolls it into the middle of the table when shown.
+  select(i) {
+    this.selected = i;
+    const position = this.indexes ? lowerBound(this.indexes, i) : i;
+    if (position < this.rowCount() && this.recordAt(position) === i) {
+      const rowTop = position * kRowHeight;
+      if (rowTop < this.scroll.scrollTop || rowTop > this.scroll.scrollTop + this.scroll.clientHeight - kRowHeight) {
+        this.scroll.scrollTop = Math.max(0, rowTop - this.scroll.clientHeight / 2);
+      }
+    }
+    this.render(true);
+  }
+}

@@ -1,0 +1,238 @@
+// The summary and the timing section, from the bus statistics object and
+// the frames' times.
+
+function element(tag, text, className) {
+  const e = document.createElement(tag);
+  if (text !== undefined && text !== null) e.textContent = String(text);
+  if (className) e.className = className;
+  return e;
+}
+
+// A table of rows of cells; a cell is text or a ready element.
+function dataTable(headings, rows) {
+  const table = element('table', null, 'data');
+  const head = table.createTHead().insertRow();
+  for (const h of headings) head.append(element('th', h));
+  const body = table.createTBody();
+  for (const row of rows) {
+    const tr = body.insertRow();
+    for (const cell of row) {
+      const td = tr.insertCell();
+      if (cell instanceof Node) td.append(cell); else td.textContent = cell === null || cell === undefined ? '—' : String(cell);
+      if (typeof cell === 'string' && !/^[-\d.,\s%µnmsxA-F]+$/.test(cell)) td.className = 'text';
+    }
+  }
+  return table;
+}
+
+function jumpLink(text, action) {
+  const link = element('a', text, 'error-link');
+  link.href = '#waveform';
+  link.addEventListener('click', (e) => {
+    e.preventDefault();
+    action();
+  });
+  return link;
+}
+
+const ns = (v) => (v === null || v === undefined ? null : formatDuration(v));
+
+function writeSummary(model, report) {
+  const stats = model.meta.stats || {};
+  const bus = stats.bus || {};
+  const capture = stats.capture || {};
+  const list = document.getElementById('summary-list');
+  const item = (name, value, id) => {
+    list.append(element('dt', name));
+    const dd = element('dd', value);
+    if (id) dd.id = id;
+    list.append(dd);
+  };
+  const c = model.c;
+  let errors = 0;
+  let headers = 0;
+  for (let i = 0; i < model.frames; i++) {
+    if (c['l2.flags'][i] !== 0) errors++;
+    if (!(c['l2.flags'][i] & 0x80)) headers++;
+  }
+  item('Capture', model.meta.capture);
+  item('LDF', model.meta.ldf || 'none');
+  const start = capture.start ?? model.start;
+  const end = capture.end ?? model.end;
+  item('Span', `${formatSeconds(start)} s … ${formatSeconds(end)} s (${formatDuration(end - start)})`);
+  item('Layer-2 records', model.frames, 'summary-frames');
+  item('Flagged (error or header-less)', errors, 'summary-errors-count');
+  item('Frames with a header', bus.frames ?? headers, 'summary-headers');
+  if (typeof bus.load === 'number') item('Bus load', `${(bus.load * 100).toFixed(2)} %`, 'summary-load');
+  if (bus.baud && typeof bus.baud.mean === 'number') {
+    item('Baud', `${Math.round(bus.baud.mean)} (${Math.round(bus.baud.min)} … ${Math.round(bus.baud.max)})`);
+  }
+  item('Sample period', formatDuration(model.meta.samplePeriodNs));
+  // Each error kind with a link to its first occurrence.
+  const box = document.getElementById('summary-errors');
+  for (const [name, mask, text] of kErrorKinds) {
+    let count = 0;
+    let firstAt = -1;
+    for (let i = 0; i < model.frames; i++) {
+      if (c['l2.flags'][i] & mask) {
+        if (firstAt < 0) firstAt = i;
+        count++;
+      }
+    }
+    if (count === 0) continue;
+    const link = jumpLink(`${text}: ${count}`, () => report.select(firstAt));
+    link.dataset.errorKind = name;
+    box.append(link);
+  }
+  if (box.childElementCount === 0) box.append(element('span', 'No frame with an error.', 'muted'));
+  for (const warning of stats.warnings || []) box.append(element('span', `warning: ${warning}`, 'muted'));
+}
+
+// Period histogram per identifier, drawn small; its figures stand below it.
+function periodHistogram(model, id, starts) {
+  const periods = [];
+  for (let k = 1; k < starts.length; k++) periods.push(starts[k] - starts[k - 1]);
+  const figure = element('figure', null, 'chart');
+  figure.style.margin = '0';
+  const canvas = document.createElement('canvas');
+  figure.append(canvas);
+  let low = Infinity;
+  let high = -Infinity;
+  for (const p of periods) {
+    if (p < low) low = p;
+    if (p > high) high = p;
+  }
+  const bins = 40;
+  const counts = new Array(bins).fill(0);
+  for (const p of periods) counts[Math.min(bins - 1, Math.floor((p - low) / Math.max(1, high - low) * bins))]++;
+  const caption = `${hex2(id)} ${model.nameById.get(id) || ''}: ${periods.length} periods, ${formatDuration(low)} … ${formatDuration(high)}`;
+  figure.append(element('figcaption', caption));
+  requestAnimationFrame(() => {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = canvas.clientWidth * ratio;
+    canvas.height = canvas.clientHeight * ratio;
+    const ctx = canvas.getContext('2d');
+    ctx.scale(ratio, ratio);
+    const w = canvas.clientWidth;
+    const h = canvas.clientHeight;
+    const top = counts.reduce((a, b) => Math.max(a, b), 1);
+    ctx.fillStyle = '#1f6feb';
+    counts.forEach((n, b) => {
+      const bh = n / top * (h - 4);
+      ctx.fillRect(b * w / bins, h - bh, w / bins - 1, bh);
+    });
+  });
+  return figure;
+}
+
+function busLoadChart(model) {
+  const figure = element('figure', null, 'chart wide-chart');
+  figure.style.margin = '0';
+  const canvas = document.createElement('canvas');
+  figure.append(canvas);
+  const bins = 300;
+  const span = model.end - model.start;
+  const busy = new Float64Array(bins);
+  const c = model.c;
+  const width = span / bins;
+  for (let i = 0; i < model.frames; i++) {
+    // A frame's busy time, spread over the bins it covers.
+    let s = c['l2.start'][i];
+    const e = s + c['l2.length'][i];
+    while (s < e) {
+      const b = Math.min(bins - 1, Math.max(0, Math.floor((s - model.start) / width)));
+      const binEnd = model.start + (b + 1) * width;
+      const piece = Math.min(e, binEnd) - s;
+      busy[b] += Math.max(piece, 0);
+      if (binEnd <= s || b === bins - 1) break;
+      s = binEnd;
+    }
+  }
+  let peak = 0;
+  for (const v of busy) peak = Math.max(peak, v / width);
+  figure.append(element('figcaption',
+    `Bus load over time: ${bins} intervals of ${formatDuration(width)}, peak ${(peak * 100).toFixed(1)} %`));
+  requestAnimationFrame(() => {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = canvas.clientWidth * ratio;
+    canvas.height = canvas.clientHeight * ratio;
+    const ctx = canvas.getContext('2d');
+    ctx.scale(ratio, ratio);
+    const w = canvas.clientWidth;
+    const h = canvas.clientHeight;
+    ctx.fillStyle = '#2da44e';
+    busy.forEach((v, b) => {
+      const bh = Math.min(1, v / width) * (h - 2);
+      ctx.fillRect(b * w / bins, h - bh, Math.max(1, w / bins), bh);
+    });
+  });
+  return figure;
+}
+
+function writeTiming(model, report) {
+  const stats = model.meta.stats || {};
+  const body = document.getElementById('timing-body');
+  body.append(element('h3', 'Per identifier'));
+  const ids = stats.ids || [];
+  body.append(dataTable(
+    ['id', 'name', 'headers', 'answered', 'errors', 'period min', 'mean', 'max', 'jitter (σ)',
+      'response space min', 'mean', 'max', 'distinct data'],
+    ids.map((e) => {
+      const errors = Object.values(e.errors || {}).reduce((a, b) => a + b, 0);
+      const p = e.periodNs || {};
+      const r = e.responseSpaceNs || {};
+      return [hex2(e.id), e.name || model.nameById.get(e.id) || '', e.headers, e.answered, errors,
+        ns(p.min), ns(p.mean), ns(p.max), ns(p.stddev), ns(r.min), ns(r.mean), ns(r.max),
+        e.distinctData ?? null];
+    })));
+
+  body.append(element('h3', 'Period histograms'));
+  const charts = element('div', null, 'charts');
+  const byId = new Map();
+  for (let i = 0; i < model.frames; i++) {
+    if (model.c['l2.flags'][i] & 0x80) continue;
+    const id = model.c['l2.id'][i] & 0x3f;
+    if (!byId.has(id)) byId.set(id, []);
+    byId.get(id).push(model.c['l2.start'][i]);
+  }
+  for (const [id, starts] of [...byId].sort((x, y) => x[0] - y[0])) {
+    if (starts.length >= 3) charts.append(periodHistogram(model, id, starts));
+  }
+  if (charts.childElementCount === 0) charts.append(element('p', 'Too few frames per identifier for a histogram.', 'muted'));
+  body.append(charts);
+
+  body.append(element('h3', 'Bus load'));
+  body.append(busLoadChart(model));
+
+  const runs = (stats.schedules && stats.schedules.runs) || [];
+  body.append(element('h3', 'Schedule slots'));
+  if (runs.length === 0) {
+    body.append(element('p', 'No schedule table was recognised in the traffic.', 'muted'));
+  }
+  for (const run of runs) {
+    body.append(element('p', `${run.table}: ${formatSeconds(run.start)} s … ${formatSeconds(run.end)} s, ` +
+      `${run.missing} missing, ${run.foreign} foreign`));
+    body.append(dataTable(['frame', 'delay', 'observed min', 'mean', 'max', 'count'],
+      (run.slots || []).map((s) => [s.frame, `${s.delayMs} ms`, ns(s.observedNs && s.observedNs.min),
+        ns(s.observedNs && s.observedNs.mean), ns(s.observedNs && s.observedNs.max), s.count])));
+  }
+
+  const events = stats.events || [];
+  if (events.length > 0) {
+    body.append(element('h3', 'Events'));
+    body.append(dataTable(['event', 'start', 'length'], events.map((e) => [
+      jumpLink(e.type, () => report.zoomTo(e.start - 2e6, e.start + (e.lengthNs || 0) + 2e6)),
+      `${formatSeconds(e.start)} s`, ns(e.lengthNs)])));
+  }
+
+  body.append(element('h3', 'Worst frames by timing'));
+  const worst = stats.worstFrames || [];
+  if (worst.length === 0) body.append(element('p', 'No frame timing to rank.', 'muted'));
+  else {
+    body.append(dataTable(['frame', 'id', 'start', 'frame time', 'nominal', 'ratio', 'flags'],
+      worst.map((f) => [jumpLink(`#${f.index}`, () => report.select(f.index)), hex2(f.id),
+        `${formatSeconds(f.start)} s`, ns(f.frameNs), ns(f.nominalFrameNs),
+        (f.frameNs / f.nominalFrameNs).toFixed(2),
+        [f.headerTooLong ? 'header too long' : '', f.frameTooLong ? 'frame too long' : ''].filter(Boolean).join(', ')])));
+  }
+}

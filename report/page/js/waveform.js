@@ -1,0 +1,353 @@
+// The LIN line and the three decoded layers as lanes on one canvas.
+
+const kLanes = {
+  ruler: { top: 0, height: 18 },
+  line: { top: 26, height: 34, name: 'line' },
+  l1: { top: 68, height: 24, name: 'L1 fields' },
+  l2: { top: 100, height: 28, name: 'L2 frames' },
+  l3: { top: 136, height: 28, name: 'L3 items' },
+};
+const kWaveHeight = 176;
+const kColours = {
+  break: '#8250df', sync: '#0969da', data: '#2da44e', error: '#d1242f', frame: '#1f6feb',
+  diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a', band: '#57606a',
+  selected: 'rgba(255, 196, 0, 0.28)',
+};
+
+// A prefix count of records flagged as errors: whether a range holds one is
+// then two reads, however many records it spans.
+function errorPrefix(flags, isError) {
+  const prefix = new Int32Array(flags.length + 1);
+  for (let i = 0; i < flags.length; i++) prefix[i + 1] = prefix[i] + (isError(flags[i], i) ? 1 : 0);
+  return prefix;
+}
+
+// Each record's end, and the longest record: how far back a view's first
+// visible record may start.
+function endsOf(starts, lengths) {
+  const ends = new Float64Array(starts.length);
+  let longest = 0;
+  for (let i = 0; i < starts.length; i++) {
+    ends[i] = starts[i] + lengths[i];
+    if (lengths[i] > longest) longest = lengths[i];
+  }
+  return [ends, longest];
+}
+
+class Waveform {
+  constructor(model, view, onSelect) {
+    this.model = model;
+    this.view = view;
+    this.onSelect = onSelect;
+    this.selected = -1;
+    this.cursors = [null, null];
+    this.canvas = document.getElementById('wave-canvas');
+    this.box = document.getElementById('wave-box');
+    this.box.style.height = `${kWaveHeight}px`;
+    this.textMirror = document.createElement('div');
+    this.textMirror.className = 'canvas-text';
+    this.textMirror.id = 'wave-text';
+    this.box.after(this.textMirror);
+    const c = model.c;
+    [this.l1End, this.l1MaxLength] = endsOf(c['l1.start'], c['l1.length']);
+    [this.l2End, this.l2MaxLength] = endsOf(c['l2.start'], c['l2.length']);
+    // A layer-3 item ends where its last layer-2 record does.
+    const l3Start = c['l3.start'];
+    this.l3End = new Float64Array(l3Start.length);
+    this.l3MaxLength = 0;
+    for (let k = 0; k < l3Start.length; k++) {
+      const last = c['l3.first'][k] + c['l3.count'][k] - 1;
+      const end = c['l3.first'][k] >= 0 && last < model.frames ? this.l2End[last] : l3Start[k];
+      this.l3End[k] = end;
+      if (end - l3Start[k] > this.l3MaxLength) this.l3MaxLength = end - l3Start[k];
+    }
+    this.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
+    this.l2Errors = errorPrefix(c['l2.flags'], (f) => f !== 0 && f !== 0x80);
+    this.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
+    view.drawers.push(() => this.showRange());
+    drawWhenVisible(view, this.box, () => this.draw());
+    this.bindInput();
+    this.writeLegend();
+  }
+
+  writeLegend() {
+    const legend = document.getElementById('wave-legend');
+    for (const [name, colour] of [['break', kColours.break], ['sync', kColours.sync],
+      ['data byte', kColours.data], ['frame', kColours.frame], ['diagnostic', kColours.diag],
+      ['layer-3 item', kColours.item], ['error', kColours.error]]) {
+      const entry = document.createElement('span');
+      const swatch = document.createElement('span');
+      swatch.className = 'swatch';
+      swatch.style.background = colour;
+      entry.append(swatch, name);
+      legend.append(entry);
+    }
+    const help = document.createElement('span');
+    help.textContent = 'wheel or +/− zoom · drag or ←/→ pan · click: cursor A, shift-click: cursor B, click a frame to select it';
+    legend.append(help);
+  }
+
+  bindInput() {
+    const box = this.box;
+    box.addEventListener('wheel', (e) => {
+      e.preventDefault();
+      const a = axis(this.view, this.canvas.clientWidth - kGutter);
+      this.view.zoom(Math.exp(e.deltaY * 0.0015), a.t(e.offsetX));
+    }, { passive: false });
+    box.addEventListener('keydown', (e) => {
+      const span = this.view.end - this.view.start;
+      const actions = {
+        '+': () => this.view.zoom(0.5), '=': () => this.view.zoom(0.5),
+        '-': () => this.view.zoom(2), '−': () => this.view.zoom(2), '_': () => this.view.zoom(2),
+        ArrowLeft: () => this.view.pan(-span * 0.15), ArrowRight: () => this.view.pan(span * 0.15),
+        Home: () => this.view.set(this.view.min, this.view.max),
+        '0': () => this.view.set(this.view.min, this.view.max),
+      };
+      if (actions[e.key]) {
+        e.preventDefault();
+        actions[e.key]();
+      }
+    });
+    let drag = null;
+    box.addEventListener('pointerdown', (e) => {
+      box.focus();
+      drag = { x: e.clientX, start: this.view.start, end: this.view.end, moved: false };
+      box.setPointerCapture(e.pointerId);
+    });
+    box.addEventListener('pointermove', (e) => {
+      if (!drag) return;
+      const dx = e.clientX - drag.x;
+      if (Math.abs(dx) > 3) drag.moved = true;
+      if (!drag.moved) return;
+      box.classList.add('dragging');
+      const nsPerPixel = (drag.end - drag.start) / Math.max(1, this.canvas.clientWidth - kGutter);
+      this.view.set(drag.start - dx * nsPerPixel, drag.end - dx * nsPerPixel);
+    });
+    box.addEventListener('pointerup', (e) => {
+      box.classList.remove('dragging');
+      if (drag && !drag.moved) this.click(e.offsetX, e.offsetY, e.shiftKey);
+      drag = null;
+    });
+  }
+
+  click(x, y, shift) {
+    const a = axis(this.view, this.canvas.clientWidth - kGutter);
+    const t = a.t(x);
+    if (x < kGutter) return;
+    if (y >= kLanes.l2.top && y < kLanes.l3.top + kLanes.l3.height) {
+      const hit = this.frameAt(t, a.nsPerPixel * 3);
+      if (hit >= 0) {
+        this.onSelect(hit, { fromWaveform: true });
+        return;
+      }
+    }
+    this.cursors[shift ? 1 : 0] = t;
+    this.showCursors();
+    this.view.redraw();
+  }
+
+  // The layer-2 record under time t (within `slack`), or -1.
+  frameAt(t, slack) {
+    const starts = this.model.c['l2.start'];
+    let i = lowerBound(starts, t + slack) - 1;
+    for (; i >= 0 && starts[i] >= t - this.l2MaxLength - slack; i--) {
+      if (this.l2End[i] >= t - slack) return i;
+    }
+    return -1;
+  }
+
+  showCursors() {
+    const [a, b] = this.cursors;
+    const parts = [];
+    if (a !== null) parts.push(`A ${formatSeconds(a)} s`);
+    if (b !== null) parts.push(`B ${formatSeconds(b)} s`);
+    if (a !== null && b !== null) parts.push(`Δt ${formatDuration(b - a)}`);
+    document.getElementById('cursor-readout').textContent = parts.join('   ');
+  }
+
+  draw() {
+    const { ctx, width, plot } = fitCanvas(this.canvas, kWaveHeight);
+    const view = this.view;
+    const a = axis(view, plot);
+    const drawn = [];
+    drawRuler(ctx, view, width, plot, kLanes.ruler.top, drawn);
+    ctx.font = '11px system-ui, sans-serif';
+    ctx.fillStyle = '#66707a';
+    for (const lane of [kLanes.line, kLanes.l1, kLanes.l2, kLanes.l3]) {
+      ctx.fillText(lane.name, 4, lane.top + lane.height / 2);
+      drawn.push(lane.name);
+    }
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(kGutter, 0, plot, kWaveHeight);
+    ctx.clip();
+    this.drawSelection(ctx, a);
+    this.drawLine(ctx, a, plot);
+    const c = this.model.c;
+    this.drawRecords(ctx, a, plot, kLanes.l1, c['l1.start'], this.l1End, this.l1MaxLength,
+      this.l1Errors, (i, o) => this.l1Look(i, o), drawn);
+    this.drawRecords(ctx, a, plot, kLanes.l2, c['l2.start'], this.l2End, this.l2MaxLength,
+      this.l2Errors, (i, o) => this.l2Look(i, o), drawn);
+    this.drawRecords(ctx, a, plot, kLanes.l3, c['l3.start'], this.l3End, this.l3MaxLength,
+      this.l3Errors, (k, o) => this.l3Look(k, o), drawn);
+    this.drawCursors(ctx, a);
+    ctx.restore();
+    mirrorText(this.textMirror, drawn);
+  }
+
+  showRange() {
+    const view = this.view;
+    document.getElementById('view-range').textContent =
+      `${formatSeconds(view.start)} s … ${formatSeconds(view.end)} s (${formatDuration(view.end - view.start)})`;
+  }
+
+  drawSelection(ctx, a) {
+    if (this.selected < 0) return;
+    const c = this.model.c;
+    const x0 = a.x(c['l2.start'][this.selected]);
+    const x1 = Math.max(x0 + 2, a.x(this.l2End[this.selected]));
+    ctx.fillStyle = kColours.selected;
+    ctx.fillRect(x0, kLanes.line.top - 4, x1 - x0, kWaveHeight - kLanes.line.top);
+  }
+
+  drawCursors(ctx, a) {
+    const colours = ['#1f6feb', '#e16f24'];
+    this.cursors.forEach((t, k) => {
+      if (t === null) return;
+      const x = Math.round(a.x(t)) + 0.5;
+      ctx.strokeStyle = colours[k];
+      ctx.beginPath();
+      ctx.moveTo(x, kLanes.ruler.height);
+      ctx.lineTo(x, kWaveHeight);
+      ctx.stroke();
+    });
+  }
+
+  // The line as a trace where its edges are wider apart than a pixel or
+  // two, else as a band marking the columns that hold edges.
+  drawLine(ctx, a, plot) {
+    const times = this.model.c['tr.time'];
+    const levels = this.model.c['tr.level'];
+    if (times.length === 0) return;
+    const lane = kLanes.line;
+    const yOf = (level) => (level ? lane.top + 3 : lane.top + lane.height - 3);
+    const first = Math.max(0, lowerBound(times, this.view.start) - 1);
+    const last = Math.min(times.length, lowerBound(times, this.view.end) + 1);
+    ctx.strokeStyle = kColours.line;
+    ctx.lineWidth = 1;
+    if (last - first <= plot / 2) {
+      ctx.beginPath();
+      ctx.moveTo(a.x(times[first]), yOf(levels[first]));
+      for (let i = first + 1; i < last; i++) {
+        const x = a.x(times[i]);
+        ctx.lineTo(x, yOf(levels[i - 1]));
+        ctx.lineTo(x, yOf(levels[i]));
+      }
+      ctx.stroke();
+      return;
+    }
+    ctx.fillStyle = kColours.band;
+    ctx.beginPath();
+    let index = first;
+    for (let x = kGutter; x < kGutter + plot; x++) {
+      const next = lowerBound(times, a.t(x + 1), index, last);
+      if (next - index > 1 || (next > index && index > first)) {
+        ctx.rect(x, lane.top + 3, 1, lane.height - 6);
+      } else {
+        const level = levels[Math.max(0, next - 1)];
+        ctx.rect(x, yOf(level), 1, 1);
+      }
+      index = next;
+    }
+    ctx.fill();
+  }
+
+  // Records as boxes with their text where they are wide enough; far out,
+  // one block per pixel column that holds any, red when one is an error.
+  drawRecords(ctx, a, plot, lane, starts, ends, maxLength, errors, look, drawn) {
+    const first = lowerBound(starts, this.view.start - maxLength);
+    const last = lowerBound(starts, this.view.end);
+    if (last <= first) return;
+    const top = lane.top;
+    const h = lane.height;
+    if (last - first > plot / 3) {
+      // One path per colour, filled once: a fill per column costs more than
+      // the whole search.
+      const paths = new Map();
+      let index = first;
+      for (let x = kGutter; x < kGutter + plot; x++) {
+        const next = lowerBound(starts, a.t(x + 1), index, last);
+        const covered = next > index || (index > 0 && ends[index - 1] >= a.t(x));
+        if (covered) {
+          const colour = errors[next] - errors[index] > 0 ? kColours.error
+            : look(Math.max(0, next - 1), true).colour;
+          if (!paths.has(colour)) paths.set(colour, new Path2D());
+          paths.get(colour).rect(x, top + 2, 1, h - 4);
+        }
+        index = next;
+      }
+      for (const [colour, path] of paths) {
+        ctx.fillStyle = colour;
+        ctx.fill(path);
+      }
+      return;
+    }
+    ctx.font = '11px ui-monospace, monospace';
+    ctx.textBaseline = 'middle';
+    for (let i = first; i < last; i++) {
+      const x0 = a.x(starts[i]);
+      const x1 = Math.max(x0 + 1, a.x(ends[i]));
+      if (x1 < kGutter) continue;
+      const { colour, text } = look(i);
+      ctx.fillStyle = colour;
+      ctx.globalAlpha = 0.22;
+      ctx.fillRect(x0, top, x1 - x0, h);
+      ctx.globalAlpha = 1;
+      ctx.strokeStyle = colour;
+      ctx.strokeRect(x0 + 0.5, top + 0.5, Math.max(0, x1 - x0 - 1), h - 1);
+      const shown = fitText(text, Math.min(x1, kGutter + plot) - Math.max(x0, kGutter));
+      if (shown) {
+        ctx.fillStyle = '#1d232a';
+        ctx.fillText(shown, Math.max(x0, kGutter) + 3, top + h / 2);
+        drawn.push(shown);
+      }
+    }
+  }
+
+  // `colourOnly`: the far-out blocks need no text.
+  l1Look(i) {
+    const c = this.model.c;
+    const kind = c['l1.kind'][i];
+    const error = c['l1.flags'][i] !== 0;
+    const text = kind === 0 ? 'break' : kind === 1 ? 'sync' : hex2(c['l1.value'][i]);
+    const colour = error ? kColours.error : [kColours.break, kColours.sync, kColours.data][kind] || kColours.data;
+    return { colour, text: error ? `${text} !` : text };
+  }
+
+  l2Look(i, colourOnly = false) {
+    const m = this.model;
+    if (colourOnly) {
+      return { colour: m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame };
+    }
+    const name = m.frameName(i);
+    const text = [m.idText(i), name, m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
+    const colour = m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame;
+    return { colour, text: text || m.remarks(i) };
+  }
+
+  l3Look(k, colourOnly = false) {
+    const m = this.model;
+    const c = m.c;
+    const flags = c['l3.flags'][k];
+    if (flags & 0x08) return { colour: kColours.idle, text: '' };
+    if (colourOnly) return { colour: (flags & 0x07) ? kColours.error : kColours.item };
+    const label = m.string(c['l3.label'][k]);
+    const first = c['l3.first'][k];
+    let values = '';
+    if (first >= 0 && c['l3.count'][k] === 1) {
+      values = m.signalValues(first).map((s) => `${s.signal.name}: ${s.text}`).join(' ');
+    }
+    const error = (flags & 0x07) !== 0;
+    return { colour: error ? kColours.error : kColours.item, text: [label, values].filter(Boolean).join(' ') };
+  }
+}

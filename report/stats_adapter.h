@@ -1,0 +1,21 @@
+// The one place the page's timing and summary figures come from: the bus
+// statistics object of `lindec stats --format json`, trimmed for the page.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "report/report_input.h"
+
+namespace lindec::report {
+
+// The page embeds every top-level group of the statistics object except
+// the per-frame list, which grows with the capture; in its place
+// "worstFrames" keeps the frames with the longest frame time relative to
+// nominal (at most kWorstFrames), "timingFlags" counts the frames flagged
+// too long, and each identifier gains "responseSpaceNs" {min, mean, max}
+// over its answered frames (null when none). Null without an analysis.
+inline constexpr size_t kWorstFrames = 20;
+
+nlohmann::json busStatistics(const ReportInput& input);
+
+}  // namespace lindec::report

@@ -1,0 +1,98 @@
+// `lindec report` as users meet it: the refusals, and the page's static
+// shape (what a browser test cannot see: the bytes of the file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/cli/run_lindec.h"
+
+namespace lindec::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExamples = LINDEC_SOURCE_DIR "/examples/";
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;  // after "report CAPTURE"
+  int exitCode;
+  const char* message;
+};
+
+class ReportCommandRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ReportCommandRefuses, WithAMessageAndNoPage) {
+  std::vector<std::string> args = {"report", kExamples + "body_cluster.vcd"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  CommandResult result = runLindec(args);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportCommandRefuses,
+    testing::Values(Refusal{"no_output", {}, 2, "no output file given (-o REPORT.html)"},
+                    Refusal{"decode_only_flag",
+                            {"-o", "/tmp/x.html", "--format", "jsonl"},
+                            2,
+                            "unknown option '--format'"},
+                    Refusal{"unwritable",
+                            {"-o", "/nonexistent/dir/r.html"},
+                            2,
+                            "cannot write '/nonexistent/dir/r.html'"},
+                    Refusal{"missing_ldf",
+                            {"-o", "/tmp/x.html", "--ldf", "/nonexistent.ldf"},
+                            2,
+                            "cannot read LDF '/nonexistent.ldf'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The text between `open` and the next `close` after it.
+std::string between(const std::string& text, const std::string& open, const std::string& close) {
+  size_t from = text.find(open);
+  if (from == std::string::npos) return "";
+  from += open.size();
+  return text.substr(from, text.find(close, from) - from);
+}
+
+// A title that holds the template's own markers and markup still lands in
+// the page as text, and the data parses as the JSON it was; the page names
+// no address outside itself, and its policy admits only its own code.
+TEST(ReportCommand, WritesOneSelfContainedPage) {
+  const fs::path out = fs::temp_directory_path() / ("lindec-report-" + std::to_string(getpid()));
+  fs::create_directories(out);
+  const std::string page = (out / "r.html").string();
+  const std::string title = "@META@ @TITLE@ </script><b>&amp;</b>";
+  CommandResult result = runLindec({"report", kExamples + "body_cluster.vcd", "--ldf",
+                                    kExamples + "body_cluster.ldf", "-o", page, "--title", title});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("bytes per record besides the transitions"), std::string::npos);
+  const std::string html = readWhole(page);
+
+  EXPECT_EQ(between(html, "<title>", "</title>"),
+            "&#64;META&#64; &#64;TITLE&#64; &lt;/script&gt;&lt;b&gt;&amp;amp;&lt;/b&gt;");
+  const std::string metaText =
+      between(html, "<script type=\"application/json\" id=\"lindec-meta\">", "</script>");
+  EXPECT_EQ(metaText.find('<'), std::string::npos);
+  const auto meta = nlohmann::json::parse(metaText);
+  EXPECT_EQ(meta["title"], title);
+  EXPECT_EQ(meta["database"]["signals"].size(), 36u);
+  EXPECT_TRUE(meta["stats"]["bus"].is_object());
+
+  const std::string policy =
+      between(html, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
+  EXPECT_EQ(policy.rfind("default-src 'none'; script-src 'sha256-", 0), 0u) << policy;
+  EXPECT_EQ(html.find("://"), std::string::npos) << "the page names no address";
+  // Four script elements: the data (three, never run) and the page's code.
+  size_t scripts = 0;
+  for (size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1))
+    ++scripts;
+  EXPECT_EQ(scripts, 4u);
+  fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace lindec::cli
