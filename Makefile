@@ -3,7 +3,7 @@
 # as root), so a fresh machine needs nothing but `make test` or `make run`.
 
 DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-                libzip-dev nlohmann-json3-dev
+                libzip-dev libisal-dev nlohmann-json3-dev
 # The fuzz targets need clang and its libFuzzer runtime as well.
 FUZZ_PACKAGES := clang libclang-rt-dev
 # The 32-bit (-m32) build needs the multilib compiler; GoogleTest is built

@@ -61,6 +61,10 @@ struct ReadOptions {
   // ends, in ns from its first row; negative for the default, 1 s after the
   // last row.
   int64_t endTimeNs = -1;
+  // Threads for reading a sigrok session's chunks: 1 reads them one after
+  // another on the calling thread, 0 uses one per hardware thread. The
+  // capture read is the same whatever the number.
+  unsigned threads = 1;
 };
 
 enum class CaptureFormat { Vcd, Csv, Sigrok };

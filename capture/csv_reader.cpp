@@ -1,5 +1,6 @@
 // Reads a CSV file of transitions line by line.
 #include <algorithm>
+#include <charconv>
 
 #include "capture/channel_select.h"
 #include "capture/csv.h"
@@ -19,6 +20,20 @@ std::string_view clean(std::string_view field) {
     field = trimSpace(field.substr(1, field.size() - 2));
   }
   return field;
+}
+
+// A sign, then digits, within int64_t: the time of every row of a long
+// file, so std::from_chars (which takes no '+' of its own).
+bool parseNanoseconds(std::string_view text, int64_t* value) {
+  const bool plus = !text.empty() && text[0] == '+';
+  const size_t digit = !text.empty() && (plus || text[0] == '-') ? 1 : 0;
+  if (digit >= text.size() || text[digit] < '0' || text[digit] > '9') return false;
+  if (plus) text.remove_prefix(1);
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  *value = v;
+  return true;
 }
 
 void split(std::string_view line, std::vector<std::string_view>* fields) {
@@ -82,7 +97,7 @@ bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
     }
     int64_t time = 0;
     const bool timeOk =
-        nanoseconds ? parseSigned(fields[0], &time) : parseDecimalShifted(fields[0], 9, &time);
+        nanoseconds ? parseNanoseconds(fields[0], &time) : parseDecimalShifted(fields[0], 9, &time);
     if (!timeOk) return fail("bad time '" + std::string(fields[0]) + "'");
     if (!builder.empty() && time < previous) {
       return fail("time goes backwards: " + std::string(fields[0]) + " after the row before");

@@ -1,6 +1,7 @@
 #include "capture/sr_archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -12,14 +13,35 @@ namespace {
 constexpr size_t kMaxTextBytes = size_t{1} << 20;
 }
 
+namespace {
+
+// Whether the file starts as a zip archive does, with an entry's header.
+bool startsLikeZip(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[4] = {};
+  const bool zip = std::fread(head, 1, sizeof head, f) == sizeof head && head[0] == 'P' &&
+                   head[1] == 'K' && head[2] == 3 && head[3] == 4;
+  std::fclose(f);
+  return zip;
+}
+
+}  // namespace
+
 bool openArchive(const std::string& path, Archive* archive, std::string* error) {
   int code = 0;
   archive->reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
   if (*archive) return true;
   zip_error_t ze;
   zip_error_init_with_code(&ze, code);
-  *error = path + (code == ZIP_ER_NOZIP ? ": not a zip archive (a sigrok session is one)"
-                                        : std::string(": cannot open: ") + zip_error_strerror(&ze));
+  if (code != ZIP_ER_NOZIP) {
+    *error = path + ": cannot open: " + zip_error_strerror(&ze);
+  } else if (startsLikeZip(path)) {
+    // The directory at the end of the archive is gone: a copy cut short.
+    *error = path + ": truncated or damaged zip archive (its directory is missing)";
+  } else {
+    *error = path + ": not a zip archive (a sigrok session is one)";
+  }
   zip_error_fini(&ze);
   return false;
 }
@@ -73,7 +95,8 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       *error = path + ": " + prefix + std::to_string(i + 1) + ": chunk missing";
       return false;
     }
-    chunks->push_back({prefix + std::to_string(i + 1), numbered[i].second, 0});
+    chunks->push_back(
+        {prefix + std::to_string(i + 1), numbered[i].second, 0, ZIP_CM_STORE, false, std::nullopt});
   }
   if (chunks->empty()) {
     const zip_int64_t single = zip_name_locate(zip, layout.capturefile.c_str(), 0);
@@ -81,7 +104,8 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       *error = path + ": no logic chunks ('" + prefix + "1' or '" + layout.capturefile + "')";
       return false;
     }
-    chunks->push_back({layout.capturefile, static_cast<zip_uint64_t>(single), 0});
+    chunks->push_back({layout.capturefile, static_cast<zip_uint64_t>(single), 0, ZIP_CM_STORE,
+                       false, std::nullopt});
   }
   for (Chunk& c : *chunks) {
     zip_stat_t st;
@@ -90,6 +114,9 @@ bool findChunks(zip_t* zip, const std::string& path, const SessionLayout& layout
       return false;
     }
     c.bytes = st.size;
+    if (st.valid & ZIP_STAT_COMP_METHOD) c.method = st.comp_method;
+    c.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    if (st.valid & ZIP_STAT_CRC) c.crc = st.crc;
     if (c.bytes % layout.unitsize != 0) {
       *error = path + ": " + c.name + ": length " + std::to_string(c.bytes) +
                " is not a multiple of unitsize " + std::to_string(layout.unitsize);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Chunk {
   std::string name;
   zip_uint64_t index;
   uint64_t bytes;  // uncompressed, a multiple of the unitsize
+  // How the entry is stored: deflated entries are inflated by our own
+  // inflater from their raw bytes, any other kind through libzip.
+  uint16_t method = ZIP_CM_STORE;
+  bool encrypted = false;
+  std::optional<uint32_t> crc;  // of the uncompressed bytes, when the archive gives it
 };
 
 // The entries `<capturefile>-1`, `-2`, ... in number order (so -10 follows

@@ -1,6 +1,7 @@
 // Turns a stream of samples into the transition list, one sample at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,9 @@ class TransitionBuilder {
   // The capture goes on to `time` at the current level (a later sample that
   // changes nothing). Ignored before the first sample.
   void extendTo(int64_t time);
+
+  // Room for `entries` transitions, when the caller knows their number.
+  void reserve(size_t entries) { out_.reserve(entries); }
 
   bool empty() const { return out_.empty(); }
   int64_t lastTime() const { return lastTime_; }

@@ -1,6 +1,7 @@
 // Reads a VCD file token by token: the header declares wires and their
 // identifier codes, the body is timestamps and value changes.
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -262,18 +263,28 @@ class VcdParser {
 
   bool setTime(std::string_view token) {
     uint64_t t = 0;
-    if (!parseUnsigned(token.substr(1), &t))
+    // One per value change: std::from_chars, which takes digits only, as a
+    // timestamp is.
+    const std::string_view digits = token.substr(1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
       return fail("bad timestamp '" + std::string(token) + "'");
     if (t < now_) {
       return fail("time goes backwards: " + std::string(token) + " after #" + std::to_string(now_));
     }
     now_ = t;
-    const unsigned __int128 ns =
-        (static_cast<unsigned __int128>(t) * timescaleFs_ + kFsPerNs / 2) / kFsPerNs;
-    if (ns > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
-      return fail("timestamp " + std::string(token) + " out of range");
+    constexpr uint64_t kMaxNs = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (timescaleFs_ % kFsPerNs == 0) {
+      // Whole nanoseconds a tick (most files): a product, no rounding.
+      const uint64_t nsPerTick = timescaleFs_ / kFsPerNs;
+      if (t > kMaxNs / nsPerTick) return fail("timestamp " + std::string(token) + " out of range");
+      nowNs_ = static_cast<int64_t>(t * nsPerTick);
+    } else {
+      const unsigned __int128 ns =
+          (static_cast<unsigned __int128>(t) * timescaleFs_ + kFsPerNs / 2) / kFsPerNs;
+      if (ns > kMaxNs) return fail("timestamp " + std::string(token) + " out of range");
+      nowNs_ = static_cast<int64_t>(ns);
     }
-    nowNs_ = static_cast<int64_t>(ns);
     builder_.extendTo(nowNs_);
     return true;
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "host/sample_source.h"
 #include "infer/cluster_inference.h"
 #include "infer/ldf_writer.h"
+#include "parallel/ordered_tasks.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -62,6 +64,8 @@ constexpr const char* kStatsAbout =
 
 // Captures at least this long show progress on a terminal by default.
 constexpr uint64_t kProgressSampleThreshold = 100000000;
+// More threads than this only add start-up cost, on any machine in use.
+constexpr uint64_t kMaxThreads = 1024;
 constexpr const char* kPluginFileName = "liblindec.so";
 constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
 constexpr const char* kLdfDescriptor = "<ldf>";
@@ -107,6 +111,11 @@ const std::vector<FlagSpec> kFlags = {
     {"plugin", true, false, "PATH", "the decoder plug-in to load (the liblindec.so beside lindec)"},
     {"progress", true, false, "auto|always|never",
      "a progress line on stderr for long captures (auto: on a terminal)"},
+    {"threads", true, false, "N",
+     "threads that read a sigrok session and format the records (one per hardware thread); 1 "
+     "reads and writes on one thread; the output is the same whatever N"},
+    {"phase-times", false, false, nullptr,
+     "the wall time of each phase (read, decode, write) on stderr, for benchmarks"},
     {"timing", false, false, nullptr,
      "jsonl: each layer-2 record with a header carries its \"timing\" (as lindec stats measures "
      "it)"},
@@ -116,6 +125,24 @@ const std::vector<FlagSpec> kFlags = {
 // What to write: the record stream (text or JSON Lines) or one of the
 // formats other tools read.
 enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
+// With --phase-times, the wall time of each phase of a decode on stderr, for
+// the benchmarks to tell reading, decoding and writing apart.
+class PhaseTimes {
+ public:
+  explicit PhaseTimes(bool enabled) : enabled_(enabled) {}
+  void done(const char* phase) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "lindec: time: %s %.3f s\n", phase,
+                 std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 struct DecodeRequest {
   std::string capturePath;
@@ -129,6 +156,8 @@ struct DecodeRequest {
   bool jsonl = false;
   std::string colour = "auto";
   std::string progress = "auto";
+  unsigned threads = 0;  // 0: one per hardware thread
+  bool timings = false;  // the wall time of each phase on stderr
   // Plug-in option values by descriptor, in the order given.
   std::vector<std::pair<std::string, std::string>> options;
   bool inferLdf = false;  // --ldf auto
@@ -314,6 +343,16 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       return false;
     }
   }
+  request->timings = parsed.has("phase-times");
+  if (auto threads = parsed.value("threads")) {
+    uint64_t n = 0;
+    if (text::parseInteger(*threads, &n) != text::IntegerParse::Ok || n == 0 || n > kMaxThreads) {
+      *error = "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) +
+               ", not '" + *threads + "'";
+      return false;
+    }
+    request->threads = static_cast<unsigned>(n);
+  }
   if (auto layers = parsed.value("layers");
       layers && !parseLayers(*layers, &request->layers, error)) {
     return false;
@@ -487,7 +526,7 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
                       listDescriptors(host.options()));
   }
 
-  host::TransitionSource samples(capture.transitions);
+  host::TransitionView samples(capture.transitions);
   host.setSamples(&samples);
   bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
                                                    capture.sampleCount >= kProgressSampleThreshold);
@@ -510,6 +549,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
   capture::ReadOptions readOptions;
   readOptions.channel = request.channel;
   readOptions.endTimeNs = request.endTimeNs;
+  readOptions.threads = parallel::threadCount(request.threads);
   if (progress.enabled()) {
     // The total is samples for sigrok sessions and bytes for text formats;
     // either way a short capture reads too fast to need a progress line.
@@ -667,6 +707,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (request.format == OutputFormat::Pcapng && request.outputPath.empty() && isTerminal(stdout)) {
     return usageError("pcapng is a binary file: give -o FILE.pcapng, or redirect or pipe stdout");
   }
+  PhaseTimes times(request.timings);
   const bool withLdf = request.inferLdf || !ldfOption(request).empty();
   // Frames and signals come from layers 2 and 3, which only an LDF opens.
   if (!withLdf && request.format != OutputFormat::Text && request.format != OutputFormat::Jsonl) {
@@ -695,6 +736,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                     (request.progress == "auto" && isTerminal(stderr)));
   capture::Capture capture;
   if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  times.done("read capture");
   catchInterrupts();
 
   std::vector<std::pair<std::string, std::string>> options = request.options;
@@ -721,6 +763,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
       code >= 0) {
     return code;
   }
+  times.done("decode");
   host::Host& host = *pass.host;
   const std::vector<host::LayerResult>& results = pass.results;
   if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
@@ -745,6 +788,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 3) choice.instance = access::viewInstance(plugin.entry(), decoder.context);
   }
+  choice.threads = parallel::threadCount(request.threads);
+  choice.stop = interrupted;
   choice.colour = request.format == OutputFormat::Text &&
                   (request.colour == "always" ||
                    (request.colour == "auto" && request.outputPath.empty() && isTerminal(stdout)));
@@ -830,6 +875,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  std::strerror(errno));
     return ExitUsage;
   }
+  times.done("write records");
 
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");

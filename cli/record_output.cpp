@@ -1,17 +1,22 @@
 #include "cli/record_output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
+#include "cli/displayed_batch.h"
 #include "cli/flag_names.h"
 #include "cli/json.h"
+#include "cli/output_buffer.h"
 #include "cli/signal_table.h"
 #include "cli/terminal.h"
 #include "decoder_access/signal_values.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
+#include "parallel/ordered_tasks.h"
 
 namespace lindec::cli {
 
@@ -19,39 +24,11 @@ namespace {
 
 using host::LayerResult;
 
-using host::TextSpan;
-
-std::string plainText(const std::vector<TextSpan>& spans) {
-  std::string text;
-  for (const auto& span : spans)
-    text += span.text;
-  return text;
-}
-
-void appendNumber(std::string* out, int64_t value) {
-  *out += std::to_string(value);
-}
-
-void appendField(std::string* out, const char* name, int64_t value) {
+void appendField(std::string* out, std::string_view name, int64_t value) {
   *out += ",\"";
   *out += name;
   *out += "\":";
   appendNumber(out, value);
-}
-
-void appendSpans(std::string* out, const std::vector<TextSpan>& spans) {
-  *out += ",\"display\":";
-  appendJsonString(out, plainText(spans));
-  *out += ",\"spans\":[";
-  for (size_t i = 0; i < spans.size(); ++i) {
-    if (i > 0) out->push_back(',');
-    out->push_back('[');
-    appendNumber(out, spans[i].style);
-    out->push_back(',');
-    appendJsonString(out, spans[i].text);
-    out->push_back(']');
-  }
-  out->push_back(']');
 }
 
 const LayerResult* resultOfLayer(const std::vector<LayerResult>& results, uint32_t layer) {
@@ -119,7 +96,7 @@ void appendName(std::string* out, const char* field, const char* name) {
 // given as their indexes there. `instance` names the item's frame and node
 // (empty for a plug-in of unknown layout).
 void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* layer2,
-                  const std::string& label, const access::InstanceView& instance) {
+                  std::string_view label, const access::InstanceView& instance) {
   appendField(out, "start", r.startTime);
   appendField(out, "flags", r.flags);
   appendField(out, "errorFrame", r.errorFrame);
@@ -205,113 +182,272 @@ std::vector<OptionReport> reportOptions(const host::Options& options,
   return reports;
 }
 
-std::string formatSeconds(int64_t ns) {
+void appendSeconds(std::string* out, int64_t ns) {
   constexpr uint64_t kNsPerSecond = 1000000000;
-  uint64_t magnitude = ns < 0 ? 0 - static_cast<uint64_t>(ns) : static_cast<uint64_t>(ns);
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%" PRIu64 ".%09" PRIu64, ns < 0 ? "-" : "",
-                magnitude / kNsPerSecond, magnitude % kNsPerSecond);
+  const uint64_t magnitude = ns < 0 ? 0 - static_cast<uint64_t>(ns) : static_cast<uint64_t>(ns);
+  if (ns < 0) out->push_back('-');
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / kNsPerSecond).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
+  char fraction[10] = {'.', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  uint64_t rest = magnitude % kNsPerSecond;
+  for (int k = 9; k >= 1 && rest != 0; --k, rest /= 10)
+    fraction[k] = static_cast<char>('0' + rest % 10);
+  out->append(fraction, sizeof fraction);
+}
+
+std::string formatSeconds(int64_t ns) {
+  std::string text;
+  appendSeconds(&text, ns);
   return text;
 }
 
-void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>& results,
-               const OutputChoice& choice) {
-  struct Line {
-    int64_t start;
-    uint32_t layer;
-    int32_t index;
-    const LayerResult* result;
-  };
-  std::vector<Line> lines;
+namespace {
+
+// Records formatted per task: enough that handing a run to a thread costs
+// little, few enough that the tasks ahead hold little memory.
+constexpr size_t kRecordsPerTask = 2048;
+constexpr size_t kTasksAheadPerThread = 2;
+
+// One run of records on its way out: their displays, then their text.
+struct WriterSlot {
+  DisplayedBatch shown;
+  std::string text;
+};
+
+// Writes `tasks` runs of records in order: show(task, batch) calls the
+// plug-in's display functions on the calling thread, one record after
+// another; format(task, batch, text) formats the run on any of the choice's
+// threads. False when the choice's stop answered true and the writing
+// stopped early.
+bool writeInOrder(std::FILE* out, size_t tasks, const OutputChoice& choice,
+                  const std::function<void(size_t, DisplayedBatch*)>& show,
+                  const std::function<void(size_t, const DisplayedBatch&, std::string*)>& format) {
+  return parallel::runPipeline<WriterSlot>(
+      tasks, choice.threads, kTasksAheadPerThread * std::max(1u, choice.threads),
+      [&](size_t task, WriterSlot& slot) {
+        slot.shown.clear();
+        show(task, &slot.shown);
+      },
+      [&](size_t task, WriterSlot& slot, unsigned) {
+        slot.text.clear();
+        format(task, slot.shown, &slot.text);
+      },
+      [&](size_t, WriterSlot& slot) {
+        std::fwrite(slot.text.data(), 1, slot.text.size(), out);
+        return !choice.stop || !choice.stop();
+      });
+}
+
+struct TextLine {
+  int64_t start;
+  uint32_t layer;
+  int32_t index;
+  const LayerResult* result;
+};
+
+bool startsInOrder(const LayerResult& result) {
+  for (int32_t i = 1; i < result.count(); ++i) {
+    if (recordStart(result, i) < recordStart(result, i - 1)) return false;
+  }
+  return true;
+}
+
+bool lineBefore(const TextLine& a, const TextLine& b) {
+  return a.start != b.start ? a.start < b.start : a.layer > b.layer;
+}
+
+// The chosen layers' kept lines in time order, higher layer first at equal
+// starts, each layer's own records in their order: a stable sort of the
+// layers' runs one after another. Runs whose records start in order (all of
+// ours) are merged, which needs no list of every line.
+std::vector<TextLine> textLines(const std::vector<LayerResult>& results,
+                                const OutputChoice& choice) {
+  std::vector<const LayerResult*> chosen;
+  bool ordered = true;
+  size_t total = 0;
   for (const auto& result : results) {
     if (!choice.layers.count(result.layer)) continue;
-    for (int32_t i = 0; i < result.count(); ++i) {
-      if (choice.kept != nullptr && !choice.kept->keeps(result.layer, i)) continue;
-      lines.push_back({recordStart(result, i), result.layer, i, &result});
-    }
+    chosen.push_back(&result);
+    ordered = ordered && startsInOrder(result);
+    total += static_cast<size_t>(result.count());
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    return a.start != b.start ? a.start < b.start : a.layer > b.layer;
-  });
-  std::string text;
-  for (const Line& line : lines) {
-    text.clear();
-    text += formatSeconds(line.start);
-    text += "  L" + std::to_string(line.layer) + "  #" + std::to_string(line.index) + "  ";
-    if (line.layer == 3) {
-      std::string label = host.label(3, line.result->record(line.index));
-      if (!label.empty()) text += "[" + label + "] ";
+  std::vector<TextLine> lines;
+  lines.reserve(total);
+  auto kept = [&](const LayerResult& result, int32_t i) {
+    return choice.kept == nullptr || choice.kept->keeps(result.layer, i);
+  };
+  if (!ordered) {
+    for (const LayerResult* result : chosen) {
+      for (int32_t i = 0; i < result->count(); ++i)
+        if (kept(*result, i)) lines.push_back({recordStart(*result, i), result->layer, i, result});
     }
-    // Pieces, not spans: the signals of an item are written in one style,
-    // and each one's piece begins with that style's setting.
-    for (const auto& span : host.displayPieces(line.layer, line.result->record(line.index))) {
-      // Each signal of an item starts in the signal-name style; on a line
-      // for people it also starts a new word ("Bit4: No encoding defined!"
-      // ends in none).
-      if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
-          !text.empty() && text.back() != ' ') {
-        text += ' ';
+    std::stable_sort(lines.begin(), lines.end(), lineBefore);
+    return lines;
+  }
+  // Where two lines tie the earlier run wins, as in the stable sort.
+  std::vector<int32_t> next(chosen.size(), 0);
+  for (;;) {
+    size_t best = chosen.size();
+    TextLine bestLine{};
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      while (next[k] < chosen[k]->count() && !kept(*chosen[k], next[k]))
+        ++next[k];
+      if (next[k] >= chosen[k]->count()) continue;
+      const TextLine line{recordStart(*chosen[k], next[k]), chosen[k]->layer, next[k], chosen[k]};
+      if (best == chosen.size() || lineBefore(line, bestLine)) {
+        best = k;
+        bestLine = line;
       }
-      std::string_view colour = choice.colour ? styleColour(span.style) : "";
-      text += colour;
-      text += span.text;
-      if (!colour.empty()) text += kColourReset;
     }
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), out);
+    if (best == chosen.size()) return lines;
+    ++next[best];
+    lines.push_back(bestLine);
   }
+}
+
+}  // namespace
+
+void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>& results,
+               const OutputChoice& choice) {
+  const std::vector<TextLine> lines = textLines(results, choice);
+  host::TextSink sink;
+  const size_t tasks = (lines.size() + kRecordsPerTask - 1) / kRecordsPerTask;
+  auto show = [&](size_t task, DisplayedBatch* shown) {
+    const size_t end = std::min(lines.size(), (task + 1) * kRecordsPerTask);
+    for (size_t i = task * kRecordsPerTask; i < end; ++i) {
+      // Pieces, not spans: the signals of an item are written in one style,
+      // and each one's piece begins with that style's setting.
+      shown->add(host, lines[i].layer, lines[i].result->record(lines[i].index), lines[i].layer == 3,
+                 DisplayedBatch::Runs::Pieces, &sink);
+    }
+  };
+  auto format = [&](size_t task, const DisplayedBatch& shown, std::string* text) {
+    const size_t first = task * kRecordsPerTask;
+    const size_t end = std::min(lines.size(), first + kRecordsPerTask);
+    for (size_t i = first; i < end; ++i) {
+      const TextLine& line = lines[i];
+      const size_t k = i - first;
+      const size_t lineStart = text->size();
+      appendSeconds(text, line.start);
+      *text += "  L";
+      appendNumber(text, line.layer);
+      *text += "  #";
+      appendNumber(text, line.index);
+      *text += "  ";
+      if (!shown.label(k).empty()) {
+        *text += '[';
+        *text += shown.label(k);
+        *text += "] ";
+      }
+      shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
+        // Each signal of an item starts in the signal-name style; on a line
+        // for people it also starts a new word ("Bit4: No encoding defined!"
+        // ends in none).
+        if (span.style == kStyleSignalName && !span.text.empty() && span.text.front() != ' ' &&
+            text->size() > lineStart && text->back() != ' ') {
+          *text += ' ';
+        }
+        std::string_view colour = choice.colour ? styleColour(span.style) : "";
+        *text += colour;
+        *text += span.text;
+        if (!colour.empty()) *text += kColourReset;
+      });
+      text->push_back('\n');
+    }
+  };
+  writeInOrder(out, tasks, choice, show, format);
 }
 
 void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
                     const std::vector<LayerResult>& results, const OutputChoice& choice) {
-  std::string line;
-  auto emit = [&] {
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), out);
-    line.clear();
-  };
-  for (const auto& option : options) {
-    line = "{\"type\":\"option\",\"descriptor\":" + jsonString(option.descriptor) +
-           ",\"value\":" + option.valueJson + ",\"source\":" + jsonString(option.source) + "}";
-    emit();
-  }
-  for (const auto& text : host.log()) {
-    line = "{\"type\":\"log\",\"text\":" + jsonString(text) + "}";
-    emit();
-  }
-  for (const auto& result : results) {
-    line = "{\"type\":\"layer\",\"layer\":" + std::to_string(result.layer) +
-           ",\"result\":" + std::to_string(result.result) + "}";
-    emit();
-    if (!choice.layers.count(result.layer)) continue;
-    const LayerResult* layer2 = resultOfLayer(results, 2);
-    for (int32_t i = 0; i < result.count(); ++i) {
-      const void* record = result.record(i);
-      line = "{\"type\":\"record\",\"layer\":" + std::to_string(result.layer) +
-             ",\"index\":" + std::to_string(i);
-      switch (result.layer) {
-        case 1:
-          appendLayer1(&line, *static_cast<const Layer1Record*>(record));
-          break;
-        case 2:
-          appendLayer2(&line, *static_cast<const Layer2Record*>(record), choice.instance);
-          if (choice.layer2Timing != nullptr &&
-              static_cast<size_t>(i) < choice.layer2Timing->size() &&
-              !(*choice.layer2Timing)[static_cast<size_t>(i)].empty()) {
-            line += ",\"timing\":" + (*choice.layer2Timing)[static_cast<size_t>(i)];
-          }
-          break;
-        case 3:
-          appendLayer3(&line, *static_cast<const Layer3Record*>(record), layer2,
-                       host.label(3, record), choice.instance);
-          break;
-        default:
-          break;
-      }
-      appendSpans(&line, host.display(result.layer, record));
-      line.push_back('}');
-      emit();
+  {
+    OutputBuffer buffer(out);
+    std::string& line = *buffer.text();
+    for (const auto& option : options) {
+      line += "{\"type\":\"option\",\"descriptor\":";
+      appendJsonString(&line, option.descriptor);
+      line += ",\"value\":";
+      line += option.valueJson;
+      line += ",\"source\":";
+      appendJsonString(&line, option.source);
+      line += '}';
+      buffer.endLine();
     }
+    for (const auto& text : host.log()) {
+      line += "{\"type\":\"log\",\"text\":";
+      appendJsonString(&line, text);
+      line += '}';
+      buffer.endLine();
+    }
+  }
+  const LayerResult* layer2 = resultOfLayer(results, 2);
+  host::TextSink sink;
+  for (const auto& result : results) {
+    {
+      std::string line = "{\"type\":\"layer\",\"layer\":";
+      appendNumber(&line, result.layer);
+      line += ",\"result\":";
+      appendNumber(&line, result.result);
+      line += "}\n";
+      std::fwrite(line.data(), 1, line.size(), out);
+    }
+    if (!choice.layers.count(result.layer)) continue;
+    const size_t count = static_cast<size_t>(result.count());
+    const size_t tasks = (count + kRecordsPerTask - 1) / kRecordsPerTask;
+    auto show = [&](size_t task, DisplayedBatch* shown) {
+      const size_t end = std::min(count, (task + 1) * kRecordsPerTask);
+      for (size_t i = task * kRecordsPerTask; i < end; ++i) {
+        shown->add(host, result.layer, result.record(static_cast<int32_t>(i)), result.layer == 3,
+                   DisplayedBatch::Runs::Spans, &sink);
+      }
+    };
+    auto format = [&](size_t task, const DisplayedBatch& shown, std::string* line) {
+      const size_t first = task * kRecordsPerTask;
+      const size_t end = std::min(count, first + kRecordsPerTask);
+      for (size_t i = first; i < end; ++i) {
+        const void* record = result.record(static_cast<int32_t>(i));
+        const size_t k = i - first;
+        *line += "{\"type\":\"record\",\"layer\":";
+        appendNumber(line, result.layer);
+        *line += ",\"index\":";
+        appendNumber(line, static_cast<int64_t>(i));
+        switch (result.layer) {
+          case 1:
+            appendLayer1(line, *static_cast<const Layer1Record*>(record));
+            break;
+          case 2:
+            appendLayer2(line, *static_cast<const Layer2Record*>(record), choice.instance);
+            if (choice.layer2Timing != nullptr && i < choice.layer2Timing->size() &&
+                !(*choice.layer2Timing)[i].empty()) {
+              *line += ",\"timing\":";
+              *line += (*choice.layer2Timing)[i];
+            }
+            break;
+          case 3:
+            appendLayer3(line, *static_cast<const Layer3Record*>(record), layer2, shown.label(k),
+                         choice.instance);
+            break;
+          default:
+            break;
+        }
+        *line += ",\"display\":";
+        appendJsonString(line, shown.plain(k));
+        *line += ",\"spans\":[";
+        bool firstSpan = true;
+        shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
+          if (!firstSpan) line->push_back(',');
+          firstSpan = false;
+          line->push_back('[');
+          appendNumber(line, span.style);
+          line->push_back(',');
+          appendJsonString(line, span.text);
+          line->push_back(']');
+        });
+        *line += "]}\n";
+      }
+    };
+    if (!writeInOrder(out, tasks, choice, show, format)) return;
   }
 }
 

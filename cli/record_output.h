@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct OutputChoice {
   // with this command, so that the names of an item's frame and node and
   // the texts of layer 2 can be read; empty otherwise.
   access::InstanceView instance;
+  // Threads that format the records; the output is the same whatever the
+  // number. The plug-in's display functions are still called one at a time.
+  unsigned threads = 1;
+  // Asked between runs of records; true stops the writing (Ctrl-C).
+  std::function<bool()> stop;
   // Text: the records to print (idle markers never are); null prints all.
   const KeptRecords* kept = nullptr;
   // JSON Lines: a "timing" object (JSON text) for layer-2 record i, when

@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr]\n"
-    "              [--baud N] [--samplerate HZ] [--random N] [--seed N]\n"
+    "              [--baud N] [--samplerate HZ] [--chunk-bytes N] [--random N] [--seed N]\n"
     "              [--ldf FILE [--composite-config NAME]]\n";
 
 constexpr const char* kHelp =
@@ -49,6 +49,8 @@ constexpr uint64_t kMaxSamplerateHz = 1'000'000'000;
 // The whole capture is held in memory until written, about 2.5 kB per
 // random frame.
 constexpr uint64_t kMaxRandomFrames = 1'000'000;
+// A chunk is rendered whole in memory before it is compressed.
+constexpr uint64_t kMaxChunkBytes = uint64_t{1} << 30;
 constexpr const char* kStdinName = "-";
 constexpr const char* kStdoutName = "-";
 constexpr const char* kStdinDisplayName = "<stdin>";
@@ -68,6 +70,9 @@ const std::vector<FlagSpec> kFlags = {
     {"samplerate", true, false, "HZ",
      "samples per second of a sigrok session, such as 2MHz (1 MHz); VCD and CSV files keep every "
      "edge to the ns instead"},
+    {"chunk-bytes", true, false, "N",
+     "samples in each logic chunk of a sigrok session (4194304); small chunks put chunk "
+     "borders inside bytes and fields"},
     {"random", true, false, "N",
      "N random frames after the script: identifiers 0x00 to 0x3B, 1 to 8 data bytes, default "
      "checksum models; with --ldf, the LDF's unconditional frames with random signals"},
@@ -86,6 +91,7 @@ struct SynthRequest {
   std::string compositeConfig;
   capture::CaptureFormat format = capture::CaptureFormat::Vcd;
   uint64_t samplerateHz = kDefaultSamplerateHz;
+  capture::SigrokWriteOptions sigrok;
   synth::RenderOptions render;
 };
 
@@ -153,6 +159,15 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
       return false;
     }
     request->samplerateHz = hz;
+  }
+  if (const auto chunk = parsed.value("chunk-bytes")) {
+    uint64_t bytes = 0;
+    if (!parseWhole(*chunk, &bytes) || bytes == 0 || bytes > kMaxChunkBytes) {
+      *error =
+          "--chunk-bytes " + *chunk + ": give a size from 1 to " + std::to_string(kMaxChunkBytes);
+      return false;
+    }
+    request->sigrok.chunkBytes = bytes;
   }
   if (const auto random = parsed.value("random")) {
     uint64_t count = 0;
@@ -228,7 +243,7 @@ bool writeFile(const SynthRequest& request, const std::string& path,
     case capture::CaptureFormat::Csv:
       return capture::writeCsv(path, transitions, kSignalName, error);
     case capture::CaptureFormat::Sigrok:
-      return capture::writeSigrok(path, transitions, request.samplerateHz, error);
+      return capture::writeSigrok(path, transitions, request.samplerateHz, request.sigrok, error);
   }
   return false;
 }

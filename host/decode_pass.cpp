@@ -23,7 +23,8 @@ bool makeRoom(LayerResult* result, int32_t capacity) {
   const uint64_t words = std::max<uint64_t>((bytes + 7) / 8, 1);
   result->storage.reset();
   if (words > SIZE_MAX / sizeof(uint64_t)) return false;
-  result->storage.reset(new (std::nothrow) uint64_t[static_cast<size_t>(words)]());
+  result->storage.reset(
+      static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
   result->capacity = capacity;
   return result->storage != nullptr;
 }

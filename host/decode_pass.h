@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@
 #include "host/host.h"
 
 namespace lindec::host {
+
+struct FreeStorage {
+  void operator()(uint64_t* words) const { std::free(words); }
+};
 
 // The output of one registered decoder. Move-only: the records stay where
 // the decoder wrote them for as long as the result lives, because later
@@ -20,7 +25,10 @@ struct LayerResult {
   int32_t result = 0;                   // the decoder's answer on its last run
   int32_t runs = 0;                     // one more than the times the capacity was doubled
   int32_t capacity = 0;                 // records the last run had room for
-  std::unique_ptr<uint64_t[]> storage;  // 8-byte aligned, zeroed before each run
+  // 8-byte aligned, zeroed before each run. From calloc: a large block comes
+  // as fresh zero pages, so only the pages the layer writes cost time and
+  // memory, not the whole of an upper bound on its records.
+  std::unique_ptr<uint64_t[], FreeStorage> storage;
 
   // The records written: 0 when the layer failed, also when it answered
   // more records than it had room for.

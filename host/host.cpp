@@ -1,7 +1,10 @@
 #include "host/host.h"
 
+#include "host/simple_format.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace lindec::host {
@@ -67,6 +70,11 @@ std::vector<TextSpan> Host::displayPieces(uint32_t layer, const void* record) {
   return sink.pieces();
 }
 
+void Host::display(uint32_t layer, const void* record, TextSink* sink) {
+  sink->clear();
+  runDisplay(layer, record, sink);
+}
+
 std::string Host::label(uint32_t layer, const void* record) {
   const LabelEntry* entry = nullptr;
   for (const LabelEntry& candidate : labels_) {
@@ -125,6 +133,12 @@ int32_t Host::writeTextSlot(ProtoHost* proto, const char* text) {
 
 int32_t Host::writeFormattedSlot(ProtoHost* proto, const char* format, va_list args) {
   if (format == nullptr) return 0;
+  // Display functions run for every record written: a literal is written
+  // as it is, and the plain conversions are formatted without vsnprintf.
+  if (std::strchr(format, '%') == nullptr) return emit(proto, format);
+  thread_local std::string simple;
+  simple.clear();
+  if (formatSimple(format, args, &simple)) return emit(proto, simple);
   // A first pass into a small buffer measures the text and, usually, is all
   // that is needed; a longer text is formatted again at its full length.
   char small[256];
@@ -133,13 +147,11 @@ int32_t Host::writeFormattedSlot(ProtoHost* proto, const char* format, va_list a
   const int length = std::vsnprintf(small, sizeof small, format, measure);
   va_end(measure);
   if (length < 0) return 0;
-  std::string text;
   if (static_cast<size_t>(length) < sizeof small) {
-    text.assign(small, static_cast<size_t>(length));
-  } else {
-    text.resize(static_cast<size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return emit(proto, std::string_view(small, static_cast<size_t>(length)));
   }
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   return emit(proto, text);
 }
 

@@ -84,6 +84,9 @@ class Host {
   // The same text as the pieces the display wrote, one per style setting
   // (TextSink::pieces).
   std::vector<TextSpan> displayPieces(uint32_t layer, const void* record);
+  // The display into `sink`, cleared first, whose spans and pieces then hold
+  // it: a writer of many records reuses one sink.
+  void display(uint32_t layer, const void* record, TextSink* sink);
   // The registered label function's text; empty when there is none or it
   // answers null.
   std::string label(uint32_t layer, const void* record);

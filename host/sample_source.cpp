@@ -36,19 +36,38 @@ TransitionSource::TransitionSource(std::vector<Transition> transitions)
       count_(indexableCount(transitions_.size())),
       fallingEdges_(countFallingEdges(transitions_)) {}
 
-void TransitionSource::get(int32_t index, int64_t* time, uint32_t* level) const {
+namespace {
+
+// Entry `index` of the first `count` transitions, by the rule of get().
+void transitionAt(const std::vector<Transition>& transitions, int32_t count, int32_t index,
+                  int64_t* time, uint32_t* level) {
   // One unsigned compare catches both negative and too-large indexes.
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count_)) {
-    if (count_ == 0) {
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(count)) {
+    if (count == 0) {
       *time = 0;
       *level = kRecessive;
       return;
     }
-    index = count_ - 1;
+    index = count - 1;
   }
-  const Transition& t = transitions_[static_cast<size_t>(index)];
+  const Transition& t = transitions[static_cast<size_t>(index)];
   *time = t.time;
   *level = t.level;
+}
+
+}  // namespace
+
+void TransitionSource::get(int32_t index, int64_t* time, uint32_t* level) const {
+  transitionAt(transitions_, count_, index, time, level);
+}
+
+TransitionView::TransitionView(const std::vector<Transition>& transitions)
+    : transitions_(&transitions),
+      count_(indexableCount(transitions.size())),
+      fallingEdges_(countFallingEdges(transitions)) {}
+
+void TransitionView::get(int32_t index, int64_t* time, uint32_t* level) const {
+  transitionAt(*transitions_, count_, index, time, level);
 }
 
 DenseSource::DenseSource(int64_t start, int64_t period, std::vector<uint8_t> levels)

@@ -46,6 +46,23 @@ class TransitionSource final : public SampleSource {
   int64_t fallingEdges_ = 0;
 };
 
+// The same, presenting a list held elsewhere, which must outlive it: a
+// command that runs several passes over one capture keeps a single copy
+// (the list is the largest thing a long capture holds).
+class TransitionView final : public SampleSource {
+ public:
+  explicit TransitionView(const std::vector<Transition>& transitions);
+
+  int32_t count() const override { return count_; }
+  void get(int32_t index, int64_t* time, uint32_t* level) const override;
+  int64_t fallingEdges() const override { return fallingEdges_; }
+
+ private:
+  const std::vector<Transition>* transitions_;
+  int32_t count_ = 0;
+  int64_t fallingEdges_ = 0;
+};
+
 // Every sample of a capture: sample i lies at start + i * period.
 class DenseSource final : public SampleSource {
  public:

@@ -83,7 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "$timescale 100 s $end\n$var wire 1 ! rx $end\n$enddefinitions $end\n"
                   "#0\n1!\n#99999999999\n",
                   "",
-                  {".vcd:6:", "out of range"}}),
+                  {".vcd:6:", "out of range"}},
+        Malformed{"overflow_ns.vcd",
+                  "$timescale 1 ns $end\n$var wire 1 ! rx $end\n$enddefinitions $end\n"
+                  "#0\n1!\n#9223372036854775808\n",
+                  "",
+                  {".vcd:6:", "out of range"}},
+        Malformed{"plus_time.vcd", HEAD "#+5\n1!\n", "", {".vcd:4:", "bad timestamp '#+5'"}},
+        Malformed{"wide_time.vcd",
+                  HEAD "#0\n1!\n#18446744073709551616\n",
+                  "",
+                  {".vcd:6:", "bad timestamp"}}),
     [](const ::testing::TestParamInfo<Malformed>& info) {
       std::string n = info.param.name;
       return n.substr(0, n.find('.')) + "_" + n.substr(n.find('.') + 1);
@@ -98,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{
             "bad_time.csv", "time,rx\n0.0001,1\n0.00x2,0\n", "", {".csv:3:", "bad time '0.00x2'"}},
         Malformed{"float_ns.csv", "time_ns,rx\n0,1\n1.5,0\n", "", {".csv:3:", "bad time '1.5'"}},
+        Malformed{"sign_ns.csv", "time_ns,rx\n+0,1\n+-5,0\n", "", {".csv:3:", "bad time '+-5'"}},
+        Malformed{"bare_sign_ns.csv", "time_ns,rx\n0,1\n-,0\n", "", {".csv:3:", "bad time '-'"}},
+        Malformed{"overflow_ns.csv",
+                  "time_ns,rx\n0,1\n9223372036854775808,0\n",
+                  "",
+                  {".csv:3:", "bad time '9223372036854775808'"}},
         Malformed{"columns.csv",
                   "time_ns,rx,tx\n0,1,1\n5,0\n",
                   "rx",

@@ -2,6 +2,8 @@
 // broken ones.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,11 +40,16 @@ std::string samplesWithBit(unsigned unit, unsigned bit, size_t count,
   return data;
 }
 
-Capture readOk(const ZipEntries& entries, const std::string& channel = "") {
+// One thread reads the chunks in turn through libzip; several inflate and
+// scan them apart and stitch them: every read is checked both ways.
+constexpr unsigned kThreadChoices[] = {1, 3};
+
+Capture readOk(const ZipEntries& entries, const std::string& channel = "", unsigned threads = 1) {
   const std::string path = tempPath("s.sr");
   EXPECT_TRUE(test::writeZip(path, entries));
   ReadOptions options;
   options.channel = channel;
+  options.threads = threads;
   Capture capture;
   std::string error;
   EXPECT_TRUE(readSigrok(path, options, &capture, &error)) << error;
@@ -59,7 +66,7 @@ TEST(SigrokProbes, ChosenByNameOrBitNumber) {
   const std::vector<Edge> lin = {{0, 1},      {100000, 0}, {350000, 1},
                                  {351000, 0}, {900000, 1}, {999000, 1}};
   for (const char* request : {"LIN", "11"}) {
-    const Capture capture = readOk(entries, request);
+    const Capture capture = readOk(entries, request, 2);
     EXPECT_EQ(capture.channel, "LIN");
     EXPECT_EQ(edges(capture.transitions), lin);
     EXPECT_EQ(capture.sampleCount, 1000u);
@@ -92,9 +99,43 @@ TEST(SigrokChunks, ReadInNumberOrder) {
     expected.emplace_back(k * 65 * 1000000, (k + 1) % 2);
   expected.emplace_back((12 * 64 - 1) * 1000000, 0);
   for (const ZipEntries* entries : {&std::as_const(chunked), &single}) {
-    const Capture capture = readOk(*entries);
-    EXPECT_EQ(edges(capture.transitions), expected);
-    EXPECT_EQ(capture.sampleCount, 12 * perChunk);
+    for (unsigned threads : kThreadChoices) {
+      const Capture capture = readOk(*entries, "", threads);
+      EXPECT_EQ(edges(capture.transitions), expected) << threads << " threads";
+      EXPECT_EQ(capture.sampleCount, 12 * perChunk);
+    }
+  }
+}
+
+// Chunk borders anywhere: on a change, just after one, inside long runs,
+// empty chunks, and chunks of one sample. Stored and deflated entries alike
+// (libzip stores what does not shrink), at every unitsize the word scan
+// treats apart; above 1 GHz, where samples on both sides of a border can
+// share a nanosecond.
+TEST(SigrokChunks, StitchedAcrossEveryKindOfBorder) {
+  for (auto [unit, rate] : {std::pair{1u, "2 MHz"}, std::pair{2u, "2 MHz"}, std::pair{3u, "2 MHz"},
+                            std::pair{8u, "2 MHz"}, std::pair{1u, "3 GHz"}}) {
+    const unsigned bit = unit * 8 - 3;
+    std::vector<size_t> edgeAt;
+    for (size_t e = 5; e < 3000; e += 1 + (e * 31) % 97)
+      edgeAt.push_back(e);
+    const std::string all = samplesWithBit(unit, bit, 3000, edgeAt, 1);
+    // Borders (in samples) at edges, one past them, and arbitrary places.
+    const size_t borders[] = {0,         1,   5,    6,    6,    100,  101,  102,
+                              edgeAt[9], 999, 1000, 1731, 2048, 2999, 3000, 3000};
+    ZipEntries entries = {
+        {"metadata", metadata(rate, static_cast<int>(unit), {{static_cast<int>(bit + 1), "rx"}})}};
+    for (size_t k = 0; k + 1 < std::size(borders); ++k) {
+      entries.emplace_back("logic-1-" + std::to_string(k + 1),
+                           all.substr(borders[k] * unit, (borders[k + 1] - borders[k]) * unit));
+    }
+    const Capture whole = readOk({entries[0], {"logic-1", all}});
+    for (unsigned threads : kThreadChoices) {
+      const Capture chunked = readOk(entries, "", threads);
+      EXPECT_EQ(edges(chunked.transitions), edges(whole.transitions))
+          << "unitsize " << unit << ", " << threads << " threads";
+      EXPECT_EQ(chunked.sampleCount, 3000u);
+    }
   }
 }
 
@@ -125,14 +166,17 @@ TEST_P(BadSessionTest, FailsNamingTheEntry) {
   const BadSession& c = GetParam();
   const std::string path = tempPath("bad.sr");
   ASSERT_TRUE(test::writeZip(path, c.entries));
-  ReadOptions options;
-  options.channel = c.channel;
-  Capture capture;
-  std::string error;
-  ASSERT_FALSE(readSigrok(path, options, &capture, &error));
-  EXPECT_EQ(error.rfind(path, 0), 0u) << error;
-  for (const std::string& f : c.fragments)
-    EXPECT_NE(error.find(f), std::string::npos) << "missing '" << f << "' in: " << error;
+  for (unsigned threads : kThreadChoices) {
+    ReadOptions options;
+    options.channel = c.channel;
+    options.threads = threads;
+    Capture capture;
+    std::string error;
+    ASSERT_FALSE(readSigrok(path, options, &capture, &error));
+    EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+    for (const std::string& f : c.fragments)
+      EXPECT_NE(error.find(f), std::string::npos) << "missing '" << f << "' in: " << error;
+  }
 }
 
 const std::string kMeta = metadata("1 MHz", 2, {{1, "rx"}, {2, "tx"}});
@@ -189,6 +233,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "rx",
                    {"logic-1-1: no samples"}}),
     [](const ::testing::TestParamInfo<BadSession>& info) { return std::string(info.param.name); });
+
+// A session whose second chunk is damaged inside its deflate data, or
+// cut short: the error names that entry, on one thread and on several.
+TEST(BadSession, DamagedChunkIsNamed) {
+  std::vector<size_t> edgeAt;
+  for (size_t e = 3; e < 200000; e += 50 + e % 37)
+    edgeAt.push_back(e);
+  const std::string samples = samplesWithBit(1, 0, 200000, edgeAt, 1);
+  const std::string path = tempPath("damaged.sr");
+  ASSERT_TRUE(test::writeZip(path, {{"metadata", metadata("1 MHz", 1, {{1, "rx"}})},
+                                    {"logic-1-1", samples.substr(0, 100000)},
+                                    {"logic-1-2", samples.substr(100000)},
+                                    {"logic-1-3", samples.substr(0, 1000)}}));
+  std::ifstream in(path, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The data of logic-1-2 follows its local header and name.
+  const size_t name = good.find("logic-1-2");
+  ASSERT_NE(name, std::string::npos);
+  const size_t data = name + std::string("logic-1-2").size();
+  for (size_t at : {data + 40, data + 400}) {
+    std::string damaged = good;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    ASSERT_EQ(test::writeTemp("damaged.sr", damaged), path);
+    for (unsigned threads : kThreadChoices) {
+      ReadOptions options;
+      options.threads = threads;
+      Capture capture;
+      std::string error;
+      EXPECT_FALSE(readSigrok(path, options, &capture, &error)) << threads << " threads";
+      EXPECT_EQ(error.rfind(path + ": logic-1-2: ", 0), 0u) << error;
+    }
+  }
+}
+
+TEST(BadSession, TruncatedArchiveIsToldApartFromAnyOtherFile) {
+  const std::string path = tempPath("cut.sr");
+  ASSERT_TRUE(test::writeZip(path, {{"metadata", metadata("1 MHz", 1, {{1, "rx"}})},
+                                    {"logic-1-1", std::string(5000, '\x01')}}));
+  std::ifstream in(path, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string cut = test::writeTemp("cut.sr", whole.substr(0, whole.size() / 2));
+  Capture capture;
+  std::string error;
+  EXPECT_FALSE(readSigrok(cut, {}, &capture, &error));
+  EXPECT_EQ(error, cut + ": truncated or damaged zip archive (its directory is missing)");
+}
 
 TEST(BadSession, NotAZipArchive) {
   const std::string path = test::writeTemp("text.sr", "time_ns,rx\n0,1\n");

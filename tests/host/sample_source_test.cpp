@@ -44,19 +44,25 @@ const std::vector<Transition> kBreakAndByte = {{1000, 1}, {1030, 0}, {1080, 1},
                                                {1090, 0}, {1100, 1}, {1160, 1}};
 
 TEST(TransitionSource, PresentsEntriesAsGiven) {
-  const TransitionSource source(kBreakAndByte);
-  ASSERT_EQ(source.count(), 6);
-  EXPECT_EQ(at(source, 0), (Sample{1000, 1}));
-  EXPECT_EQ(at(source, 3), (Sample{1090, 0}));
-  EXPECT_EQ(at(source, 5), (Sample{1160, 1}));
-  EXPECT_EQ(source.fallingEdges(), 2);
+  const TransitionSource owned(kBreakAndByte);
+  const TransitionView viewed(kBreakAndByte);
+  for (const SampleSource* source :
+       {static_cast<const SampleSource*>(&owned), static_cast<const SampleSource*>(&viewed)}) {
+    ASSERT_EQ(source->count(), 6);
+    EXPECT_EQ(at(*source, 0), (Sample{1000, 1}));
+    EXPECT_EQ(at(*source, 3), (Sample{1090, 0}));
+    EXPECT_EQ(at(*source, 5), (Sample{1160, 1}));
+    EXPECT_EQ(source->fallingEdges(), 2);
+  }
 }
 
 TEST(SampleSources, OutOfRangeIndexesGiveTheLastSample) {
   const TransitionSource transitions(kBreakAndByte);
+  const TransitionView view(kBreakAndByte);
   const DenseSource dense = DenseSource::fromTransitions(kBreakAndByte, 10);
   for (const SampleSource* source :
-       {static_cast<const SampleSource*>(&transitions), static_cast<const SampleSource*>(&dense)}) {
+       {static_cast<const SampleSource*>(&transitions), static_cast<const SampleSource*>(&view),
+        static_cast<const SampleSource*>(&dense)}) {
     const Sample last = at(*source, source->count() - 1);
     for (int32_t index : {source->count(), source->count() + 1, -1, INT32_MIN, INT32_MAX}) {
       EXPECT_EQ(at(*source, index), last) << index;
@@ -66,9 +72,12 @@ TEST(SampleSources, OutOfRangeIndexesGiveTheLastSample) {
 
 TEST(SampleSources, EmptyGivesRecessiveAtTimeZero) {
   const TransitionSource transitions;
+  const std::vector<Transition> none;
+  const TransitionView view(none);
   const DenseSource dense;
   for (const SampleSource* source :
-       {static_cast<const SampleSource*>(&transitions), static_cast<const SampleSource*>(&dense)}) {
+       {static_cast<const SampleSource*>(&transitions), static_cast<const SampleSource*>(&view),
+        static_cast<const SampleSource*>(&dense)}) {
     EXPECT_EQ(source->count(), 0);
     EXPECT_EQ(source->fallingEdges(), 0);
     EXPECT_EQ(at(*source, 0), (Sample{0, 1}));
