@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +17,8 @@
 #include "capture/numbers.h"
 #include "cli/arguments.h"
 #include "cli/capture_input.h"
+#include "cli/decode_setup.h"
 #include "cli/frame_view.h"
-#include "cli/jitter_default.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
@@ -62,13 +61,8 @@ constexpr const char* kStatsAbout =
     "\n"
     "options:\n";
 
-// Captures at least this long show progress on a terminal by default.
-constexpr uint64_t kProgressSampleThreshold = 100000000;
 // More threads than this only add start-up cost, on any machine in use.
 constexpr uint64_t kMaxThreads = 1024;
-constexpr const char* kPluginFileName = "liblindec.so";
-constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
-constexpr const char* kLdfDescriptor = "<ldf>";
 constexpr unsigned kMaxFrameId = 0x3F;
 
 const std::vector<FlagSpec> kFlags = {
@@ -159,7 +153,7 @@ struct DecodeRequest {
   unsigned threads = 0;  // 0: one per hardware thread
   bool timings = false;  // the wall time of each phase on stderr
   // Plug-in option values by descriptor, in the order given.
-  std::vector<std::pair<std::string, std::string>> options;
+  PluginOptions options;
   bool inferLdf = false;  // --ldf auto
   bool invert = false;
   bool quiet = false;
@@ -177,28 +171,6 @@ int usageError(const std::string& message) {
   std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(),
                std::string_view(gCommand) == "stats" ? kStatsUsage : kUsage);
   return ExitUsage;
-}
-
-int inputError(const std::string& message) {
-  std::fprintf(stderr, "lindec: %s\n", message.c_str());
-  return ExitUsage;
-}
-
-std::string defaultPluginPath() {
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return kPluginFileName;
-  std::string path(self, static_cast<size_t>(length));
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
-         kPluginFileName;
-}
-
-bool oneOf(const std::string& value, std::initializer_list<const char*> choices) {
-  for (const char* choice : choices) {
-    if (value == choice) return true;
-  }
-  return false;
 }
 
 bool parseLayers(const std::string& text, std::set<uint32_t>* layers, std::string* error) {
@@ -383,36 +355,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
   request->invert = parsed.has("invert");
   request->inferLdf = parsed.value("ldf") == "auto";
 
-  // The named options are spellings of plug-in options; --option reaches any.
-  const std::pair<const char*, const char*> named[] = {
-      {"ldf", "<ldf>"},
-      {"composite-config", "<compositeConfig>"},
-      {"jitter-sync-field-div", kJitterDescriptor},
-      {"max-spike-time", "<maxSpikeTime>"},
-  };
-  for (auto [flag, descriptor] : named) {
-    if (request->inferLdf && std::string_view(flag) == "ldf") continue;
-    if (auto value = parsed.value(flag)) request->options.emplace_back(descriptor, *value);
-  }
-  if (parsed.has("hide-noenc")) request->options.emplace_back("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
-  if (parsed.has("option")) {
-    for (const std::string& assignment : parsed.flags.at("option")) {
-      size_t equals = assignment.find('=');
-      if (equals == std::string::npos || equals == 0) {
-        *error = "--option takes 'DESCRIPTOR=VALUE', not '" + assignment + "'";
-        return false;
-      }
-      request->options.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
-    }
-  }
-  return true;
-}
-
-bool givenOption(const DecodeRequest& request, const std::string& descriptor) {
-  for (const auto& [name, value] : request.options) {
-    if (name == descriptor) return true;
-  }
-  return false;
+  return parsePluginOptions(parsed, request->inferLdf, &request->options, error);
 }
 
 // The LDF the plug-in is to load, or empty.
@@ -422,25 +365,6 @@ std::string ldfOption(const DecodeRequest& request) {
     if (descriptor == kLdfDescriptor) ldf = value;
   }
   return ldf;
-}
-
-// An LDF that cannot be opened is an input error of the command line; the
-// plug-in would only fail its first layer.
-bool checkLdfReadable(const DecodeRequest& request, std::string* error) {
-  for (const auto& [descriptor, value] : request.options) {
-    if (descriptor != kLdfDescriptor || value.empty()) continue;
-    if (!ldfReadable(value, error)) return false;
-  }
-  return true;
-}
-
-std::string listDescriptors(const host::Options& options) {
-  std::string list;
-  for (const auto& option : options.registered()) {
-    if (!list.empty()) list += ", ";
-    list += "'" + option.descriptor + "'";
-  }
-  return list;
 }
 
 size_t edgeCount(const std::vector<host::Transition>& transitions) {
@@ -492,56 +416,28 @@ void warnOfQuietChannel(const DecodeRequest& request, const capture::Capture& ca
 // records, which point into each other and into the host's memory.
 struct Pass {
   std::unique_ptr<host::Host> host = std::make_unique<host::Host>();
-  std::vector<host::LayerResult> results;
-  bool passed = false;
-  std::string error;
+  PassResult result;
 };
 
 // Sets the options up and runs every layer once. Returns -1 when the pass
 // ran (pass->passed says whether every layer did), else the exit code
 // after saying why.
 int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
-            const capture::Capture& capture,
-            const std::vector<std::pair<std::string, std::string>>& options, Progress& progress,
+            const capture::Capture& capture, const PluginOptions& options, Progress& progress,
             std::set<std::string>* fromResolution, Pass* pass) {
-  host::Host& host = *pass->host;
-  for (const auto& [descriptor, value] : options)
-    host.options().set(descriptor, value);
-  if (!givenOption(request, kJitterDescriptor)) {
-    int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
-    host.options().set(kJitterDescriptor, std::to_string(divisor));
-    fromResolution->insert(kJitterDescriptor);
-  }
-  if (plugin.entry()(host.proto(), 0) != 1) {
-    std::fprintf(stderr,
-                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
-                 "answered -1)\n",
-                 request.pluginPath.c_str());
-    return ExitLayerFailed;
-  }
-  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
-  for (const std::string& unknown : host.options().unregisteredValues()) {
-    if (fromResolution->count(unknown)) continue;
-    return usageError("the plug-in has no option '" + unknown + "'; it has " +
-                      listDescriptors(host.options()));
-  }
-
-  host::TransitionView samples(capture.transitions);
-  host.setSamples(&samples);
-  bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
-                                                   capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
-  host.setPollHook([&] {
-    if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
-    return interrupted();
-  });
+  PassSetup setup;
+  setup.options = &options;
+  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+  setup.pluginPath = request.pluginPath;
+  setup.progress = request.progress;
   // The analysis reads layers 1 and 2 only.
-  pass->passed =
-      host::runDecodePass(host, &pass->results, &pass->error, request.stats ? 2 : UINT32_MAX);
-  host.setSamples(nullptr);
-  host.setPollHook({});
-  progress.finish();
-  return -1;
+  setup.lastLayer = request.stats ? 2 : UINT32_MAX;
+  setup.usageError = usageError;
+  host::TransitionView samples(capture.transitions);
+  const int code = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
+                                 fromResolution, &pass->result);
+  pass->host->setSamples(nullptr);
+  return code;
 }
 
 // Reads the capture the request names, with progress and --invert.
@@ -550,15 +446,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
   readOptions.channel = request.channel;
   readOptions.endTimeNs = request.endTimeNs;
   readOptions.threads = parallel::threadCount(request.threads);
-  if (progress.enabled()) {
-    // The total is samples for sigrok sessions and bytes for text formats;
-    // either way a short capture reads too fast to need a progress line.
-    readOptions.progress = [&](uint64_t done, uint64_t total) {
-      if (request.progress == "always" || total >= kProgressSampleThreshold) {
-        progress.update("reading capture", done, total);
-      }
-    };
-  }
+  showReadProgress(progress, request.progress, &readOptions);
   std::string error;
   const bool read = readCaptureInput(request.input, readOptions, capture, &error);
   progress.finish();
@@ -580,8 +468,8 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
 }
 
 // The options without any LDF: what a pass for inferring the cluster uses.
-std::vector<std::pair<std::string, std::string>> optionsWithoutLdf(const DecodeRequest& request) {
-  std::vector<std::pair<std::string, std::string>> options;
+PluginOptions optionsWithoutLdf(const DecodeRequest& request) {
+  PluginOptions options;
   for (const auto& option : request.options)
     if (option.first != kLdfDescriptor) options.push_back(option);
   return options;
@@ -603,12 +491,12 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
     return ExitInterrupted;
   }
   // Layer 1 is all the inference needs.
-  if (pass.results.empty() || pass.results.front().layer != 1 ||
-      (pass.results.front().count() == 0 && !pass.passed)) {
-    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
+  if (pass.result.results.empty() || pass.result.results.front().layer != 1 ||
+      (pass.result.results.front().count() == 0 && !pass.result.passed)) {
+    std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
     return ExitLayerFailed;
   }
-  const host::LayerResult& layer1 = pass.results.front();
+  const host::LayerResult& layer1 = pass.result.results.front();
   std::vector<Layer1Record> records(static_cast<size_t>(layer1.count()));
   for (int32_t i = 0; i < layer1.count(); ++i)
     records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
@@ -668,8 +556,7 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
   *capturePath = request.capturePath;
   host::PluginLoader plugin;
   if (!plugin.load(request.pluginPath, &error)) return inputError(error);
-  Progress progress(request.progress == "always" ||
-                    (request.progress == "auto" && isTerminal(stderr)));
+  Progress progress(progressWanted(request.progress));
   capture::Capture capture;
   if (int code = readInput(request, progress, &capture); code >= 0) return code;
   catchInterrupts();
@@ -680,16 +567,6 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
 }
 
 namespace {
-
-// The value the options give a plug-in option, or "".
-std::string optionValue(const std::vector<std::pair<std::string, std::string>>& options,
-                        const std::string& descriptor) {
-  std::string value;
-  for (const auto& [name, given] : options) {
-    if (name == descriptor) value = given;
-  }
-  return value;
-}
 
 int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   gCommand = stats ? "stats" : "decode";
@@ -721,7 +598,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
     return ExitUsage;
   }
-  if (!checkLdfReadable(request, &error)) return inputError(error);
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
 
   host::PluginLoader plugin;
   if (!plugin.load(request.pluginPath, &error)) return inputError(error);
@@ -732,14 +609,13 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                       request.pluginPath + "' is another build");
   }
 
-  Progress progress(request.progress == "always" ||
-                    (request.progress == "auto" && isTerminal(stderr)));
+  Progress progress(progressWanted(request.progress));
   capture::Capture capture;
   if (int code = readInput(request, progress, &capture); code >= 0) return code;
   times.done("read capture");
   catchInterrupts();
 
-  std::vector<std::pair<std::string, std::string>> options = request.options;
+  PluginOptions options = request.options;
   TemporaryLdf inferred;
   if (request.inferLdf) {
     infer::InferredCluster cluster;
@@ -765,7 +641,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   times.done("decode");
   host::Host& host = *pass.host;
-  const std::vector<host::LayerResult>& results = pass.results;
+  const std::vector<host::LayerResult>& results = pass.result.results;
   if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
     std::fprintf(stderr,
                  "lindec: note: %s = %s, from the sample resolution of %lld ns "
@@ -774,7 +650,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  static_cast<long long>(capture.samplePeriodNs));
   }
   // A layer 1 that ends with -2 while loading an LDF could not load it.
-  const bool ldfFailed = withLdf && !pass.passed && !interrupted() && !results.empty() &&
+  const bool ldfFailed = withLdf && !pass.result.passed && !interrupted() && !results.empty() &&
                          results.back().layer == 1 && results.back().result == -2;
 
   OutputChoice choice;
@@ -817,7 +693,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     }
   }
   std::vector<std::string> timing;
-  if (request.timing && pass.passed) {
+  if (request.timing && pass.result.passed) {
     timing = timingByRecord(statsSource);
     choice.layer2Timing = &timing;
   }
@@ -829,7 +705,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   bool written = true;
   if (request.stats) {
-    if (pass.passed) writeStats(out, statsSource, request.statsJson);
+    if (pass.result.passed) writeStats(out, statsSource, request.statsJson);
   } else {
     switch (request.format) {
       case OutputFormat::Jsonl:
@@ -887,8 +763,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  request.jsonl ? "its messages are in the log records" : "its messages are above");
     return ExitLayerFailed;
   }
-  if (!pass.passed) {
-    std::fprintf(stderr, "lindec: %s\n", pass.error.c_str());
+  if (!pass.result.passed) {
+    std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
     return ExitLayerFailed;
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));

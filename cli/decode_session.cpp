@@ -1,73 +1,12 @@
 #include "cli/decode_session.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 
+#include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
-#include "cli/jitter_default.h"
 #include "cli/terminal.h"
-#include "decoder_access/ldf_load.h"
 
 namespace lindec::cli {
-
-namespace {
-
-// Captures at least this long show progress on a terminal by default.
-constexpr uint64_t kProgressSampleThreshold = 100000000;
-constexpr const char* kPluginFileName = "liblindec.so";
-constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
-
-std::string defaultPluginPath() {
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return kPluginFileName;
-  std::string path(self, static_cast<size_t>(length));
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" +
-         kPluginFileName;
-}
-
-bool oneOf(const std::string& value, std::initializer_list<const char*> choices) {
-  for (const char* choice : choices) {
-    if (value == choice) return true;
-  }
-  return false;
-}
-
-bool givenOption(const SessionRequest& request, const std::string& descriptor) {
-  for (const auto& [name, value] : request.options) {
-    if (name == descriptor) return true;
-  }
-  return false;
-}
-
-// An LDF that cannot be opened is an input error of the command line; the
-// plug-in would only fail its first layer.
-bool checkLdfReadable(const SessionRequest& request, std::string* error) {
-  for (const auto& [descriptor, value] : request.options) {
-    if (descriptor != "<ldf>" || value.empty()) continue;
-    if (!ldfReadable(value, error)) return false;
-  }
-  return true;
-}
-
-std::string listDescriptors(const host::Options& options) {
-  std::string list;
-  for (const auto& option : options.registered()) {
-    if (!list.empty()) list += ", ";
-    list += "'" + option.descriptor + "'";
-  }
-  return list;
-}
-
-int inputError(const std::string& message) {
-  std::fprintf(stderr, "lindec: %s\n", message.c_str());
-  return ExitUsage;
-}
-
-}  // namespace
 
 const std::vector<FlagSpec>& decodeOptionFlags() {
   static const std::vector<FlagSpec> flags = {
@@ -92,11 +31,7 @@ const std::vector<FlagSpec>& decodeOptionFlags() {
 }
 
 std::string SessionRequest::optionValue(const std::string& descriptor) const {
-  std::string value;
-  for (const auto& [name, given] : options) {
-    if (name == descriptor) value = given;
-  }
-  return value;
+  return cli::optionValue(options, descriptor);
 }
 
 bool parseSessionRequest(const ParsedArguments& parsed, SessionRequest* request,
@@ -114,28 +49,7 @@ bool parseSessionRequest(const ParsedArguments& parsed, SessionRequest* request,
     return false;
   }
 
-  // The named options are spellings of plug-in options; --option reaches any.
-  const std::pair<const char*, const char*> named[] = {
-      {"ldf", "<ldf>"},
-      {"composite-config", "<compositeConfig>"},
-      {"jitter-sync-field-div", kJitterDescriptor},
-      {"max-spike-time", "<maxSpikeTime>"},
-  };
-  for (auto [flag, descriptor] : named) {
-    if (auto value = parsed.value(flag)) request->options.emplace_back(descriptor, *value);
-  }
-  if (parsed.has("hide-noenc")) request->options.emplace_back("SHOWnoenc,HIDEnoenc", "HIDEnoenc");
-  if (parsed.has("option")) {
-    for (const std::string& assignment : parsed.flags.at("option")) {
-      size_t equals = assignment.find('=');
-      if (equals == std::string::npos || equals == 0) {
-        *error = "--option takes 'DESCRIPTOR=VALUE', not '" + assignment + "'";
-        return false;
-      }
-      request->options.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
-    }
-  }
-  return true;
+  return parsePluginOptions(parsed, false, &request->options, error);
 }
 
 access::InstanceView DecodeSession::instanceOf(uint32_t layer) const {
@@ -158,27 +72,14 @@ const host::LayerResult* DecodeSession::layer(uint32_t number) const {
 int runDecodeSession(const std::string& command, const char* usage, bool quietNotes,
                      DecodeSession* session) {
   SessionRequest& request = session->request;
-  auto usageError = [&](const std::string& message) {
-    std::fprintf(stderr, "lindec %s: %s\n%s", command.c_str(), message.c_str(), usage);
-    return ExitUsage;
-  };
   std::string error;
-  if (!checkLdfReadable(request, &error)) return inputError(error);
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
   if (!session->plugin.load(request.pluginPath, &error)) return inputError(error);
 
-  Progress progress(request.progress == "always" ||
-                    (request.progress == "auto" && isTerminal(stderr)));
+  Progress progress(progressWanted(request.progress));
   capture::ReadOptions readOptions;
   readOptions.channel = request.channel;
-  if (progress.enabled()) {
-    // The total is samples for sigrok sessions and bytes for text formats;
-    // either way a short capture reads too fast to need a progress line.
-    readOptions.progress = [&](uint64_t done, uint64_t total) {
-      if (request.progress == "always" || total >= kProgressSampleThreshold) {
-        progress.update("reading capture", done, total);
-      }
-    };
-  }
+  showReadProgress(progress, request.progress, &readOptions);
   capture::Capture& capture = session->capture;
   if (!capture::readCapture(request.capturePath, readOptions, &capture, &error)) {
     progress.finish();
@@ -190,49 +91,32 @@ int runDecodeSession(const std::string& command, const char* usage, bool quietNo
                  static_cast<unsigned long long>(capture.unknownLevels), capture.channel.c_str());
   }
 
-  host::Host& host = session->host;
-  for (const auto& [descriptor, value] : request.options)
-    host.options().set(descriptor, value);
-  if (!givenOption(request, kJitterDescriptor)) {
-    int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
-    host.options().set(kJitterDescriptor, std::to_string(divisor));
-    session->fromResolution.insert(kJitterDescriptor);
-    if (!quietNotes) {
+  PassSetup setup;
+  setup.options = &request.options;
+  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+  setup.pluginPath = request.pluginPath;
+  setup.progress = request.progress;
+  setup.usageError = [&](const std::string& message) {
+    std::fprintf(stderr, "lindec %s: %s\n%s", command.c_str(), message.c_str(), usage);
+    return static_cast<int>(ExitUsage);
+  };
+  if (!quietNotes) {
+    setup.noteJitter = [&](int32_t divisor) {
       std::fprintf(stderr,
                    "lindec: note: %s = %d, from the sample resolution of %lld ns "
                    "(--jitter-sync-field-div sets it)\n",
                    kJitterDescriptor, divisor, static_cast<long long>(capture.samplePeriodNs));
-    }
+    };
   }
-
-  if (session->plugin.entry()(host.proto(), 0) != 1) {
-    std::fprintf(stderr,
-                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
-                 "answered -1)\n",
-                 request.pluginPath.c_str());
-    return ExitLayerFailed;
-  }
-  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
-  for (const std::string& unknown : host.options().unregisteredValues()) {
-    if (session->fromResolution.count(unknown)) continue;
-    return usageError("the plug-in has no option '" + unknown + "'; it has " +
-                      listDescriptors(host.options()));
-  }
-
   session->samples = host::TransitionSource(std::move(capture.transitions));
-  host.setSamples(&session->samples);
   catchInterrupts();
-  bool showDecodeProgress = progress.enabled() && (request.progress == "always" ||
-                                                   capture.sampleCount >= kProgressSampleThreshold);
-  const uint64_t totalPolls = static_cast<uint64_t>(session->samples.count()) / kPollInterval + 1;
-  host.setPollHook([&] {
-    if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
-    return interrupted();
-  });
-  session->passed = host::runDecodePass(host, &session->results, &session->error);
-  host.setPollHook({});
-  progress.finish();
-  return -1;
+  PassResult pass;
+  const int code = runPluginPass(setup, session->plugin, session->host, session->samples, capture,
+                                 progress, &session->fromResolution, &pass);
+  session->results = std::move(pass.results);
+  session->passed = pass.passed;
+  session->error = std::move(pass.error);
+  return code;
 }
 
 int finishDecodeSession(const DecodeSession& session) {

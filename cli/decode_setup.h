@@ -1,0 +1,93 @@
+// The setup every command that decodes a capture shares (decode, stats,
+// ldf --infer and report): where the plug-in is, the plug-in options the
+// command line gives, progress while reading, and one pass of the decoder
+// over the capture with the jitter option filled from the sample resolution.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/capture.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/plugin_loader.h"
+#include "host/sample_source.h"
+
+namespace lindec::cli {
+
+inline constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
+inline constexpr const char* kLdfDescriptor = "<ldf>";
+// Captures at least this long show progress on a terminal by default.
+inline constexpr uint64_t kProgressSampleThreshold = 100000000;
+
+// Plug-in option values by descriptor, in the order given.
+using PluginOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The liblindec.so beside the running lindec.
+std::string defaultPluginPath();
+
+bool oneOf(const std::string& value, std::initializer_list<const char*> choices);
+
+bool givenOption(const PluginOptions& options, const std::string& descriptor);
+
+// The last value given for a plug-in option, or "" when none was.
+std::string optionValue(const PluginOptions& options, const std::string& descriptor);
+
+// The plug-in options of the command line: --ldf (unless `skipLdf`, as for
+// --ldf auto), --composite-config, --jitter-sync-field-div,
+// --max-spike-time, --hide-noenc and every --option, in that order. False
+// with a message for a malformed --option.
+bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptions* options,
+                        std::string* error);
+
+// An LDF that cannot be opened is an input error of the command line; the
+// plug-in would only fail its first layer.
+bool checkLdfReadable(const PluginOptions& options, std::string* error);
+
+// "lindec: MESSAGE" on stderr; the usage exit code.
+int inputError(const std::string& message);
+
+// Whether the --progress choice ("auto", "always" or "never") shows progress.
+bool progressWanted(const std::string& choice);
+
+// A progress line while reading, for long captures unless the choice is
+// "always".
+void showReadProgress(Progress& progress, const std::string& choice,
+                      capture::ReadOptions* readOptions);
+
+// What a pass needs besides the host and the capture.
+struct PassSetup {
+  const PluginOptions* options = nullptr;
+  bool jitterGiven = false;  // else it is filled from the sample resolution
+  std::string pluginPath;    // named in the message when no decoder starts
+  std::string progress = "auto";
+  uint32_t lastLayer = UINT32_MAX;
+  // Prints a usage error of the command and returns its exit code.
+  std::function<int(const std::string&)> usageError;
+  // Called with the filled divisor before the decoder starts, if set.
+  std::function<void(int32_t)> noteJitter;
+};
+
+// The result of one pass: the records of every layer that ran.
+struct PassResult {
+  std::vector<host::LayerResult> results;
+  bool passed = false;  // every layer returned a record count
+  std::string error;    // why a layer failed, when !passed
+};
+
+// Sets the options on `host`, starts the plug-in's decoder and runs every
+// layer up to setup.lastLayer over `samples`, with a progress line as asked
+// and Ctrl-C answered. Returns -1 when the pass ran (result->passed says
+// whether every layer did), else the exit code after saying why.
+int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                  const host::SampleSource& samples, const capture::Capture& capture,
+                  Progress& progress, std::set<std::string>* fromResolution, PassResult* result);
+
+}  // namespace lindec::cli
