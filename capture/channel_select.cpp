@@ -1,5 +1,6 @@
 #include "capture/channel_select.h"
 
+#include "capture/capture.h"
 #include "capture/numbers.h"
 
 namespace lindec::capture {
@@ -79,6 +80,15 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
   *error = where + ": no " + k + " '" + request + "'; " + k +
            "s: " + listing(names, numbers, all(names.size()));
   return false;
+}
+
+bool selectColumn(const std::vector<std::string>& names, const std::string& request,
+                  const std::string& where, Capture* out, size_t* index, std::string* error) {
+  if (!selectChannel(names, request, "column", where, index, error)) return false;
+  out->channel = names[*index];
+  for (size_t i = 0; i < names.size(); ++i)
+    out->channels.push_back({i, names[i]});
+  return true;
 }
 
 }  // namespace lindec::capture

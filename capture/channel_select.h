@@ -8,6 +8,8 @@
 
 namespace lindec::capture {
 
+struct Capture;
+
 // Chooses among `names` for `request`:
 // - empty: the only name; with none or several, an error listing them;
 // - a name equal to the request;
@@ -22,5 +24,11 @@ namespace lindec::capture {
 bool selectChannel(const std::vector<std::string>& names, const std::string& request,
                    const char* kind, const std::string& where, size_t* index, std::string* error,
                    const std::vector<size_t>& numbers = {});
+
+// The CSV readers' choice: the column among the header's channel `names`
+// (numbered by position) for `request`, recorded in `out` as its channel and
+// the list of channels it offers.
+bool selectColumn(const std::vector<std::string>& names, const std::string& request,
+                  const std::string& where, Capture* out, size_t* index, std::string* error);
 
 }  // namespace lindec::capture

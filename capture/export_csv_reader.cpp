@@ -34,10 +34,7 @@ bool readChangeExportCsv(const std::string& path, const ReadOptions& options, Ca
   if (names.empty()) return fail("no channel column after '" + std::string(fields[0]) + "'");
   size_t chosen = 0;
   const std::string where = path + ":" + std::to_string(in.lineNumber());
-  if (!selectChannel(names, options.channel, "column", where, &chosen, error)) return false;
-  out->channel = names[chosen];
-  for (size_t i = 0; i < names.size(); ++i)
-    out->channels.push_back({i, names[i]});
+  if (!selectColumn(names, options.channel, where, out, &chosen, error)) return false;
   const size_t columns = fields.size();
 
   TransitionBuilder builder;
