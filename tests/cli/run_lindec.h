@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -31,20 +32,13 @@ inline std::string readWhole(const std::filesystem::path& path) {
   return text.str();
 }
 
-// `lindec ARGS...` with stdout and stderr caught in files under a fresh
-// temporary directory. `whileRunning` gets the process id before the wait.
-inline CommandResult runLindec(const std::vector<std::string>& args,
+// Runs `words` (the program first) with stdin from /dev/null and stdout and
+// stderr caught in files under `dir`. `whileRunning` gets the process id
+// before the wait.
+inline CommandResult runCaught(std::vector<std::string> words, const std::filesystem::path& dir,
                                const std::function<void(pid_t)>& whileRunning = {}) {
-  namespace fs = std::filesystem;
-  static int counter = 0;
-  fs::path dir = fs::temp_directory_path() /
-                 ("lindec-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  fs::create_directories(dir);
   const std::string outPath = (dir / "out").string();
   const std::string errPath = (dir / "err").string();
-
-  std::vector<std::string> words = {LINDEC_PROGRAM_PATH};
-  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words)
     argv.push_back(word.data());
@@ -68,6 +62,21 @@ inline CommandResult runLindec(const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   result.out = readWhole(outPath);
   result.err = readWhole(errPath);
+  return result;
+}
+
+// `lindec ARGS...` with stdout and stderr caught in files under a fresh
+// temporary directory. `whileRunning` gets the process id before the wait.
+inline CommandResult runLindec(const std::vector<std::string>& args,
+                               const std::function<void(pid_t)>& whileRunning = {}) {
+  namespace fs = std::filesystem;
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("lindec-cli-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  fs::create_directories(dir);
+  std::vector<std::string> words = {LINDEC_PROGRAM_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  CommandResult result = runCaught(std::move(words), dir, whileRunning);
   fs::remove_all(dir);
   return result;
 }
