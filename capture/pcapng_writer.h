@@ -12,6 +12,9 @@ class PcapngWriter {
  public:
   // Writes the section header to `out`, which stays the caller's.
   PcapngWriter(std::FILE* out, const std::string& application);
+  // Writes packets only, for a stream whose section header and interfaces
+  // another writer has written: the blocks of one window of a decode.
+  static PcapngWriter continuing(std::FILE* out) { return PcapngWriter(out); }
 
   // An interface of `linkType` named `name`, with timestamps in ns
   // (if_tsresol 9); returns its id for packet().
@@ -24,6 +27,7 @@ class PcapngWriter {
   bool ok() const { return ok_; }
 
  private:
+  explicit PcapngWriter(std::FILE* out) : out_(out) {}
   void writeBlock(uint32_t type, const std::string& body);
 
   std::FILE* out_;

@@ -19,12 +19,14 @@
 #include "cli/capture_input.h"
 #include "cli/decode_setup.h"
 #include "cli/frame_view.h"
+#include "cli/output_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/signal_table.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
+#include "cli/window_writer.h"
 #include "decoder_access/instance_view.h"
 #include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
@@ -34,6 +36,7 @@
 #include "infer/cluster_inference.h"
 #include "infer/ldf_writer.h"
 #include "parallel/ordered_tasks.h"
+#include "session/window_engine.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -64,6 +67,13 @@ constexpr const char* kStatsAbout =
 // More threads than this only add start-up cost, on any machine in use.
 constexpr uint64_t kMaxThreads = 1024;
 constexpr unsigned kMaxFrameId = 0x3F;
+// Frames per window by default: enough that a window's pass and its LDF
+// load cost little beside its records, few enough that the windows in
+// flight on every thread hold a few megabytes each.
+constexpr uint64_t kDefaultWindowFrames = 512;  // as --help says
+constexpr uint64_t kMaxWindowFrames = uint64_t{1} << 32;
+// Transitions handed to the window cutter at a time.
+constexpr size_t kFeedBlock = size_t{1} << 16;
 
 const std::vector<FlagSpec> kFlags = {
     {"ldf", true, false, "FILE|auto",
@@ -108,6 +118,9 @@ const std::vector<FlagSpec> kFlags = {
     {"threads", true, false, "N",
      "threads that read a sigrok session and format the records (one per hardware thread); 1 "
      "reads and writes on one thread; the output is the same whatever N"},
+    {"window", true, false, "FRAMES",
+     "frames per window of the stream: each window is decoded on its own, several at once, and "
+     "the output is the same at any size; 0 decodes the capture in one pass (512)"},
     {"phase-times", false, false, nullptr,
      "the wall time of each phase (read, decode, write) on stderr, for benchmarks"},
     {"timing", false, false, nullptr,
@@ -115,10 +128,6 @@ const std::vector<FlagSpec> kFlags = {
      "it)"},
     {"help", false, false, nullptr, "this text"},
 };
-
-// What to write: the record stream (text or JSON Lines) or one of the
-// formats other tools read.
-enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
 
 // With --phase-times, the wall time of each phase of a decode on stderr, for
 // the benchmarks to tell reading, decoding and writing apart.
@@ -150,8 +159,9 @@ struct DecodeRequest {
   bool jsonl = false;
   std::string colour = "auto";
   std::string progress = "auto";
-  unsigned threads = 0;  // 0: one per hardware thread
-  bool timings = false;  // the wall time of each phase on stderr
+  unsigned threads = 0;                    // 0: one per hardware thread
+  uint64_t window = kDefaultWindowFrames;  // frames per window; 0: one pass
+  bool timings = false;                    // the wall time of each phase on stderr
   // Plug-in option values by descriptor, in the order given.
   PluginOptions options;
   bool inferLdf = false;  // --ldf auto
@@ -324,6 +334,15 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
       return false;
     }
     request->threads = static_cast<unsigned>(n);
+  }
+  if (auto window = parsed.value("window")) {
+    uint64_t n = 0;
+    if (text::parseInteger(*window, &n) != text::IntegerParse::Ok || n > kMaxWindowFrames) {
+      *error = "--window takes the frames per window, 0 (one pass) to " +
+               std::to_string(kMaxWindowFrames) + ", not '" + *window + "'";
+      return false;
+    }
+    request->window = n;
   }
   if (auto layers = parsed.value("layers");
       layers && !parseLayers(*layers, &request->layers, error)) {
@@ -539,6 +558,140 @@ bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<co
   return false;
 }
 
+// An option's value as the decoder holds it, as a number; `fallback` when
+// it is not one.
+int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fallback) {
+  const std::string* value = host.options().value(descriptor);
+  if (value == nullptr) return fallback;
+  char* end = nullptr;
+  const long long number = std::strtoll(value->c_str(), &end, 10);
+  return end != value->c_str() && *end == '\0' ? number : fallback;
+}
+
+// The decode as a stream of windows, each decoded on its own instance and
+// written in order.
+int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin,
+                 const capture::Capture& capture, const PluginOptions& options, bool withLdf,
+                 PhaseTimes& times) {
+  PassSetup setup;
+  setup.options = &options;
+  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+  setup.pluginPath = request.pluginPath;
+  setup.progress = request.progress;
+  setup.usageError = usageError;
+  host::Host probe;
+  std::set<std::string> fromResolution;
+  PluginOptions passOptions;
+  if (int code = startPluginDecoder(setup, plugin, probe, capture, &fromResolution, &passOptions);
+      code >= 0) {
+    return code;
+  }
+  if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
+    std::fprintf(stderr,
+                 "lindec: note: %s = %s, from the sample resolution of %lld ns "
+                 "(--jitter-sync-field-div sets it)\n",
+                 kJitterDescriptor, probe.options().value(kJitterDescriptor)->c_str(),
+                 static_cast<long long>(capture.samplePeriodNs));
+  }
+
+  OutputFile output;
+  std::FILE* out = stdout;
+  std::string error;
+  if (!request.outputPath.empty()) {
+    if (!output.open(request.outputPath, &error)) return inputError(error);
+    out = output.file();
+  } else {
+    static char outputBuffer[1 << 20];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
+
+  WindowWriterChoice choice;
+  choice.format = request.format;
+  choice.recordsView = request.recordsView || !withLdf;
+  choice.layers = request.layers;
+  choice.filter = request.filter;
+  choice.colour = request.format == OutputFormat::Text &&
+                  (request.colour == "always" ||
+                   (request.colour == "auto" && request.outputPath.empty() && isTerminal(stdout)));
+  choice.channel = capture.channel;
+  choice.options = reportOptions(probe.options(), fromResolution, capture.channel);
+  bool ldfComplained = false;
+  choice.showLog = [&](const std::vector<std::string>& log) {
+    ldfComplained = hasLineWith(log, {"ERROR", "WARNING"});
+    if (!request.quiet || ldfComplained) {
+      for (const std::string& line : log)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (!withLdf && !request.recordsView && !request.quiet) {
+      std::fprintf(stderr,
+                   "lindec: note: without an LDF only layer 1 decodes: its fields follow "
+                   "(--ldf auto infers the cluster and shows one line per frame)\n");
+    }
+  };
+  choice.interrupted = interrupted;
+  WindowWriter writer(out, std::move(choice));
+
+  session::EngineOptions engine;
+  engine.recipe.entry = plugin.entry();
+  engine.recipe.options = passOptions;
+  engine.recipe.cancelled = interrupted;
+  engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
+  engine.cutter.breaks.jitterSyncFieldDiv =
+      static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
+  engine.cutter.framesPerWindow = request.window;
+  engine.threads = parallel::threadCount(request.threads);
+  engine.ahead = engine.threads + 2;
+  size_t fed = 0;
+  const std::vector<host::Transition>& all = capture.transitions;
+  auto read = [&](std::vector<host::Transition>* block) {
+    if (fed >= all.size()) return false;
+    const size_t n = std::min(kFeedBlock, all.size() - fed);
+    block->assign(all.begin() + static_cast<std::ptrdiff_t>(fed),
+                  all.begin() + static_cast<std::ptrdiff_t>(fed + n));
+    fed += n;
+    return true;
+  };
+  const session::EngineResult result = session::runWindowEngine(engine, read, writer);
+  times.done("decode and write");
+  bool written = writer.finish(result);
+  written = std::fflush(out) == 0 && written;
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    if (output.isOpen()) output.commit(&error);
+    return ExitInterrupted;
+  }
+  if (written && output.isOpen()) written = output.commit(&error);
+  if (!written) {
+    std::fprintf(stderr, "lindec: %s: write error: %s\n",
+                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
+                 error.empty() ? std::strerror(errno) : error.c_str());
+    return ExitUsage;
+  }
+  if (result.forcedCuts > 0 && !request.quiet) {
+    std::fprintf(stderr,
+                 "lindec: note: the bus did not go idle before a break for %llu transitions from "
+                 "%s s on; the stream was cut there %llu time(s), and frames at those cuts may "
+                 "decode otherwise than in one pass (--window 0)\n",
+                 static_cast<unsigned long long>(engine.cutter.maxTransitions),
+                 formatSeconds(result.firstForcedCut).c_str(),
+                 static_cast<unsigned long long>(result.forcedCuts));
+  }
+  if (!result.passed) {
+    const bool ldfFailed = withLdf && result.layers.size() == 1 && result.failedResult[1] == -2;
+    if (ldfFailed) {
+      std::fprintf(
+          stderr, "lindec: the LDF '%s' could not be loaded (%s)\n",
+          request.inferLdf ? "inferred" : ldfOption(request).c_str(),
+          request.jsonl ? "its messages are in the log records" : "its messages are above");
+    } else {
+      std::fprintf(stderr, "lindec: %s\n", result.error.c_str());
+    }
+    return ExitLayerFailed;
+  }
+  if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
+  return ExitOk;
+}
+
 }  // namespace
 
 std::string decodeOptionsHelp() {
@@ -633,6 +786,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  cluster.frames.size());
   }
 
+  if (!request.stats && !request.timing && request.window > 0) {
+    return streamDecode(request, plugin, capture, options, withLdf, times);
+  }
   Pass pass;
   std::set<std::string> fromResolution;
   if (int code = runPass(request, plugin, capture, options, progress, &fromResolution, &pass);

@@ -115,17 +115,18 @@ void showReadProgress(Progress& progress, const std::string& choice,
   };
 }
 
-int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                  const host::SampleSource& samples, const capture::Capture& capture,
-                  Progress& progress, std::set<std::string>* fromResolution, PassResult* result) {
-  for (const auto& [descriptor, value] : *setup.options)
-    host.options().set(descriptor, value);
+int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                       const capture::Capture& capture, std::set<std::string>* fromResolution,
+                       PluginOptions* passOptions) {
+  *passOptions = *setup.options;
   if (!setup.jitterGiven) {
     int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
-    host.options().set(kJitterDescriptor, std::to_string(divisor));
+    passOptions->emplace_back(kJitterDescriptor, std::to_string(divisor));
     fromResolution->insert(kJitterDescriptor);
     if (setup.noteJitter) setup.noteJitter(divisor);
   }
+  for (const auto& [descriptor, value] : *passOptions)
+    host.options().set(descriptor, value);
   if (plugin.entry()(host.proto(), 0) != 1) {
     std::fprintf(stderr,
                  "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
@@ -139,7 +140,17 @@ int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host
     return setup.usageError("the plug-in has no option '" + unknown + "'; it has " +
                             listDescriptors(host.options()));
   }
+  return -1;
+}
 
+int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                  const host::SampleSource& samples, const capture::Capture& capture,
+                  Progress& progress, std::set<std::string>* fromResolution, PassResult* result) {
+  PluginOptions passOptions;
+  if (int code = startPluginDecoder(setup, plugin, host, capture, fromResolution, &passOptions);
+      code >= 0) {
+    return code;
+  }
   host.setSamples(&samples);
   const bool showDecodeProgress =
       progress.enabled() &&

@@ -82,6 +82,15 @@ struct PassResult {
   std::string error;    // why a layer failed, when !passed
 };
 
+// Sets the options on `host` and starts the plug-in's decoder there, with
+// the jitter option filled from the sample resolution unless given: what
+// every pass of the command will do, tried once, with its errors said.
+// Returns -1 when the decoder started, else the exit code. *passOptions
+// gets the options every pass sets (the filled jitter option included).
+int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                       const capture::Capture& capture, std::set<std::string>* fromResolution,
+                       PluginOptions* passOptions);
+
 // Sets the options on `host`, starts the plug-in's decoder and runs every
 // layer up to setup.lastLayer over `samples`, with a progress line as asked
 // and Ctrl-C answered. Returns -1 when the pass ran (result->passed says

@@ -42,9 +42,11 @@ void pad(std::string* text, size_t width) {
   if (text->size() < width) text->append(width - text->size(), ' ');
 }
 
+constexpr const char* kNoHeaderName = "(no header)";
+
 std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
                         const ClusterNames& names) {
-  if (record.flags & Headerless) return "(no header)";
+  if (record.flags & Headerless) return kNoHeaderName;
   if (item != nullptr && item->frame < names.frames.size()) return names.frames[item->frame].name;
   if ((record.flags & (PidError | IdUndefined)) == 0) {
     if (auto found = names.frameById.find(record.id); found != names.frameById.end()) {
@@ -149,7 +151,11 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     std::string name;
   };
   std::vector<Line> lines;
-  size_t nameWidth = 0;
+  // The column is as wide as any name the LDF could put there, not only
+  // those of the frames that came: the same for every window of a stream.
+  size_t nameWidth = std::string_view(kNoHeaderName).size();
+  for (const LdfFrameNames& frame : choice.names.frames)
+    nameWidth = std::max(nameWidth, frame.name.size());
   for (int32_t i = 0; i < layer2->count(); ++i) {
     if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
     const auto* record = static_cast<const Layer2Record*>(layer2->record(i));

@@ -96,10 +96,12 @@ std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
   return message;
 }
 
-bool writeLinPcapng(std::FILE* out, const std::string& channel,
-                    const std::vector<host::LayerResult>& results) {
-  capture::PcapngWriter writer(out, "lindec");
-  const uint32_t interface = writer.addInterface(kLinkTypeLin, channel);
+namespace {
+
+constexpr uint32_t kLinInterface = 0;
+
+void writePackets(capture::PcapngWriter& writer, const std::vector<host::LayerResult>& results) {
+  const uint32_t interface = kLinInterface;
   auto timestamp = [](int64_t t) { return t < 0 ? 0 : static_cast<uint64_t>(t); };
   for (const auto& result : results) {
     if (result.layer != 2) continue;
@@ -116,7 +118,26 @@ bool writeLinPcapng(std::FILE* out, const std::string& channel,
       }
     }
   }
-  return writer.ok() && std::fflush(out) == 0;
+}
+
+}  // namespace
+
+bool writeLinPcapngHeader(std::FILE* out, const std::string& channel) {
+  capture::PcapngWriter writer(out, "lindec");
+  writer.addInterface(kLinkTypeLin, channel);
+  return writer.ok();
+}
+
+bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results) {
+  capture::PcapngWriter writer = capture::PcapngWriter::continuing(out);
+  writePackets(writer, results);
+  return writer.ok();
+}
+
+bool writeLinPcapng(std::FILE* out, const std::string& channel,
+                    const std::vector<host::LayerResult>& results) {
+  return writeLinPcapngHeader(out, channel) && writeLinPcapngPackets(out, results) &&
+         std::fflush(out) == 0;
 }
 
 }  // namespace lindec::cli

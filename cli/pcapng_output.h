@@ -32,4 +32,9 @@ std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record);
 bool writeLinPcapng(std::FILE* out, const std::string& channel,
                     const std::vector<host::LayerResult>& results);
 
+// The same in parts, for a decode written window by window: the section
+// header and the interface, then each window's packets.
+bool writeLinPcapngHeader(std::FILE* out, const std::string& channel);
+bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results);
+
 }  // namespace lindec::cli

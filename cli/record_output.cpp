@@ -96,7 +96,8 @@ void appendName(std::string* out, const char* field, const char* name) {
 // given as their indexes there. `instance` names the item's frame and node
 // (empty for a plug-in of unknown layout).
 void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* layer2,
-                  std::string_view label, const access::InstanceView& instance) {
+                  std::string_view label, const access::InstanceView& instance,
+                  int64_t layer2Base) {
   appendField(out, "start", r.startTime);
   appendField(out, "flags", r.flags);
   appendField(out, "errorFrame", r.errorFrame);
@@ -109,6 +110,7 @@ void appendLayer3(std::string* out, const Layer3Record& r, const LayerResult* la
     auto first = reinterpret_cast<const char*>(r.records);
     int64_t index =
         base != nullptr ? (first - base) / static_cast<int64_t>(sizeof(Layer2Record)) : 0;
+    index += layer2Base;
     for (uint32_t i = 0; i < r.recordCount; ++i) {
       if (i > 0) out->push_back(',');
       appendNumber(out, index + i);
@@ -333,7 +335,7 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       *text += "  L";
       appendNumber(text, line.layer);
       *text += "  #";
-      appendNumber(text, line.index);
+      appendNumber(text, line.index + choice.indexBase[line.layer]);
       *text += "  ";
       if (!shown.label(k).empty()) {
         *text += '[';
@@ -359,96 +361,114 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
   writeInOrder(out, tasks, choice, show, format);
 }
 
-void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
-                    const std::vector<LayerResult>& results, const OutputChoice& choice) {
-  {
-    OutputBuffer buffer(out);
-    std::string& line = *buffer.text();
-    for (const auto& option : options) {
-      line += "{\"type\":\"option\",\"descriptor\":";
-      appendJsonString(&line, option.descriptor);
-      line += ",\"value\":";
-      line += option.valueJson;
-      line += ",\"source\":";
-      appendJsonString(&line, option.source);
-      line += '}';
-      buffer.endLine();
-    }
-    for (const auto& text : host.log()) {
-      line += "{\"type\":\"log\",\"text\":";
-      appendJsonString(&line, text);
-      line += '}';
-      buffer.endLine();
-    }
+void writeJsonPreamble(std::FILE* out, const host::Host& host,
+                       const std::vector<OptionReport>& options) {
+  OutputBuffer buffer(out);
+  std::string& line = *buffer.text();
+  for (const auto& option : options) {
+    line += "{\"type\":\"option\",\"descriptor\":";
+    appendJsonString(&line, option.descriptor);
+    line += ",\"value\":";
+    line += option.valueJson;
+    line += ",\"source\":";
+    appendJsonString(&line, option.source);
+    line += '}';
+    buffer.endLine();
   }
+  for (const auto& text : host.log()) {
+    line += "{\"type\":\"log\",\"text\":";
+    appendJsonString(&line, text);
+    line += '}';
+    buffer.endLine();
+  }
+}
+
+void writeJsonRecords(std::FILE* out, host::Host& host, const std::vector<LayerResult>& results,
+                      const OutputChoice& choice) {
+  OutputChoice every = choice;
+  every.kept = nullptr;  // JSON Lines keeps every record, idle markers too
+  const std::vector<TextLine> lines = textLines(results, every);
   const LayerResult* layer2 = resultOfLayer(results, 2);
   host::TextSink sink;
-  for (const auto& result : results) {
-    {
-      std::string line = "{\"type\":\"layer\",\"layer\":";
-      appendNumber(&line, result.layer);
-      line += ",\"result\":";
-      appendNumber(&line, result.result);
-      line += "}\n";
-      std::fwrite(line.data(), 1, line.size(), out);
+  const size_t tasks = (lines.size() + kRecordsPerTask - 1) / kRecordsPerTask;
+  auto show = [&](size_t task, DisplayedBatch* shown) {
+    const size_t end = std::min(lines.size(), (task + 1) * kRecordsPerTask);
+    for (size_t i = task * kRecordsPerTask; i < end; ++i) {
+      shown->add(host, lines[i].layer, lines[i].result->record(lines[i].index), lines[i].layer == 3,
+                 DisplayedBatch::Runs::Spans, &sink);
     }
-    if (!choice.layers.count(result.layer)) continue;
-    const size_t count = static_cast<size_t>(result.count());
-    const size_t tasks = (count + kRecordsPerTask - 1) / kRecordsPerTask;
-    auto show = [&](size_t task, DisplayedBatch* shown) {
-      const size_t end = std::min(count, (task + 1) * kRecordsPerTask);
-      for (size_t i = task * kRecordsPerTask; i < end; ++i) {
-        shown->add(host, result.layer, result.record(static_cast<int32_t>(i)), result.layer == 3,
-                   DisplayedBatch::Runs::Spans, &sink);
-      }
-    };
-    auto format = [&](size_t task, const DisplayedBatch& shown, std::string* line) {
-      const size_t first = task * kRecordsPerTask;
-      const size_t end = std::min(count, first + kRecordsPerTask);
-      for (size_t i = first; i < end; ++i) {
-        const void* record = result.record(static_cast<int32_t>(i));
-        const size_t k = i - first;
-        *line += "{\"type\":\"record\",\"layer\":";
-        appendNumber(line, result.layer);
-        *line += ",\"index\":";
-        appendNumber(line, static_cast<int64_t>(i));
-        switch (result.layer) {
-          case 1:
-            appendLayer1(line, *static_cast<const Layer1Record*>(record));
-            break;
-          case 2:
-            appendLayer2(line, *static_cast<const Layer2Record*>(record), choice.instance);
-            if (choice.layer2Timing != nullptr && i < choice.layer2Timing->size() &&
-                !(*choice.layer2Timing)[i].empty()) {
-              *line += ",\"timing\":";
-              *line += (*choice.layer2Timing)[i];
-            }
-            break;
-          case 3:
-            appendLayer3(line, *static_cast<const Layer3Record*>(record), layer2, shown.label(k),
-                         choice.instance);
-            break;
-          default:
-            break;
+  };
+  auto format = [&](size_t task, const DisplayedBatch& shown, std::string* line) {
+    const size_t first = task * kRecordsPerTask;
+    const size_t end = std::min(lines.size(), first + kRecordsPerTask);
+    for (size_t i = first; i < end; ++i) {
+      const TextLine& entry = lines[i];
+      const void* record = entry.result->record(entry.index);
+      const size_t k = i - first;
+      *line += "{\"type\":\"record\",\"layer\":";
+      appendNumber(line, entry.layer);
+      *line += ",\"index\":";
+      appendNumber(line, entry.index + choice.indexBase[entry.layer]);
+      switch (entry.layer) {
+        case 1:
+          appendLayer1(line, *static_cast<const Layer1Record*>(record));
+          break;
+        case 2: {
+          appendLayer2(line, *static_cast<const Layer2Record*>(record), choice.instance);
+          const size_t at = static_cast<size_t>(entry.index);
+          if (choice.layer2Timing != nullptr && at < choice.layer2Timing->size() &&
+              !(*choice.layer2Timing)[at].empty()) {
+            *line += ",\"timing\":";
+            *line += (*choice.layer2Timing)[at];
+          }
+          break;
         }
-        *line += ",\"display\":";
-        appendJsonString(line, shown.plain(k));
-        *line += ",\"spans\":[";
-        bool firstSpan = true;
-        shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
-          if (!firstSpan) line->push_back(',');
-          firstSpan = false;
-          line->push_back('[');
-          appendNumber(line, span.style);
-          line->push_back(',');
-          appendJsonString(line, span.text);
-          line->push_back(']');
-        });
-        *line += "]}\n";
+        case 3:
+          appendLayer3(line, *static_cast<const Layer3Record*>(record), layer2, shown.label(k),
+                       choice.instance, choice.indexBase[2]);
+          break;
+        default:
+          break;
       }
-    };
-    if (!writeInOrder(out, tasks, choice, show, format)) return;
+      *line += ",\"display\":";
+      appendJsonString(line, shown.plain(k));
+      *line += ",\"spans\":[";
+      bool firstSpan = true;
+      shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
+        if (!firstSpan) line->push_back(',');
+        firstSpan = false;
+        line->push_back('[');
+        appendNumber(line, span.style);
+        line->push_back(',');
+        appendJsonString(line, span.text);
+        line->push_back(']');
+      });
+      *line += "]}\n";
+    }
+  };
+  writeInOrder(out, tasks, choice, show, format);
+}
+
+void writeJsonLayerLines(std::FILE* out, const std::vector<std::pair<uint32_t, int64_t>>& layers) {
+  std::string line;
+  for (const auto& [layer, result] : layers) {
+    line += "{\"type\":\"layer\",\"layer\":";
+    appendNumber(&line, layer);
+    line += ",\"result\":";
+    appendNumber(&line, result);
+    line += "}\n";
   }
+  std::fwrite(line.data(), 1, line.size(), out);
+}
+
+void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
+                    const std::vector<LayerResult>& results, const OutputChoice& choice) {
+  writeJsonPreamble(out, host, options);
+  writeJsonRecords(out, host, results, choice);
+  std::vector<std::pair<uint32_t, int64_t>> layers;
+  for (const auto& result : results)
+    layers.emplace_back(result.layer, result.result);
+  writeJsonLayerLines(out, layers);
 }
 
 }  // namespace lindec::cli

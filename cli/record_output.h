@@ -1,6 +1,7 @@
 // Writing a decode pass's records: text for people, JSON Lines for tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -39,6 +40,9 @@ struct OutputChoice {
   // JSON Lines: a "timing" object (JSON text) for layer-2 record i, when
   // given and not empty.
   const std::vector<std::string>* layer2Timing = nullptr;
+  // Added to every record index shown, by layer: where a window's records
+  // stand in the whole decode.
+  std::array<int64_t, 4> indexBase{};
 };
 
 // The option values of every registered option, in registration order.
@@ -55,9 +59,18 @@ std::string formatSeconds(int64_t ns);
 void writeText(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
                const OutputChoice& choice);
 
-// The JSON Lines stream: options, log lines, then per layer run its result
-// line followed by its records (for the chosen layers).
+// The JSON Lines stream: options, log lines, the records of the chosen
+// layers in time order (as writeText merges them, idle markers included),
+// then each layer's result line.
 void writeJsonLines(std::FILE* out, host::Host& host, const std::vector<OptionReport>& options,
                     const std::vector<host::LayerResult>& results, const OutputChoice& choice);
+
+// The same stream in its three parts, for a decode written window by window.
+void writeJsonPreamble(std::FILE* out, const host::Host& host,
+                       const std::vector<OptionReport>& options);
+void writeJsonRecords(std::FILE* out, host::Host& host,
+                      const std::vector<host::LayerResult>& results, const OutputChoice& choice);
+// {"type":"layer","layer":N,"result":R} for each (layer, result), in order.
+void writeJsonLayerLines(std::FILE* out, const std::vector<std::pair<uint32_t, int64_t>>& layers);
 
 }  // namespace lindec::cli

@@ -67,9 +67,13 @@ void emit(std::FILE* out, std::string* line) {
 }  // namespace
 
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
-                     const access::InstanceView& instance) {
+                     const access::InstanceView& instance, bool header) {
   std::string line = kSignalColumns;
-  emit(out, &line);
+  if (header) {
+    emit(out, &line);
+  } else {
+    line.clear();
+  }
   forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += std::to_string(item.startTime) + ",";
     appendCsvField(&line, item.frame);

@@ -15,8 +15,9 @@ namespace lindec::cli {
 inline constexpr const char* kSignalColumns = "time_ns,frame,id,signal,raw,value,unit,text,error";
 
 // CSV with a header row of kSignalColumns; fields quoted where they need it.
+// `header` false leaves the header row out (the later windows of a stream).
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
-                     const access::InstanceView& instance);
+                     const access::InstanceView& instance, bool header = true);
 // One JSON object per row, with the same keys.
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
                        const access::InstanceView& instance);

@@ -77,6 +77,11 @@ bool runLayer(Host& host, const DecoderEntry& decoder, const void* input, int32_
 
 const void* LayerResult::record(int32_t index) const {
   if (index < 0 || index >= count()) return nullptr;
+  return writtenRecord(first + index);
+}
+
+const void* LayerResult::writtenRecord(int32_t index) const {
+  if (index < 0 || index >= written()) return nullptr;
   return reinterpret_cast<const std::byte*>(storage.get()) +
          static_cast<size_t>(index) * recordSize;
 }
@@ -133,7 +138,7 @@ bool runDecodePass(Host& host, std::vector<LayerResult>* results, std::string* e
       bound = host.samples().fallingEdges();
     } else if (const LayerResult* previous = latestOfLayer(*results, decoder.layer - 1)) {
       input = previous->storage.get();
-      inputCount = previous->count();
+      inputCount = previous->written();
       bound = inputCount;
     }
     if (!runLayer(host, decoder, input, inputCount, initialCapacity(decoder.layer, bound), &result,

@@ -22,19 +22,26 @@ struct FreeStorage {
 struct LayerResult {
   uint32_t layer = 0;
   uint32_t recordSize = 0;
-  int32_t result = 0;                   // the decoder's answer on its last run
-  int32_t runs = 0;                     // one more than the times the capacity was doubled
-  int32_t capacity = 0;                 // records the last run had room for
+  int32_t result = 0;    // the decoder's answer on its last run
+  int32_t runs = 0;      // one more than the times the capacity was doubled
+  int32_t capacity = 0;  // records the last run had room for
+  // Records before this one are hidden from count() and record(): a
+  // window's prefix, whose records only rebuild the decoder's state. Set
+  // after the pass; later layers of the pass read every record.
+  int32_t first = 0;
   // 8-byte aligned, zeroed before each run. From calloc: a large block comes
   // as fresh zero pages, so only the pages the layer writes cost time and
   // memory, not the whole of an upper bound on its records.
   std::unique_ptr<uint64_t[], FreeStorage> storage;
 
-  // The records written: 0 when the layer failed, also when it answered
-  // more records than it had room for.
-  int32_t count() const { return result > 0 && result <= capacity ? result : 0; }
+  // The records written, less the hidden ones: 0 when the layer failed,
+  // also when it answered more records than it had room for.
+  int32_t count() const { return written() > first ? written() - first : 0; }
+  int32_t written() const { return result > 0 && result <= capacity ? result : 0; }
   // Null outside 0..count()-1.
   const void* record(int32_t index) const;
+  // Any record written, hidden or not; null outside 0..written()-1.
+  const void* writtenRecord(int32_t index) const;
 };
 
 // The first run's room: for layer 1 `input` is the samples' falling edges

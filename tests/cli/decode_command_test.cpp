@@ -259,22 +259,24 @@ TEST_F(DecodeCommand, JsonLinesFollowTheDocumentedSchema) {
   EXPECT_EQ(lines[5]["value"], 12800);
   EXPECT_EQ(lines[5]["source"], "default");
 
-  EXPECT_EQ(lines[6], (ordered_json{{"type", "layer"}, {"layer", 1}, {"result", 12}}));
+  // The records in time order, then each layer's result after its last.
+  EXPECT_EQ(lines.back(), (ordered_json{{"type", "layer"}, {"layer", 1}, {"result", 12}}));
+  ASSERT_EQ(lines.size(), 6u + 12u + 1u);
   std::vector<std::string> recordKeys = {"type", "layer", "index", "start",   "end",
                                          "kind", "flags", "value", "display", "spans"};
-  for (size_t i = 7; i < lines.size(); ++i) {
+  for (size_t i = 6; i + 1 < lines.size(); ++i) {
     std::vector<std::string> keys;
     for (const auto& item : lines[i].items())
       keys.push_back(item.key());
     EXPECT_EQ(keys, recordKeys) << lines[i].dump();
-    EXPECT_EQ(lines[i]["index"], i - 7);
+    EXPECT_EQ(lines[i]["index"], i - 6);
   }
-  const auto& breakRecord = lines[7];
+  const auto& breakRecord = lines[6];
   EXPECT_EQ(breakRecord["kind"], 0);
   EXPECT_EQ(breakRecord["display"], "breakfield");
   EXPECT_EQ(breakRecord["spans"], ordered_json::parse(R"([[1,"breakfield"]])"));
   EXPECT_EQ(breakRecord["start"], 520833);  // 10 bit times at 19200 baud, in ns
-  const auto& badByte = lines[7 + 10];
+  const auto& badByte = lines[6 + 10];
   EXPECT_EQ(badByte["value"], 0x5A);
   EXPECT_EQ(badByte["flags"], 1);
   EXPECT_EQ(badByte["display"], "databyte: 0x5a   ERROR: stopbit!");

@@ -1,0 +1,142 @@
+#include "cli/window_writer.h"
+
+#include <cstdlib>
+
+#include "cli/frame_view.h"
+#include "cli/pcapng_output.h"
+#include "cli/signal_table.h"
+#include "decoder_access/instance_view.h"
+#include "lindec/records.h"
+
+namespace lindec::cli {
+
+namespace {
+
+// A FILE that writes into memory, for the writers that put out to a FILE.
+class MemoryFile {
+ public:
+  MemoryFile() : file_(open_memstream(&data_, &size_)) {}
+  ~MemoryFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* get() { return file_; }
+  // Closes the file and moves what it holds to the end of *out.
+  void drainInto(std::string* out) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (data_ != nullptr) out->append(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_;
+};
+
+access::InstanceView instanceOf(session::WindowPass& pass, host::EntryFn entry, uint32_t layer) {
+  access::InstanceView view;
+  for (const auto& decoder : pass.host->decoders())
+    if (decoder.layer == layer) view = access::viewInstance(entry, decoder.context);
+  return view;
+}
+
+}  // namespace
+
+WindowWriter::WindowWriter(std::FILE* out, WindowWriterChoice choice)
+    : out_(out), choice_(std::move(choice)) {}
+
+void WindowWriter::format(const session::DecodedWindow& window, std::string* out) {
+  session::WindowPass& pass = *window.pass;
+  if (!pass.started) return;
+  host::Host& host = *pass.host;
+  const std::vector<host::LayerResult>& results = pass.results;
+  const host::EntryFn entry = pass.entry;
+  if (const host::LayerResult* fields = pass.layer(1); fields != nullptr && !sawSync_) {
+    for (int32_t i = 0; i < fields->count(); ++i) {
+      if (static_cast<const Layer1Record*>(fields->record(i))->kind == KindSync) {
+        sawSync_ = true;
+        break;
+      }
+    }
+  }
+  MemoryFile memory;
+  std::FILE* file = memory.get();
+  OutputChoice choice;
+  choice.layers = choice_.layers;
+  if (choice.layers.empty()) {
+    for (const auto& decoder : host.decoders())
+      choice.layers.insert(decoder.layer);
+  }
+  choice.instance = instanceOf(pass, entry, 3);
+  choice.threads = 1;  // the windows themselves run side by side
+  choice.colour = choice_.colour;
+  choice.indexBase = window.firstIndex;
+  switch (choice_.format) {
+    case OutputFormat::Jsonl:
+      writeJsonRecords(file, host, results, choice);
+      break;
+    case OutputFormat::Text: {
+      const KeptRecords kept(results, choice_.filter);
+      if (choice_.recordsView) {
+        choice.kept = &kept;
+        writeText(file, host, results, choice);
+      } else {
+        FrameViewChoice frames;
+        frames.kept = &kept;
+        frames.colour = choice.colour;
+        frames.names = clusterNamesOf(choice.instance);
+        writeFrameView(file, host, results, frames);
+      }
+      break;
+    }
+    case OutputFormat::Pcapng:
+      writeLinPcapngPackets(file, results);
+      break;
+    case OutputFormat::SignalsCsv:
+      writeSignalsCsv(file, results, choice.instance, window.first);
+      break;
+    case OutputFormat::SignalsJsonl:
+      writeSignalsJsonl(file, results, choice.instance);
+      break;
+  }
+  memory.drainInto(out);
+}
+
+bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) {
+  if (!started_) {
+    started_ = true;
+    const std::vector<std::string> noLog;
+    const std::vector<std::string>& log = window.pass->host ? window.pass->host->log() : noLog;
+    if (choice_.format == OutputFormat::Jsonl) {
+      if (window.pass->host) writeJsonPreamble(out_, *window.pass->host, choice_.options);
+    } else if (choice_.showLog) {
+      choice_.showLog(log);
+    }
+    if (choice_.format == OutputFormat::Pcapng)
+      ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
+  }
+  // A window whose pass Ctrl-C stopped is not written: the output ends with
+  // the last whole window.
+  if (!window.pass->passed && choice_.interrupted && choice_.interrupted()) return false;
+  ok_ = std::fwrite(out.data(), 1, out.size(), out_) == out.size() && ok_;
+  out.clear();
+  out.shrink_to_fit();
+  return ok_;
+}
+
+bool WindowWriter::finish(const session::EngineResult& result) {
+  if (choice_.format == OutputFormat::Jsonl && started_) {
+    std::vector<std::pair<uint32_t, int64_t>> layers;
+    for (uint32_t layer : result.layers) {
+      const int64_t answer = !result.passed && result.failedResult[layer] < 0
+                                 ? result.failedResult[layer]
+                                 : result.totals[layer];
+      layers.emplace_back(layer, answer);
+    }
+    writeJsonLayerLines(out_, layers);
+  }
+  return ok_;
+}
+
+}  // namespace lindec::cli

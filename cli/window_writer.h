@@ -1,0 +1,58 @@
+// Writes a decode window by window, in any of decode's formats: each
+// window's output is made on the thread that decoded it, through the
+// display functions of its own decoder instance, and put out in order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/record_filter.h"
+#include "cli/record_output.h"
+#include "session/window_engine.h"
+
+namespace lindec::cli {
+
+// What to write: the record stream (text or JSON Lines) or one of the
+// formats other tools read.
+enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
+struct WindowWriterChoice {
+  OutputFormat format = OutputFormat::Text;
+  bool recordsView = false;   // text: every record, not one line per frame (always without an LDF)
+  std::set<uint32_t> layers;  // the layers --view records and JSON Lines print; empty: all
+  FrameFilter filter;         // text: the frames to print
+  bool colour = false;
+  std::string channel;                // pcapng: the interface's name
+  std::vector<OptionReport> options;  // JSON Lines: the option values, first
+  // Called with the first window's log before anything is written (the
+  // LDF's messages on stderr, for the formats that do not carry them).
+  std::function<void(const std::vector<std::string>& log)> showLog;
+  // Output is held back from a window whose pass this says was stopped.
+  std::function<bool()> interrupted;
+};
+
+class WindowWriter final : public session::WindowConsumer {
+ public:
+  WindowWriter(std::FILE* out, WindowWriterChoice choice);
+
+  void format(const session::DecodedWindow& window, std::string* out) override;
+  bool take(const session::DecodedWindow& window, std::string& out) override;
+  // After the last window: JSON Lines' result lines. False when writing failed.
+  bool finish(const session::EngineResult& result);
+  // Whether any window's layer 1 found a sync field.
+  bool sawSyncField() const { return sawSync_; }
+
+ private:
+  std::FILE* out_;
+  WindowWriterChoice choice_;
+  bool started_ = false;
+  bool ok_ = true;
+  std::atomic<bool> sawSync_ = false;
+};
+
+}  // namespace lindec::cli

@@ -1,0 +1,79 @@
+#include "session/window_cutter.h"
+
+#include <utility>
+
+namespace lindec::session {
+
+WindowCutter::WindowCutter(CutterOptions options) : options_(options), finder_(options.breaks) {}
+
+void WindowCutter::feed(std::span<const host::Transition> block, std::vector<Window>* ready) {
+  std::vector<host::Transition>& held = current_.transitions;
+  for (const host::Transition& transition : block) {
+    const size_t local = held.size();
+    if (local > 0 && transition.level == 0 && held.back().level != 0) lastFall_ = local;
+    if (local == 0 && !any_) {
+      any_ = true;
+      current_.slotStarts.push_back(transition.time);
+      slotIndexes_.push_back(0);
+    }
+    held.push_back(transition);
+    const std::optional<uint64_t> restart = finder_.take(consumed_ + local, transition);
+    if (options_.framesPerWindow == 0) continue;
+    if (restart && *restart > consumed_) {
+      const size_t at = static_cast<size_t>(*restart - consumed_);
+      const uint64_t frames = current_.slotStarts.size() - (current_.number == 0 ? 1 : 0);
+      if (frames >= options_.framesPerWindow) {
+        close(at, false, ready);
+      } else {
+        current_.slotStarts.push_back(held[at].time);
+        slotIndexes_.push_back(at);
+      }
+    }
+    if (held.size() > options_.maxTransitions) {
+      if (slotIndexes_.size() > 1) {
+        close(slotIndexes_.back(), false, ready);
+      } else if (lastFall_ > 0) {
+        close(lastFall_, true, ready);
+      }
+    }
+  }
+}
+
+void WindowCutter::close(size_t at, bool forced, std::vector<Window>* ready) {
+  std::vector<host::Transition>& held = current_.transitions;
+  Window next;
+  next.number = current_.number + 1;
+  next.forced = forced;
+  next.transitions.assign(held.begin() + static_cast<std::ptrdiff_t>(at), held.end());
+  std::vector<size_t> nextIndexes;
+  if (!next.transitions.empty()) {
+    next.slotStarts.push_back(next.transitions.front().time);
+    nextIndexes.push_back(0);
+  }
+  size_t keep = 0;
+  for (size_t k = 0; k < slotIndexes_.size(); ++k) {
+    if (slotIndexes_[k] < at) {
+      keep = k + 1;
+    } else if (slotIndexes_[k] > at) {
+      next.slotStarts.push_back(current_.slotStarts[k]);
+      nextIndexes.push_back(slotIndexes_[k] - at);
+    }
+  }
+  current_.slotStarts.resize(keep);
+  held.resize(at);
+  if (!next.transitions.empty()) current_.end = next.transitions.front().time;
+  ready->push_back(std::move(current_));
+  current_ = std::move(next);
+  slotIndexes_ = std::move(nextIndexes);
+  consumed_ += at;
+  lastFall_ = 0;
+}
+
+void WindowCutter::finish(std::vector<Window>* ready) {
+  current_.end.reset();
+  ready->push_back(std::move(current_));
+  current_ = Window{};
+  current_.number = ++nextNumber_;  // nothing is fed after the end
+}
+
+}  // namespace lindec::session

@@ -1,0 +1,243 @@
+#include "session/window_engine.h"
+
+#include <deque>
+#include <future>
+#include <memory>
+
+#include "session/task_pool.h"
+
+namespace lindec::session {
+
+namespace {
+
+constexpr size_t kTailSlots = 2;
+
+struct Flight {
+  Window window;
+  std::vector<SlotRef> tail;  // the last slots before the window
+  std::vector<SlotRef> prefix;
+  WindowPass pass;
+  std::future<void> decoded;
+  std::future<void> formatted;
+  DecodedWindow view;
+  std::string output;
+  bool sequenced = false;
+};
+
+std::vector<int64_t> startsOf(const std::vector<SlotRef>& slots) {
+  std::vector<int64_t> starts;
+  starts.reserve(slots.size());
+  for (const SlotRef& slot : slots)
+    starts.push_back(slot->start);
+  return starts;
+}
+
+class Engine {
+ public:
+  Engine(const EngineOptions& options,
+         const std::function<bool(std::vector<host::Transition>*)>& read, WindowConsumer& consumer)
+      : options_(options),
+        read_(read),
+        consumer_(consumer),
+        cutter_(options.cutter),
+        pool_(options.threads) {}
+
+  EngineResult run() {
+    while (!stopped_) {
+      topUp(options_.ahead);
+      if (Flight* next = firstUnsequenced()) sequence(*next);
+      writeReady();
+      if (flight_.empty() && cut_.empty() && inputDone_) break;
+    }
+    for (auto& flight : flight_) {
+      if (flight->decoded.valid()) flight->decoded.wait();
+      if (flight->formatted.valid()) flight->formatted.wait();
+    }
+    return result_;
+  }
+
+ private:
+  // Cuts input until a window is ready or the input ends; false when none
+  // is left.
+  bool cutMore() {
+    std::vector<Window> ready;
+    std::vector<host::Transition> block;
+    while (cut_.empty() && !inputDone_) {
+      block.clear();
+      if (!read_(&block)) {
+        inputDone_ = true;
+        cutter_.finish(&ready);
+      } else {
+        cutter_.feed(block, &ready);
+      }
+      for (Window& window : ready)
+        cut_.push_back(std::move(window));
+      ready.clear();
+    }
+    return !cut_.empty();
+  }
+
+  // Starts decoding windows until `limit` are in flight or no input is left.
+  void topUp(size_t limit) {
+    while (!stopped_ && failedAt_ < 0 && flight_.size() < limit && cutMore())
+      dispatch();
+  }
+
+  void dispatch() {
+    auto flight = std::make_unique<Flight>();
+    flight->window = std::move(cut_.front());
+    cut_.pop_front();
+    Window& window = flight->window;
+    if (window.forced) {
+      if (result_.forcedCuts++ == 0 && !window.transitions.empty())
+        result_.firstForcedCut = window.transitions.front().time;
+    }
+    flight->tail = recentSlots_;
+    // The last slots of the stream so far, for the prefix of the next window.
+    for (size_t k = window.slotStarts.size() > kTailSlots ? window.slotStarts.size() - kTailSlots
+                                                          : 0;
+         k < window.slotStarts.size(); ++k) {
+      if (SlotRef slot = slotAt(window, window.slotStarts[k])) recentSlots_.push_back(slot);
+    }
+    while (recentSlots_.size() > kTailSlots)
+      recentSlots_.erase(recentSlots_.begin());
+    if (window.number > 0) flight->prefix = prefixSlots(carry_, flight->tail);
+    Flight* raw = flight.get();
+    flight_.push_back(std::move(flight));
+    raw->decoded = pool_.submit([this, raw] { decode(*raw); });
+  }
+
+  void decode(Flight& flight) {
+    runWindowPass(options_.recipe, flight.window, flight.prefix, &flight.pass);
+  }
+
+  Flight* firstUnsequenced() {
+    for (auto& flight : flight_)
+      if (!flight->sequenced) return flight.get();
+    return nullptr;
+  }
+
+  Flight* after(const Flight& flight) {
+    for (size_t k = 0; k + 1 < flight_.size(); ++k)
+      if (flight_[k].get() == &flight) return flight_[k + 1].get();
+    return nullptr;
+  }
+
+  void sequence(Flight& flight) {
+    flight.decoded.wait();
+    if (flight.window.number > 0) {
+      std::vector<SlotRef> expected = prefixSlots(carry_, flight.tail);
+      if (startsOf(expected) != flight.pass.prefixSlots) {
+        flight.prefix = std::move(expected);
+        decode(flight);
+        ++result_.redecoded;
+      }
+    }
+    while (flight.pass.passed && flight.window.end) {
+      Flight* next = after(flight);
+      if (next == nullptr) {
+        topUp(flight_.size() + 1);
+        next = after(flight);
+        if (next == nullptr) break;
+      }
+      next->decoded.wait();
+      const bool rebuilt =
+          next->window.forced || borderAgrees(flight.window, flight.pass, next->pass);
+      if (rebuilt && !endsInOpenPdu(flight.pass)) break;
+      if (flight.window.transitions.size() + next->window.transitions.size() >
+          options_.maxMergedTransitions) {
+        break;
+      }
+      takeIn(flight, *next);
+      decode(flight);
+      ++result_.merged;
+    }
+    flight.sequenced = true;
+    ++result_.windows;
+    if (!flight.pass.passed) {
+      result_.passed = false;
+      result_.error = flight.pass.error;
+      for (const host::LayerResult& layer : flight.pass.results)
+        if (layer.layer < result_.failedResult.size())
+          result_.failedResult[layer.layer] = layer.result;
+      failedAt_ = static_cast<int64_t>(flight.window.number);
+    }
+    if (result_.layers.empty()) {
+      for (const host::LayerResult& layer : flight.pass.results)
+        result_.layers.push_back(layer.layer);
+    }
+    carry_ = carryAfter(carry_, flight.window, flight.pass);
+    flight.view.window = &flight.window;
+    flight.view.pass = &flight.pass;
+    flight.view.first = flight.window.number == 0;
+    for (const host::LayerResult& layer : flight.pass.results) {
+      if (layer.layer >= result_.totals.size()) continue;
+      flight.view.firstIndex[layer.layer] = result_.totals[layer.layer];
+      result_.totals[layer.layer] += layer.count();
+    }
+    Flight* raw = &flight;
+    flight.formatted = pool_.submit([this, raw] { consumer_.format(raw->view, &raw->output); });
+  }
+
+  // The next window becomes part of this one.
+  void takeIn(Flight& flight, Flight& next) {
+    Window& window = flight.window;
+    Window& taken = next.window;
+    window.transitions.insert(window.transitions.end(), taken.transitions.begin(),
+                              taken.transitions.end());
+    window.slotStarts.insert(window.slotStarts.end(), taken.slotStarts.begin(),
+                             taken.slotStarts.end());
+    window.end = taken.end;
+    for (size_t k = 0; k < flight_.size(); ++k) {
+      if (flight_[k].get() == &next) {
+        flight_.erase(flight_.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      }
+    }
+  }
+
+  void writeReady() {
+    while (!flight_.empty() && flight_.front()->sequenced) {
+      Flight& front = *flight_.front();
+      const bool mustWait = firstUnsequenced() == nullptr || flight_.size() >= options_.ahead;
+      if (!mustWait &&
+          front.formatted.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+      }
+      front.formatted.wait();
+      if (!consumer_.take(front.view, front.output)) {
+        stopped_ = true;
+        result_.stopped = true;
+      }
+      const bool failed = !front.pass.passed;
+      flight_.pop_front();
+      if (failed) stopped_ = true;
+      if (stopped_) return;
+    }
+  }
+
+  const EngineOptions& options_;
+  const std::function<bool(std::vector<host::Transition>*)>& read_;
+  WindowConsumer& consumer_;
+  WindowCutter cutter_;
+  std::deque<Window> cut_;
+  bool inputDone_ = false;
+  std::deque<std::unique_ptr<Flight>> flight_;
+  std::vector<SlotRef> recentSlots_;
+  Carry carry_;
+  int64_t failedAt_ = -1;
+  bool stopped_ = false;
+  EngineResult result_;
+  TaskPool pool_;  // last: its threads stop before anything they use goes
+};
+
+}  // namespace
+
+EngineResult runWindowEngine(const EngineOptions& options,
+                             const std::function<bool(std::vector<host::Transition>*)>& read,
+                             WindowConsumer& consumer) {
+  Engine engine(options, read, consumer);
+  return engine.run();
+}
+
+}  // namespace lindec::session

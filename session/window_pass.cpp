@@ -1,0 +1,207 @@
+#include "session/window_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lindec/records.h"
+
+namespace lindec::session {
+
+namespace {
+
+// Response services that may advance the configuration generation: assign
+// NAD, assign frame identifier, conditional change NAD and assign frame
+// identifier range. The others never change an assignment.
+bool mayAdvanceGeneration(uint8_t sid) {
+  return sid == 0xF0 || sid == 0xF1 || sid == 0xF3 || sid == 0xF7;
+}
+
+bool isRequest(const Layer2Record& r) {
+  return r.diagClass == ConfigRequest || r.diagClass == ConfigRequestUndefined;
+}
+
+// A response the tracker applied to a pending request.
+bool isAppliedResponse(const Layer2Record& r) {
+  return r.diagClass == ConfigResponse || r.diagClass == UnknownSideEffect ||
+         r.diagClass == ResponseUndefined;
+}
+
+int64_t startOf(const host::LayerResult& result, int32_t writtenIndex) {
+  int64_t start = 0;  // every record begins with its start time
+  std::memcpy(&start, result.writtenRecord(writtenIndex), sizeof start);
+  return start;
+}
+
+void addSlot(std::vector<SlotRef>* slots, const SlotRef& slot) {
+  if (!slot) return;
+  for (const SlotRef& held : *slots)
+    if (held->start == slot->start) return;
+  slots->push_back(slot);
+}
+
+// The records of `result` (hidden ones included) that start in [from, to).
+std::pair<int32_t, int32_t> recordsBetween(const host::LayerResult& result, int64_t from,
+                                           int64_t to) {
+  int32_t begin = 0;
+  while (begin < result.written() && startOf(result, begin) < from)
+    ++begin;
+  int32_t end = begin;
+  while (end < result.written() && startOf(result, end) < to)
+    ++end;
+  return {begin, end};
+}
+
+bool sameRecord(uint32_t layer, const void* a, const void* b) {
+  switch (layer) {
+    case 1:
+      return std::memcmp(a, b, sizeof(Layer1Record)) == 0;
+    case 2: {
+      const auto& x = *static_cast<const Layer2Record*>(a);
+      const auto& y = *static_cast<const Layer2Record*>(b);
+      if (x.startTime != y.startTime || x.endTime != y.endTime ||
+          x.configGeneration != y.configGeneration || x.flags != y.flags ||
+          x.diagClass != y.diagClass || x.id != y.id || x.dataCount != y.dataCount ||
+          x.checksum != y.checksum || (x.text == 0) != (y.text == 0)) {
+        return false;
+      }
+      const uint8_t* dx = frameData(x);
+      const uint8_t* dy = frameData(y);
+      return x.dataCount == 0 || (dx && dy && std::memcmp(dx, dy, x.dataCount) == 0);
+    }
+    case 3: {
+      const auto& x = *static_cast<const Layer3Record*>(a);
+      const auto& y = *static_cast<const Layer3Record*>(b);
+      return x.startTime == y.startTime && x.flags == y.flags && x.errorFrame == y.errorFrame &&
+             x.frame == y.frame && x.node == y.node && x.recordCount == y.recordCount;
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+const host::LayerResult* WindowPass::layer(uint32_t number) const {
+  for (const host::LayerResult& result : results)
+    if (result.layer == number) return &result;
+  return nullptr;
+}
+
+std::vector<SlotRef> prefixSlots(const Carry& carry, const std::vector<SlotRef>& tail) {
+  std::vector<SlotRef> slots;
+  for (const SlotRef& slot : carry.configuration)
+    addSlot(&slots, slot);
+  addSlot(&slots, carry.lastRequest);
+  for (const SlotRef& slot : tail)
+    addSlot(&slots, slot);
+  std::sort(slots.begin(), slots.end(),
+            [](const SlotRef& a, const SlotRef& b) { return a->start < b->start; });
+  return slots;
+}
+
+void runWindowPass(const PassRecipe& recipe, const Window& window,
+                   const std::vector<SlotRef>& prefix, WindowPass* pass) {
+  std::vector<host::Transition> leading;
+  pass->prefixSlots.clear();
+  for (const SlotRef& slot : prefix) {
+    // Before a break the line is recessive: without that sample the decoder
+    // would take the break for a line dominant from the start.
+    if (leading.empty() && !slot->captureStart && !slot->transitions.empty())
+      leading.push_back({slot->transitions.front().time - 1, 1});
+    leading.insert(leading.end(), slot->transitions.begin(), slot->transitions.end());
+    pass->prefixSlots.push_back(slot->start);
+  }
+  const bool hidesPrefix = !prefix.empty() && !window.transitions.empty();
+  const int64_t cut = hidesPrefix ? window.transitions.front().time : 0;
+
+  pass->entry = recipe.entry;
+  pass->host = std::make_unique<host::Host>();
+  pass->samples =
+      std::make_unique<WindowSource>(std::move(leading), window.transitions, window.end);
+  pass->results.clear();
+  pass->passed = false;
+  host::Host& host = *pass->host;
+  for (const auto& [descriptor, value] : recipe.options)
+    host.options().set(descriptor, value);
+  pass->started = recipe.entry(host.proto(), 0) == 1;
+  if (!pass->started) {
+    pass->error = "the plug-in could not create a decoder (PROTO_Interface answered -1)";
+    return;
+  }
+  host.setSamples(pass->samples.get());
+  if (recipe.cancelled) host.setPollHook(recipe.cancelled);
+  pass->passed = host::runDecodePass(host, &pass->results, &pass->error, recipe.lastLayer);
+  host.setPollHook({});
+  if (!hidesPrefix) return;
+  for (host::LayerResult& result : pass->results)
+    result.first = recordsBetween(result, INT64_MIN, cut).second;
+}
+
+SlotRef slotAt(const Window& window, int64_t t) {
+  const auto& starts = window.slotStarts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), t);
+  if (it == starts.begin()) return nullptr;
+  const int64_t start = *(it - 1);
+  const bool last = it == starts.end();
+  auto byTime = [](const host::Transition& a, int64_t time) { return a.time < time; };
+  const auto& all = window.transitions;
+  auto from = std::lower_bound(all.begin(), all.end(), start, byTime);
+  auto to = last ? all.end() : std::lower_bound(from, all.end(), *it, byTime);
+  auto slot = std::make_shared<Slot>();
+  slot->start = start;
+  slot->captureStart = window.number == 0 && from == all.begin();
+  slot->transitions.assign(from, to);
+  return slot;
+}
+
+Carry carryAfter(const Carry& before, const Window& window, const WindowPass& pass) {
+  Carry carry = before;
+  const host::LayerResult* frames = pass.layer(2);
+  if (frames == nullptr) return carry;
+  for (int32_t i = 0; i < frames->count(); ++i) {
+    const auto& r = *static_cast<const Layer2Record*>(frames->record(i));
+    if (isRequest(r)) {
+      carry.lastRequest = slotAt(window, r.startTime);
+    } else if (isAppliedResponse(r) && r.dataCount > 2 && mayAdvanceGeneration(frameData(r)[2])) {
+      addSlot(&carry.configuration, carry.lastRequest);
+      addSlot(&carry.configuration, slotAt(window, r.startTime));
+    }
+  }
+  return carry;
+}
+
+bool endsInOpenPdu(const WindowPass& pass) {
+  const host::LayerResult* items = pass.layer(3);
+  const host::LayerResult* frames = pass.layer(2);
+  if (items == nullptr || frames == nullptr || frames->written() == 0) return false;
+  const auto* lastFrame =
+      static_cast<const Layer2Record*>(frames->writtenRecord(frames->written() - 1));
+  for (int32_t i = items->written() - 1; i >= 0; --i) {
+    const auto& item = *static_cast<const Layer3Record*>(items->writtenRecord(i));
+    if (item.flags == IdleMarker) continue;
+    if (!(item.flags & PduBroken) || item.records == nullptr) return false;
+    const Layer2Record* itemLast = item.records + (item.recordCount - 1);
+    return itemLast == lastFrame && (item.recordCount > 1 || lastFrame->diagClass == FirstFrame);
+  }
+  return false;
+}
+
+bool borderAgrees(const Window& window, const WindowPass& pass, const WindowPass& next) {
+  if (window.slotStarts.empty() || !window.end) return true;
+  const int64_t from = window.slotStarts.back();
+  const int64_t to = *window.end;
+  for (const host::LayerResult& ours : pass.results) {
+    const host::LayerResult* theirs = next.layer(ours.layer);
+    if (theirs == nullptr) continue;
+    const auto [a, aEnd] = recordsBetween(ours, from, to);
+    const auto [b, bEnd] = recordsBetween(*theirs, from, to);
+    if (aEnd - a != bEnd - b) return false;
+    for (int32_t k = 0; k < aEnd - a; ++k) {
+      if (!sameRecord(ours.layer, ours.writtenRecord(a + k), theirs->writtenRecord(b + k)))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace lindec::session
