@@ -29,6 +29,10 @@ struct LayerResult {
   // window's prefix, whose records only rebuild the decoder's state. Set
   // after the pass; later layers of the pass read every record.
   int32_t first = 0;
+  // Records from this one on are hidden as well: those that start where the
+  // next window begins (an idle marker placed at the end of a frame whose
+  // last stop bit reaches past the next break).
+  int32_t end = INT32_MAX;
   // 8-byte aligned, zeroed before each run. From calloc: a large block comes
   // as fresh zero pages, so only the pages the layer writes cost time and
   // memory, not the whole of an upper bound on its records.
@@ -36,7 +40,10 @@ struct LayerResult {
 
   // The records written, less the hidden ones: 0 when the layer failed,
   // also when it answered more records than it had room for.
-  int32_t count() const { return written() > first ? written() - first : 0; }
+  int32_t count() const {
+    const int32_t shown = written() < end ? written() : end;
+    return shown > first ? shown - first : 0;
+  }
   int32_t written() const { return result > 0 && result <= capacity ? result : 0; }
   // Null outside 0..count()-1.
   const void* record(int32_t index) const;

@@ -8,100 +8,89 @@ namespace lindec::session {
 namespace {
 
 constexpr int kSyncPulses = 5;
-constexpr int kHeaderPulses = kSyncPulses + 1;  // the break and the sync field's pulses
 
 }  // namespace
 
+BreakFinder::BreakFinder(BreakFinderOptions options)
+    : options_(options), spikeThreshold_(options.maxSpikeTime) {}
+
 std::optional<uint64_t> BreakFinder::take(uint64_t index, const host::Transition& transition) {
-  const bool low = transition.level == 0;
+  const bool recessive = transition.level != 0;
   if (!started_) {
+    // Leading dominant samples are skipped: a pulse that is dominant when
+    // the capture starts is never seen.
+    if (!recessive) return std::nullopt;
     started_ = true;
-    low_ = low;
-    // A line that is dominant when the capture starts gives no pulse: the
-    // decoder skips leading dominant samples too.
-    seenRecessive_ = !low;
+    recessive_ = true;
     lastRise_ = transition.time;
     return std::nullopt;
   }
-  if (low == low_) return std::nullopt;  // the capture's last sample
-  low_ = low;
-  if (!low) {
-    if (seenRecessive_) {
-      const uint64_t number = pulses_++;
-      if (number >= kRing) {
-        const uint64_t evicted = number - kRing;
-        if (evicted >= lastRestart_)
-          evictedLongest_ = std::max(evictedLongest_, pulse(evicted).low());
-      }
-      ring_[number % kRing] = Pulse{fall_, transition.time, fall_ - lastRise_, fallIndex_};
+  if (recessive == recessive_) return std::nullopt;
+  recessive_ = recessive;
+  const int64_t now = transition.time;
+  const int slot = step(head_, count_);
+  std::optional<uint64_t> restart;
+  if (!recessive) {
+    Pulse& open = ring_[slot];
+    open.fall = now;
+    open.fallIndex = index;
+    open.highBefore = now - lastRise_;
+    if (count_ == 0) return std::nullopt;
+    const int64_t high = now - ring_[lastSlot_].rise;
+    if (high <= spikeThreshold_) {
+      // A recessive spike: the last pulse opens again and its first fall
+      // stands.
+      --count_;
+      lastSlot_ = step(lastSlot_, -1);
+      return std::nullopt;
     }
-    seenRecessive_ = true;
-    lastRise_ = transition.time;
-    return std::nullopt;
+    if (count_ == kSyncPulses + 1) {
+      const int first = step(head_, 1);
+      const int64_t span = ring_[lastSlot_].fall - ring_[first].fall;
+      if (11 * span < 8 * ring_[head_].low) {
+        if (isRestartPoint(first, now)) restart = ring_[head_].fallIndex;
+        const int64_t bitTime = (ring_[step(first, 4)].fall - ring_[first].fall) >> 3;
+        spikeThreshold_ = bitTime >> 5;
+      }
+      handOn(slot);
+    } else if (count_ >= 2 && !(high < (ring_[head_].low >> 3) && periodHolds(now))) {
+      handOn(slot);
+    }
+    return restart;
   }
-  fall_ = transition.time;
-  fallIndex_ = index;
-  if (!seenRecessive_ || pulses_ < kHeaderPulses) return std::nullopt;
-  const uint64_t first = pulses_ - kHeaderPulses;
-  if (!isRestartPoint(first, transition.time)) return std::nullopt;
-  lastRestart_ = first;
-  evictedLongest_ = 0;
-  return pulse(first).fallIndex;
+  lastRise_ = now;
+  Pulse& open = ring_[slot];
+  const int64_t low = now - open.fall;
+  if (low <= spikeThreshold_) return std::nullopt;  // a dominant spike
+  open.rise = now;
+  open.low = low;
+  if (count_ >= 1 && !(low < (ring_[head_].low >> 3))) handOn(slot);
+  ++count_;
+  lastSlot_ = slot;
+  return std::nullopt;
 }
 
-bool BreakFinder::formsHeader(uint64_t first) const {
-  const Pulse& brk = pulse(first);
-  const int64_t low = brk.low();
-  const int64_t span = pulse(first + kSyncPulses).fall - pulse(first + 1).fall;
-  // The break check, in the decoder's 64-bit products: longer than 11 bits.
-  if (!(11 * span < 8 * low)) return false;
-  const int64_t eighth = low >> 3;
+bool BreakFinder::periodHolds(int64_t now) {
+  const int64_t period = now - ring_[lastSlot_].fall;
+  if (count_ == 2) {
+    syncPeriod_ = period;
+    syncTolerance_ = options_.jitterSyncFieldDiv > 0 ? period / options_.jitterSyncFieldDiv : 0;
+    return true;
+  }
+  return std::llabs(syncPeriod_ - period) < syncTolerance_;
+}
+
+bool BreakFinder::isRestartPoint(int first, int64_t next) const {
+  const Pulse& brk = ring_[head_];
+  const int64_t bit = (ring_[step(first, 4)].fall - ring_[first].fall) >> 3;
+  // Whatever threshold a window's prefix leaves, these phases are no spikes.
+  const int64_t spike = std::max({options_.maxSpikeTime, spikeThreshold_, bit >> 5});
+  if (brk.low <= spike || brk.highBefore <= spike || brk.highBefore < bit) return false;
   for (int i = 1; i <= kSyncPulses; ++i) {
-    if (pulse(first + i).low() >= eighth) return false;
-    if (i >= 2 && pulse(first + i).highBefore >= eighth) return false;
+    const Pulse& pulse = ring_[step(head_, i)];
+    if (pulse.low <= spike || pulse.highBefore <= spike) return false;
   }
-  if (options_.jitterSyncFieldDiv <= 0) return false;
-  const int64_t period = pulse(first + 2).fall - pulse(first + 1).fall;
-  const int64_t tolerance = period / options_.jitterSyncFieldDiv;
-  for (int i = 3; i <= kSyncPulses; ++i) {
-    const int64_t later = pulse(first + i).fall - pulse(first + i - 1).fall;
-    if (!(std::llabs(period - later) < tolerance)) return false;
-  }
-  return true;
-}
-
-int64_t BreakFinder::longestPendingBefore(uint64_t number) const {
-  int64_t longest = evictedLongest_;
-  const uint64_t oldest = pulses_ > kRing ? pulses_ - kRing : 0;
-  for (uint64_t k = std::max(oldest, lastRestart_); k < number; ++k)
-    longest = std::max(longest, pulse(k).low());
-  return longest;
-}
-
-bool BreakFinder::isRestartPoint(uint64_t first, int64_t next) const {
-  if (!formsHeader(first)) return false;
-  const Pulse& brk = pulse(first);
-  const int64_t bit = (pulse(first + kSyncPulses).fall - pulse(first + 1).fall) >> 3;
-  // Longer than a spike at the threshold before the first header and at the
-  // one this header's own bit time gives.
-  const int64_t spike = std::max(options_.maxSpikeTime, bit >> 5);
-  if (brk.low() <= spike || brk.highBefore <= spike ||
-      next - pulse(first + kSyncPulses).rise <= spike)
-    return false;
-  for (int i = 1; i <= kSyncPulses; ++i) {
-    if (pulse(first + i).low() <= spike || pulse(first + i).highBefore <= spike) return false;
-  }
-  // Every earlier pulse has left the decoder's ring by the end of this break.
-  const int64_t eighthOfLongest = longestPendingBefore(first) >> 3;
-  if (brk.highBefore < bit || brk.highBefore < eighthOfLongest || brk.low() < eighthOfLongest)
-    return false;
-  // Six pulses just before this break that form a header of their own would
-  // be confirmed at its falling edge: the decoder is not fresh there.
-  if (first >= kHeaderPulses && pulses_ - (first - kHeaderPulses) <= kRing &&
-      formsHeader(first - kHeaderPulses)) {
-    return false;
-  }
-  return true;
+  return next - ring_[step(head_, kSyncPulses)].rise > spike;
 }
 
 }  // namespace lindec::session

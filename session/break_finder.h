@@ -10,19 +10,20 @@
 
 namespace lindec::session {
 
-// The decoder's view of a header, as the plug-in's layer 1 confirms one: a
-// long dominant break, a delimiter, and the sync field's five dominant
-// pulses of one bit each whose falling edges lie two bit times apart, then
-// the falling edge of the identifier's start bit.
+// The decoder's layer 1 keeps a ring of dominant pulses and confirms a
+// header when a long break, a delimiter and the sync field's five pulses of
+// one bit, their falling edges two bit times apart, are followed by the
+// identifier's start bit. This follows the same ring, the same spike
+// filter and the same checks over the stream, so it knows where the decoder
+// confirms headers, and which pulse each header's break is.
 //
-// A break found here is a *clean restart point*: every level phase of its
-// header is longer than any spike threshold the decoder can be using, the
-// recessive phase before it outlasts both a bit and an eighth of every
-// dominant pulse since the previous restart point, and the break itself is
-// at least an eighth of those pulses. At such a break the decoder's pulse
-// ring has handed every earlier pulse to the byte sampler, and the header
-// is confirmed whatever came before. Nothing is filtered here, so a glitch
-// anywhere in a header only means that no window starts at it.
+// A confirmed header's break is a *restart point* when the decoder has
+// handed every earlier pulse to the byte sampler by the end of that break
+// (the break is the oldest pulse in its ring), and every level phase of
+// the header, the recessive line before it included, is longer than a bit
+// time's 1/32 and than the threshold before the first header: a window
+// that starts there, with whatever spike threshold its prefix left, sees
+// the same header. Nothing here writes records; it only says where.
 struct BreakFinderOptions {
   int64_t maxSpikeTime = 12800;      // the decoder's threshold before its first header
   int32_t jitterSyncFieldDiv = 200;  // the decoder's sync-field tolerance divisor
@@ -30,43 +31,45 @@ struct BreakFinderOptions {
 
 class BreakFinder {
  public:
-  explicit BreakFinder(BreakFinderOptions options) : options_(options) {}
+  explicit BreakFinder(BreakFinderOptions options);
 
-  // Takes the next transition of the stream (index = its position in the
+  // Takes the next transition of the stream (`index`: its position in the
   // whole stream). When a restart point is now known, answers the index of
-  // the transition that starts its break. Restart points are found six
-  // dominant pulses late, at the identifier's start bit.
+  // the transition that starts its break. A header is confirmed at its
+  // identifier's start bit, so restart points come a header late.
   std::optional<uint64_t> take(uint64_t index, const host::Transition& transition);
 
  private:
+  static constexpr int kRing = 7;
   struct Pulse {
     int64_t fall = 0;
     int64_t rise = 0;
+    int64_t low = 0;
     int64_t highBefore = 0;  // the recessive phase before the fall
     uint64_t fallIndex = 0;
-    int64_t low() const { return rise - fall; }
   };
-  static constexpr size_t kRing = 16;
 
-  const Pulse& pulse(uint64_t number) const { return ring_[number % kRing]; }
-  // Whether the six pulses from `first` on, followed by a falling edge,
-  // form a header the decoder confirms (its break check and sync-field
-  // periods), spikes aside.
-  bool formsHeader(uint64_t first) const;
-  bool isRestartPoint(uint64_t first, int64_t next) const;
-  int64_t longestPendingBefore(uint64_t number) const;
+  static int step(int slot, int by) { return (slot + by + kRing) % kRing; }
+  // The byte sampler takes every completed pulse: the ring starts again at
+  // the open pulse.
+  void handOn(int slot) {
+    head_ = slot;
+    count_ = 0;
+  }
+  bool periodHolds(int64_t now);
+  bool isRestartPoint(int first, int64_t next) const;
 
   BreakFinderOptions options_;
   std::array<Pulse, kRing> ring_{};
-  uint64_t pulses_ = 0;  // completed pulses so far
+  int head_ = 0;
+  int count_ = 0;
+  int lastSlot_ = 0;
+  int64_t spikeThreshold_;
+  int64_t syncPeriod_ = 0;
+  int64_t syncTolerance_ = 0;
   bool started_ = false;
-  bool low_ = false;            // the line is dominant now
-  bool seenRecessive_ = false;  // a pulse counts only after a recessive phase
-  int64_t fall_ = 0;
-  uint64_t fallIndex_ = 0;
+  bool recessive_ = false;  // the level of the previous sample
   int64_t lastRise_ = 0;
-  uint64_t lastRestart_ = 0;    // pulse number of the latest restart point's break
-  int64_t evictedLongest_ = 0;  // longest pulse since it that left the ring
 };
 
 }  // namespace lindec::session

@@ -26,6 +26,35 @@ bool isAppliedResponse(const Layer2Record& r) {
          r.diagClass == ResponseUndefined;
 }
 
+// The bit time of the header a restart slot begins with: its sync field's
+// five falling edges span eight bits.
+int64_t slotBitTime(const Slot& slot) {
+  constexpr size_t kFirstSyncFall = 2, kLastSyncFall = 10;
+  if (!slot.restart || slot.transitions.size() <= kLastSyncFall) return 0;
+  return (slot.transitions[kLastSyncFall].time - slot.transitions[kFirstSyncFall].time) / 8;
+}
+
+// An unanswered header of identifier 0 (protected identifier 0x80) at
+// `later`'s bit time, ending 16 bits before it: a break of 13 bits, a bit of
+// delimiter, the sync field 0x55 and the identifier's start bit and seven
+// dominant data bits.
+void addSeparator(const Slot& earlier, const Slot& later, std::vector<host::Transition>* out) {
+  const int64_t bit = slotBitTime(later);
+  constexpr int64_t kHeaderBits = 48;  // from the break to the next slot
+  if (bit <= 0 || earlier.transitions.empty()) return;
+  const int64_t t0 = later.start - kHeaderBits * bit;
+  if (t0 - earlier.transitions.back().time < 2 * bit) return;  // no room: leave it out
+  auto edge = [&](int64_t bits, uint8_t level) { out->push_back({t0 + bits * bit, level}); };
+  edge(0, 0);
+  edge(13, 1);
+  for (int64_t k = 0; k < 5; ++k) {
+    edge(14 + 2 * k, 0);
+    edge(15 + 2 * k, 1);
+  }
+  edge(24, 0);
+  edge(32, 1);
+}
+
 int64_t startOf(const host::LayerResult& result, int32_t writtenIndex) {
   int64_t start = 0;  // every record begins with its start time
   std::memcpy(&start, result.writtenRecord(writtenIndex), sizeof start);
@@ -103,7 +132,12 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
                    const std::vector<SlotRef>& prefix, WindowPass* pass) {
   std::vector<host::Transition> leading;
   pass->prefixSlots.clear();
+  const Slot* previous = nullptr;
   for (const SlotRef& slot : prefix) {
+    if (previous != nullptr && previous->end != slot->start) {
+      addSeparator(*previous, *slot, &leading);
+    }
+    previous = slot.get();
     // Before a break the line is recessive: without that sample the decoder
     // would take the break for a line dominant from the start.
     if (leading.empty() && !slot->captureStart && !slot->transitions.empty())
@@ -132,9 +166,18 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
   if (recipe.cancelled) host.setPollHook(recipe.cancelled);
   pass->passed = host::runDecodePass(host, &pass->results, &pass->error, recipe.lastLayer);
   host.setPollHook({});
-  if (!hidesPrefix) return;
-  for (host::LayerResult& result : pass->results)
-    result.first = recordsBetween(result, INT64_MIN, cut).second;
+  // Each window keeps the records that start from its first transition on
+  // and before the next window's: the windows share out the records of one
+  // pass by their start times.
+  for (host::LayerResult& result : pass->results) {
+    if (hidesPrefix) result.first = recordsBetween(result, INT64_MIN, cut).second;
+    if (window.end) {
+      int32_t end = result.written();
+      while (end > result.first && startOf(result, end - 1) >= *window.end)
+        --end;
+      result.end = end;
+    }
+  }
 }
 
 SlotRef slotAt(const Window& window, int64_t t) {
@@ -149,6 +192,8 @@ SlotRef slotAt(const Window& window, int64_t t) {
   auto to = last ? all.end() : std::lower_bound(from, all.end(), *it, byTime);
   auto slot = std::make_shared<Slot>();
   slot->start = start;
+  slot->end = last ? window.end.value_or(INT64_MAX) : *it;
+  slot->restart = window.number > 0 || it - 1 != starts.begin();
   slot->captureStart = window.number == 0 && from == all.begin();
   slot->transitions.assign(from, to);
   return slot;

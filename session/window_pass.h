@@ -23,6 +23,8 @@ namespace lindec::session {
 // window's prefix.
 struct Slot {
   int64_t start = 0;
+  int64_t end = 0;            // where the next slot begins
+  bool restart = false;       // begins at a restart point's break
   bool captureStart = false;  // begins at the capture's first sample
   std::vector<host::Transition> transitions;
 };
@@ -64,7 +66,11 @@ struct WindowPass {
 std::vector<SlotRef> prefixSlots(const Carry& carry, const std::vector<SlotRef>& tail);
 
 // Runs the window with that prefix. A window with a prefix hides every
-// record that starts before its first transition.
+// record that starts before its first transition. Between two slots that
+// did not follow each other on the bus the prefix puts an unanswered
+// header at the later slot's bit time: it ends any transport PDU the
+// earlier slot left open, as the traffic between them did, and changes
+// neither the node configuration nor the bit time the later slot sets.
 void runWindowPass(const PassRecipe& recipe, const Window& window,
                    const std::vector<SlotRef>& prefix, WindowPass* pass);
 

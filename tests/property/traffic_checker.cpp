@@ -650,3 +650,12 @@ std::string describeCase(const TrafficCase& traffic) {
 }
 
 }  // namespace lindec::property
+
+namespace lindec::property {
+
+std::vector<host::Transition> sampledLine(const std::vector<host::Transition>& line,
+                                          uint64_t samplerateHz) {
+  return sampled(line, samplerateHz);
+}
+
+}  // namespace lindec::property

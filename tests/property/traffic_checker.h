@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/transition.h"
 #include "tests/property/random_traffic.h"
 
 namespace lindec::property {
@@ -27,6 +29,11 @@ struct CaseReport {
 // first frame with its consecutive frames) and per faulty frame, each
 // followed by its idle marker, with its flags, display text and label.
 CaseReport checkTrafficCase(const TrafficCase& traffic, const std::string& ldfPath);
+
+// The line as a sigrok session at `samplerateHz` samples it: each edge
+// moves to the next sample, and pulses between two samples vanish.
+std::vector<host::Transition> sampledLine(const std::vector<host::Transition>& line,
+                                          uint64_t samplerateHz);
 
 // "seed 17: 19200 baud, 52 samples per bit, 23 script items".
 std::string describeCase(const TrafficCase& traffic);
