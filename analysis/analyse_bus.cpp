@@ -1,20 +1,18 @@
-#include "analysis/bus_analysis.h"
-#include "analysis/bus_statistics.h"
-#include "analysis/schedule_runs.h"
+#include "analysis/bus_accumulator.h"
 
 namespace lindec::analysis {
 
+// The whole capture as one window.
 BusAnalysis analyseBus(const AnalysisInput& input) {
-  BusAnalysis analysis;
-  analysis.frames = measureFrames(input);
-  const std::span<const Layer2Record> layer2 =
-      input.layer2 ? *input.layer2 : std::span<const Layer2Record>();
-  analysis.ids = identifierStats(analysis.frames, input.ldf, layer2);
-  analysis.bus = busSummary(input, analysis.frames);
-  analysis.events = busEvents(input, analysis.frames);
-  analysis.tables = input.tables;
-  analysis.runs = followSchedules(input.tables, analysis.frames, input);
-  return analysis;
+  AnalysisSetup setup;
+  setup.samplePeriodNs = input.samplePeriodNs;
+  setup.ldf = input.ldf;
+  setup.tables = input.tables;
+  setup.layer2 = input.layer2.has_value();
+  setup.keepFrames = true;
+  BusAccumulator accumulator(std::move(setup));
+  accumulator.add({input.transitions, input.layer1, input.layer2, 0});
+  return accumulator.finish();
 }
 
 }  // namespace lindec::analysis

@@ -220,17 +220,22 @@ Json analysisJson(const BusAnalysis& a) {
   return out;
 }
 
-void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
+std::pair<std::string, std::string> analysisJsonAroundFrames(const BusAnalysis& a) {
   // The summary with an empty frames array, split where the frames go.
-  const std::string summary = summaryJson(a).dump();
+  std::string summary = summaryJson(a).dump();
   constexpr std::string_view kEmptyFrames = "\"frames\":[]";
   const size_t at = summary.find(kEmptyFrames) + kEmptyFrames.size() - 1;
-  out->append(summary, 0, at);
+  return {summary.substr(0, at), summary.substr(at)};
+}
+
+void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
+  const auto [head, tail] = analysisJsonAroundFrames(a);
+  out->append(head);
   for (size_t i = 0; i < a.frames.size(); ++i) {
     if (i > 0) out->push_back(',');
     appendFrameTiming(out, a.frames[i]);
   }
-  out->append(summary, at, std::string::npos);
+  out->append(tail);
 }
 
 }  // namespace lindec::analysis

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "analysis/bus_analysis.h"
 
@@ -18,5 +19,10 @@ nlohmann::ordered_json analysisJson(const BusAnalysis& analysis);
 // The same object as analysisJson(analysis).dump(), written frame by frame
 // without building the whole tree: a long capture has millions of frames.
 void appendAnalysisJson(std::string* out, const BusAnalysis& analysis);
+
+// That object's text before and after the frames' objects (written
+// comma-separated between the two), its frames left out: for frames
+// written elsewhere as they come.
+std::pair<std::string, std::string> analysisJsonAroundFrames(const BusAnalysis& analysis);
 
 }  // namespace lindec::analysis

@@ -143,30 +143,20 @@ std::string analysisText(const BusAnalysis& a) {
     out += table(rows);
   }
 
-  // The frames that took longest against their nominal time.
-  std::vector<const FrameTiming*> worst;
-  for (const FrameTiming& frame : a.frames) {
-    if (frame.frameNs) worst.push_back(&frame);
-  }
-  auto ratio = [](const FrameTiming* f) { return *f->frameNs / f->nominalFrameNs; };
-  const size_t shown = std::min(worst.size(), kWorstFrames);
-  std::partial_sort(
-      worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(shown), worst.end(),
-      [&](const FrameTiming* x, const FrameTiming* y) { return ratio(x) > ratio(y); });
-  worst.resize(shown);
+  auto ratio = [](const FrameTiming& f) { return *f.frameNs / f.nominalFrameNs; };
   out += "\nLongest frames against nominal (times in us)\n";
   rows = {{"time", "id", "baud", "break bits", "header", "resp. space", "response", "frame",
            "nominal", "ratio", ""}};
-  for (const FrameTiming* f : worst) {
+  for (const FrameTiming& f : a.longest) {
     std::string flags;
-    if (f->headerTooLong) flags += "header too long ";
-    if (f->frameTooLong) flags += "frame too long";
-    rows.push_back({seconds(static_cast<double>(f->start)), format("0x%02X", f->id),
-                    format("%.1f", f->baud), format("%.2f", f->breakBits), micro(f->headerNs),
-                    micro(*f->responseSpaceNs), micro(*f->responseNs), micro(*f->frameNs),
-                    micro(f->nominalFrameNs), format("%.3f", ratio(f)), flags});
+    if (f.headerTooLong) flags += "header too long ";
+    if (f.frameTooLong) flags += "frame too long";
+    rows.push_back({seconds(static_cast<double>(f.start)), format("0x%02X", f.id),
+                    format("%.1f", f.baud), format("%.2f", f.breakBits), micro(f.headerNs),
+                    micro(*f.responseSpaceNs), micro(*f.responseNs), micro(*f.frameNs),
+                    micro(f.nominalFrameNs), format("%.3f", ratio(f)), flags});
   }
-  out += shown == 0 ? "  none answered\n" : table(rows);
+  out += a.longest.empty() ? "  none answered\n" : table(rows);
 
   if (!a.warnings.empty()) {
     out += "\nWarnings\n";

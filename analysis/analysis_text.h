@@ -9,9 +9,6 @@
 
 namespace lindec::analysis {
 
-// How many frames the "worst frames" table lists.
-inline constexpr size_t kWorstFrames = 10;
-
 std::string analysisText(const BusAnalysis& analysis);
 
 }  // namespace lindec::analysis

@@ -88,9 +88,15 @@ struct ScheduleRun {
   uint64_t foreign = 0;
 };
 
+// How many frames the "longest frames" table lists.
+inline constexpr size_t kWorstFrames = 10;
+
 struct BusAnalysis {
   BusSummary bus;
-  std::vector<FrameTiming> frames;
+  std::vector<FrameTiming> frames;  // every frame; empty unless asked for
+  // The answered frames longest against their nominal time, longest
+  // first, at most kWorstFrames.
+  std::vector<FrameTiming> longest;
   std::vector<IdentifierStats> ids;
   std::vector<BusEvent> events;
   std::vector<ScheduleTable> tables;
@@ -109,10 +115,27 @@ struct AnalysisInput {
   std::vector<ScheduleTable> tables;
 };
 
+// One stretch of the capture, cut in bus idle before a break: consecutive
+// windows' transitions and records, concatenated, are the whole decode's.
+// The records are read only during the call they are handed to.
+struct AnalysisWindow {
+  std::span<const host::Transition> transitions;
+  std::span<const Layer1Record> layer1;
+  std::optional<std::span<const Layer2Record>> layer2;  // absent without an LDF
+  int64_t firstLayer2Index = 0;                         // the whole decode's index of layer2[0]
+};
+
 // Only the per-frame timing (the cost of decode --timing).
 std::vector<FrameTiming> measureFrames(const AnalysisInput& input);
 
-// Everything.
+// The timing of one window's frames, indexed as in the whole decode.
+// `following` is the capture's transitions after the window: a sync field
+// whose edges the window does not hold is measured on them as a pass over
+// the whole capture would.
+std::vector<FrameTiming> measureWindowFrames(const AnalysisWindow& window, const LdfView* ldf,
+                                             std::span<const host::Transition> following = {});
+
+// Everything, every frame's timing included.
 BusAnalysis analyseBus(const AnalysisInput& input);
 
 }  // namespace lindec::analysis

@@ -1,15 +1,17 @@
-// The parts of the analysis built on the measured frames.
+// The parts of the analysis that each frame adds to in turn: the
+// per-identifier table, the bus summary and the longest frames.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/running_stats.h"
 
 namespace lindec::analysis {
-
-// Min, mean, max and population deviation; nullopt for no values.
-std::optional<PeriodStats> summarise(const std::vector<double>& values);
 
 // Whether the frame carries an error flag (framing, parity, incomplete,
 // undefined identifier, checksum).
@@ -17,13 +19,51 @@ bool isError(const FrameTiming& frame);
 
 // One entry per identifier seen, in ascending order; names at the
 // generation of each identifier's first header.
-std::vector<IdentifierStats> identifierStats(const std::vector<FrameTiming>& frames,
-                                             const LdfView* ldf,
-                                             std::span<const Layer2Record> layer2);
+class IdentifierTally {
+ public:
+  explicit IdentifierTally(const LdfView* ldf) : ldf_(ldf) {}
+  void add(const FrameTiming& frame, uint32_t generation);
+  std::vector<IdentifierStats> finish();
 
-BusSummary busSummary(const AnalysisInput& input, const std::vector<FrameTiming>& frames);
+ private:
+  struct PerId {
+    IdentifierStats stats;
+    RunningStats periods;
+    int64_t lastStart = 0;
+    std::unordered_set<std::string> data;  // each content as a byte string
+  };
+  const LdfView* ldf_;
+  std::map<uint8_t, PerId> ids_;
+};
 
-// Wake-up pulses, sleeps and go-to-sleep commands, in time order.
-std::vector<BusEvent> busEvents(const AnalysisInput& input, const std::vector<FrameTiming>& frames);
+// Frame count, errors, load and baud range.
+class BusTally {
+ public:
+  void add(const FrameTiming& frame);
+  void addTransitions(std::span<const host::Transition> transitions);
+  BusSummary finish(int64_t samplePeriodNs) const;
+
+ private:
+  std::optional<int64_t> start_;
+  int64_t end_ = 0;
+  uint64_t frames_ = 0, errors_ = 0;
+  double busy_ = 0;
+  double baudSum_ = 0, baudMin_ = 0, baudMax_ = 0;
+};
+
+// The answered frames longest against their nominal time, ranked as one
+// partial sort over all of them would rank them (ties included), while
+// keeping only `keep` of them.
+class LongestFrames {
+ public:
+  explicit LongestFrames(size_t keep) : keep_(keep) {}
+  void add(const FrameTiming& frame);
+  std::vector<FrameTiming> finish();
+
+ private:
+  size_t keep_;
+  bool heap_ = false;
+  std::vector<FrameTiming> kept_;
+};
 
 }  // namespace lindec::analysis

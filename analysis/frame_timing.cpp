@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/frame_meter.h"
 
 namespace lindec::analysis {
 
@@ -15,7 +16,6 @@ constexpr uint8_t kIdMask = 0x3F;
 constexpr double kCharacterBits = 10;
 // The sync field's five falling edges (start bit, bits 1, 3, 5, 7) span
 // eight bit times.
-constexpr int kSyncFalls = 5;
 constexpr double kSyncFallSpanBits = 8;
 // Nominal header: break, delimiter, sync and identifier fields.
 constexpr double kHeaderNominalBits = 34;
@@ -39,70 +39,47 @@ uint8_t protectedId(uint8_t id) {
   return static_cast<uint8_t>((p1 << 7) | (p0 << 6) | (id & kIdMask));
 }
 
-// One header and the bytes that answered it, as layer 1 saw them.
-struct FrameFields {
-  int64_t index = -1;
-  uint8_t id = 0;
-  uint8_t flags = 0;
-  uint32_t generation = 0;
-  const Layer1Record* breakField = nullptr;
-  const Layer1Record* sync = nullptr;
-  const Layer1Record* pid = nullptr;
-  std::vector<const Layer1Record*> bytes;  // after the identifier
-  const Layer2Record* record = nullptr;
-};
-
-// The bit time from the sync field's falling edges; the identifier byte's
-// length when the transitions do not show them.
-double syncBitTime(std::span<const host::Transition> transitions, const FrameFields& fields) {
-  auto at = std::lower_bound(transitions.begin(), transitions.end(), fields.sync->startTime,
-                             [](const host::Transition& t, int64_t time) { return t.time < time; });
-  int64_t falls[kSyncFalls];
-  int found = 0;
-  uint8_t previous = at == transitions.begin() ? 1 : (at - 1)->level;
-  for (; at != transitions.end() && found < kSyncFalls; ++at) {
-    if (at->level == 0 && previous != 0) falls[found++] = at->time;
-    previous = at->level;
-  }
-  if (found == kSyncFalls && falls[kSyncFalls - 1] > falls[0]) {
-    return static_cast<double>(falls[kSyncFalls - 1] - falls[0]) / kSyncFallSpanBits;
-  }
-  return static_cast<double>(fields.pid->endTime - fields.pid->startTime) / kCharacterBits;
-}
-
 // Layer-1 records from `from` on that belong to a header starting with the
 // break at `from`: sync, identifier, then data bytes ending by `limit` and
 // before the next break.
 bool collectFields(std::span<const Layer1Record> layer1, size_t from, int64_t limit,
                    size_t maxBytes, FrameFields* fields) {
-  fields->breakField = &layer1[from];
+  const Layer1Record& breakField = layer1[from];
+  fields->breakStart = breakField.startTime;
+  fields->breakEnd = breakField.endTime;
   size_t at = from + 1;
   while (at < layer1.size() && layer1[at].kind != KindSync && layer1[at].kind != KindBreak)
     ++at;
   if (at >= layer1.size() || layer1[at].kind != KindSync) return false;
-  fields->sync = &layer1[at++];
+  fields->syncStart = layer1[at++].startTime;
   while (at < layer1.size() && layer1[at].kind != KindData && layer1[at].kind != KindBreak)
     ++at;
   if (at >= layer1.size() || layer1[at].kind != KindData) return false;
-  fields->pid = &layer1[at++];
+  const Layer1Record& pid = layer1[at++];
+  fields->pidStart = pid.startTime;
+  fields->pidEnd = pid.endTime;
+  fields->pidValue = pid.value;
+  fields->pidFlags = pid.flags;
   // The identifier byte spans ten of the decoder's bit times.
-  const double window = static_cast<double>(fields->pid->endTime - fields->pid->startTime) /
-                        kCharacterBits * kFrameWindowBits;
+  const double window =
+      static_cast<double>(pid.endTime - pid.startTime) / kCharacterBits * kFrameWindowBits;
   for (; at < layer1.size() && layer1[at].kind != KindBreak; ++at) {
     if (layer1[at].kind != KindData) continue;
-    if (layer1[at].endTime > limit || fields->bytes.size() >= maxBytes ||
-        static_cast<double>(layer1[at].startTime - fields->breakField->startTime) > window) {
+    if (layer1[at].endTime > limit || fields->byteStarts.size() >= maxBytes ||
+        static_cast<double>(layer1[at].startTime - breakField.startTime) > window) {
       break;
     }
-    fields->bytes.push_back(&layer1[at]);
+    fields->byteStarts.push_back(layer1[at].startTime);
+    fields->byteValues.push_back(layer1[at].value);
+    fields->bytesFlags |= layer1[at].flags;
   }
   return true;
 }
 
-std::vector<FrameFields> fieldsFromLayer2(const AnalysisInput& input) {
-  std::vector<FrameFields> frames;
-  const auto& layer1 = input.layer1;
-  const auto& layer2 = *input.layer2;
+// The window's layer-1 records matched with its layer-2 records.
+void fieldsFromLayer2(const AnalysisWindow& window, std::vector<FrameFields>* frames) {
+  const auto& layer1 = window.layer1;
+  const auto& layer2 = *window.layer2;
   size_t cursor = 0;
   for (size_t i = 0; i < layer2.size(); ++i) {
     const Layer2Record& record = layer2[i];
@@ -121,106 +98,166 @@ std::vector<FrameFields> fieldsFromLayer2(const AnalysisInput& input) {
       limit = layer2[i + 1].endTime;
     }
     FrameFields fields;
-    fields.index = static_cast<int64_t>(i);
+    fields.index = window.firstLayer2Index + static_cast<int64_t>(i);
     fields.id = record.id & kIdMask;
     fields.flags = record.flags;
     fields.generation = record.configGeneration;
-    fields.record = &record;
+    fields.hasRecord = true;
+    const uint8_t* data = frameData(record);
+    fields.recordData.assign(data, data + record.dataCount);
     if (collectFields(layer1, cursor, limit, SIZE_MAX, &fields))
-      frames.push_back(std::move(fields));
+      frames->push_back(std::move(fields));
   }
-  return frames;
 }
 
-std::vector<FrameFields> fieldsFromLayer1(const AnalysisInput& input) {
-  std::vector<FrameFields> frames;
-  const auto& layer1 = input.layer1;
+void fieldsFromLayer1(const AnalysisWindow& window, std::vector<FrameFields>* frames) {
+  const auto& layer1 = window.layer1;
   for (size_t i = 0; i < layer1.size(); ++i) {
     if (layer1[i].kind != KindBreak) continue;
     FrameFields fields;
     if (!collectFields(layer1, i, INT64_MAX, kMaxResponseBytes, &fields)) continue;
-    const uint8_t pid = fields.pid->value;
-    fields.id = pid & kIdMask;
-    if (protectedId(pid) != pid) fields.flags |= PidError;
-    for (const Layer1Record* byte : fields.bytes) {
-      if (byte->flags != 0) fields.flags |= PhysicalBitError;
-    }
-    if (fields.pid->flags != 0) fields.flags |= PhysicalBitError;
-    frames.push_back(std::move(fields));
+    fields.id = fields.pidValue & kIdMask;
+    if (protectedId(fields.pidValue) != fields.pidValue) fields.flags |= PidError;
+    if (fields.bytesFlags != 0 || fields.pidFlags != 0) fields.flags |= PhysicalBitError;
+    frames->push_back(std::move(fields));
   }
-  return frames;
 }
 
-FrameTiming measure(const AnalysisInput& input, const FrameFields& fields) {
-  FrameTiming timing;
+// The bit time from the sync field's falling edges; the identifier byte's
+// length when the transitions do not show them.
+double syncBitTime(const SyncEdges& edges, const FrameFields& fields) {
+  if (edges.complete() && edges.falls[SyncEdges::kFalls - 1] > edges.falls[0]) {
+    return static_cast<double>(edges.falls[SyncEdges::kFalls - 1] - edges.falls[0]) /
+           kSyncFallSpanBits;
+  }
+  return static_cast<double>(fields.pidEnd - fields.pidStart) / kCharacterBits;
+}
+
+MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const SyncEdges& edges) {
+  MeasuredFrame measured;
+  measured.generation = fields.generation;
+  measured.recordWithoutData = fields.hasRecord && fields.recordData.empty();
+  FrameTiming& timing = measured.timing;
   timing.index = fields.index;
   timing.id = fields.id;
   timing.flags = fields.flags;
-  timing.start = fields.breakField->startTime;
-  const double bit = syncBitTime(input.transitions, fields);
+  timing.start = fields.breakStart;
+  const double bit = syncBitTime(edges, fields);
   const double start = static_cast<double>(timing.start);
-  auto byteEnd = [&](const Layer1Record* byte) {
-    return static_cast<double>(byte->startTime) + kCharacterBits * bit;
+  auto byteEnd = [&](int64_t byteStart) {
+    return static_cast<double>(byteStart) + kCharacterBits * bit;
   };
+  const std::vector<int64_t>& bytes = fields.byteStarts;
   timing.bitNs = bit;
   timing.baud = kNsPerSecond / bit;
-  timing.breakBits = static_cast<double>(fields.breakField->endTime - timing.start) / bit;
-  timing.delimiterBits =
-      static_cast<double>(fields.sync->startTime - fields.breakField->endTime) / bit;
-  const double pidEnd = byteEnd(fields.pid);
+  timing.breakBits = static_cast<double>(fields.breakEnd - timing.start) / bit;
+  timing.delimiterBits = static_cast<double>(fields.syncStart - fields.breakEnd) / bit;
+  const double pidEnd = byteEnd(fields.pidStart);
   timing.headerNs = pidEnd - start;
   timing.headerTooLong = timing.headerNs > kAllowance * kHeaderNominalBits * bit;
-  timing.responseBytes = fields.bytes.size();
+  timing.responseBytes = bytes.size();
   timing.end = pidEnd;
-  if (!fields.bytes.empty()) {
-    const double first = static_cast<double>(fields.bytes.front()->startTime);
+  if (!bytes.empty()) {
+    const double first = static_cast<double>(bytes.front());
     timing.responseSpaceNs = first - pidEnd;
-    for (size_t i = 1; i < fields.bytes.size(); ++i) {
-      timing.interByteNs.push_back(static_cast<double>(fields.bytes[i]->startTime) -
-                                   byteEnd(fields.bytes[i - 1]));
-    }
-    timing.end = byteEnd(fields.bytes.back());
+    for (size_t i = 1; i < bytes.size(); ++i)
+      timing.interByteNs.push_back(static_cast<double>(bytes[i]) - byteEnd(bytes[i - 1]));
+    timing.end = byteEnd(bytes.back());
     timing.responseNs = timing.end - first;
     timing.frameNs = timing.end - start;
   }
 
   std::optional<LdfFrameFacts> frame;
-  if (input.ldf != nullptr && !(fields.flags & PidError)) {
-    frame = input.ldf->frameById(fields.id, fields.generation);
+  if (ldf != nullptr && !(fields.flags & PidError)) {
+    frame = ldf->frameById(fields.id, fields.generation);
   }
-  const Layer2Record* record = fields.record;
-  if (record != nullptr && frame && record->dataCount > 0) {
-    const uint8_t* data = frameData(*record);
-    timing.data.assign(data, data + record->dataCount);
-  } else if (fields.bytes.size() > 1) {
-    for (size_t i = 0; i + 1 < fields.bytes.size(); ++i)
-      timing.data.push_back(fields.bytes[i]->value);
+  if (fields.hasRecord && frame && !fields.recordData.empty()) {
+    timing.data = fields.recordData;
+  } else if (bytes.size() > 1) {
+    timing.data.assign(fields.byteValues.begin(), fields.byteValues.end() - 1);
   }
   // An identifier the LDF does not know is taken at the length received,
   // its last byte being the checksum.
   const double dataBytes =
-      frame ? frame->length
-            : static_cast<double>(fields.bytes.empty() ? 0 : fields.bytes.size() - 1);
+      frame ? frame->length : static_cast<double>(bytes.empty() ? 0 : bytes.size() - 1);
   timing.nominalFrameNs = (kHeaderNominalBits + kCharacterBits * (dataBytes + 1)) * bit;
   timing.frameTooLong = timing.frameNs && *timing.frameNs > kAllowance * timing.nominalFrameNs;
-  if (input.ldf != nullptr) {
-    if (auto speed = input.ldf->speedBaud()) {
+  if (ldf != nullptr) {
+    if (auto speed = ldf->speedBaud()) {
       timing.baudDeviation = (timing.baud - *speed) / *speed * kPercent;
     }
   }
-  return timing;
+  return measured;
 }
 
 }  // namespace
 
-std::vector<FrameTiming> measureFrames(const AnalysisInput& input) {
-  const std::vector<FrameFields> fields =
-      input.layer2 ? fieldsFromLayer2(input) : fieldsFromLayer1(input);
+void SyncEdges::scan(std::span<const host::Transition> transitions) {
+  for (auto at = transitions.begin(); at != transitions.end() && !complete(); ++at) {
+    if (at->level == 0 && previous != 0) falls[found++] = at->time;
+    previous = at->level;
+  }
+}
+
+void FrameMeter::add(const AnalysisWindow& window, std::vector<MeasuredFrame>* out) {
+  for (Waiting& frame : waiting_) {
+    if (!frame.edges.complete()) frame.edges.scan(window.transitions);
+  }
+  std::vector<FrameFields> fields;
+  if (layer2_) {
+    AnalysisWindow records = window;
+    if (!records.layer2) records.layer2.emplace();
+    fieldsFromLayer2(records, &fields);
+  } else {
+    fieldsFromLayer1(window, &fields);
+  }
+  const auto& transitions = window.transitions;
+  for (FrameFields& frame : fields) {
+    Waiting entry{std::move(frame), {}};
+    auto at =
+        std::lower_bound(transitions.begin(), transitions.end(), entry.fields.syncStart,
+                         [](const host::Transition& t, int64_t time) { return t.time < time; });
+    entry.edges.previous = at == transitions.begin() ? 1 : (at - 1)->level;
+    entry.edges.scan({at, transitions.end()});
+    waiting_.push_back(std::move(entry));
+  }
+  emitComplete(out);
+}
+
+void FrameMeter::emitComplete(std::vector<MeasuredFrame>* out) {
+  while (!waiting_.empty() && waiting_.front().edges.complete()) {
+    out->push_back(measure(ldf_, waiting_.front().fields, waiting_.front().edges));
+    waiting_.pop_front();
+  }
+}
+
+void FrameMeter::finish(std::vector<MeasuredFrame>* out) {
+  for (const Waiting& frame : waiting_)
+    out->push_back(measure(ldf_, frame.fields, frame.edges));
+  waiting_.clear();
+}
+
+std::vector<FrameTiming> measureWindowFrames(const AnalysisWindow& window, const LdfView* ldf,
+                                             std::span<const host::Transition> following) {
+  FrameMeter meter(ldf, window.layer2.has_value());
+  std::vector<MeasuredFrame> measured;
+  meter.add(window, &measured);
+  if (meter.waiting()) {
+    AnalysisWindow rest;
+    rest.transitions = following;
+    if (window.layer2) rest.layer2.emplace();
+    meter.add(rest, &measured);
+  }
+  meter.finish(&measured);
   std::vector<FrameTiming> frames;
-  frames.reserve(fields.size());
-  for (const FrameFields& frame : fields)
-    frames.push_back(measure(input, frame));
+  frames.reserve(measured.size());
+  for (MeasuredFrame& frame : measured)
+    frames.push_back(std::move(frame.timing));
   return frames;
+}
+
+std::vector<FrameTiming> measureFrames(const AnalysisInput& input) {
+  return measureWindowFrames({input.transitions, input.layer1, input.layer2, 0}, input.ldf);
 }
 
 }  // namespace lindec::analysis

@@ -1,8 +1,9 @@
 #include "analysis/schedule_runs.h"
 
 #include <algorithm>
+#include <deque>
 
-#include "analysis/bus_statistics.h"
+#include "analysis/running_stats.h"
 
 namespace lindec::analysis {
 
@@ -35,17 +36,28 @@ bool matches(const ScheduleEntry& entry, const Header& header) {
   return header.name && *header.name == *entry.frame;
 }
 
-class Follower {
+}  // namespace
+
+// The headers from the first not yet followed on; each is followed once
+// the look-ahead it needs has come in.
+class ScheduleFollower::Follower {
  public:
-  Follower(const std::vector<ScheduleTable>& tables, std::vector<Header> headers)
-      : tables_(tables), headers_(std::move(headers)) {
+  Follower(std::vector<ScheduleTable> tables) : tables_(std::move(tables)) {
     for (const ScheduleTable& table : tables_)
       longest_ = std::max(longest_, table.entries.size());
   }
 
-  std::vector<ScheduleRun> follow() {
-    for (size_t k = 0; k < headers_.size(); ++k)
-      step(k);
+  void add(Header header) {
+    headers_.push_back(std::move(header));
+    ++total_;
+    while (next_ + kLookAheadRounds * longest_ <= total_)
+      step(next_++);
+    drop();
+  }
+
+  std::vector<ScheduleRun> finish() {
+    while (next_ < total_)
+      step(next_++);
     close();
     return std::move(runs_);
   }
@@ -67,11 +79,21 @@ class Follower {
     return std::nullopt;
   }
 
+  const Header& header(size_t k) const { return headers_[k - base_]; }
+
+  // Headers before the one to follow next are no longer read.
+  void drop() {
+    while (base_ < next_) {
+      headers_.pop_front();
+      ++base_;
+    }
+  }
+
   size_t explained(size_t table, size_t slot, size_t k) const {
     const size_t limit = kLookAheadRounds * longest_;
     size_t count = 0;
-    while (k + count < headers_.size() && count < limit) {
-      const std::optional<size_t> filled = slotFilled(table, slot, headers_[k + count]);
+    while (k + count < total_ && count < limit) {
+      const std::optional<size_t> filled = slotFilled(table, slot, header(k + count));
       if (!filled) break;
       slot = *filled + 1;
       ++count;
@@ -87,7 +109,7 @@ class Follower {
   // whole round of its entries from here, or all the headers that are left:
   // single matches in traffic that follows no table are no run.
   bool convincing(size_t table, const Fit& fit, size_t k) const {
-    return fit.length > 0 && fit.length >= std::min(roundHeaders(table), headers_.size() - k);
+    return fit.length > 0 && fit.length >= std::min(roundHeaders(table), total_ - k);
   }
 
   // The headers one round of the table sends at least: silent sporadic
@@ -115,7 +137,7 @@ class Follower {
     for (size_t slot = 0; slot < tables_[table].entries.size(); ++slot) {
       const size_t length = explained(table, slot, k);
       // The slot the first header fills, past silent sporadic ones.
-      if (length > best.length) best = {*slotFilled(table, slot, headers_[k]), length};
+      if (length > best.length) best = {*slotFilled(table, slot, header(k)), length};
     }
     return best;
   }
@@ -124,10 +146,10 @@ class Follower {
     close();
     table_ = table;
     slot_ = slot;
-    previous_ = k;
+    previous_ = {k, header(k).start};
     ScheduleRun run;
     run.table = tables_[table].name;
-    run.start = run.end = headers_[k].start;
+    run.start = run.end = header(k).start;
     for (const ScheduleEntry& entry : tables_[table].entries) {
       run.slots.push_back(
           SlotStats{entry.frame ? *entry.frame : *entry.command, entry.delayMs, {}, 0});
@@ -139,8 +161,8 @@ class Follower {
   void close() {
     if (!run_) return;
     for (size_t s = 0; s < observed_.size(); ++s) {
-      run_->slots[s].observedNs = summarise(observed_[s]);
-      run_->slots[s].count = observed_[s].size();
+      run_->slots[s].observedNs = observed_[s].stats();
+      run_->slots[s].count = observed_[s].count();
     }
     runs_.push_back(std::move(*run_));
     run_.reset();
@@ -148,9 +170,9 @@ class Follower {
   }
 
   void step(size_t k) {
-    const Header& header = headers_[k];
-    if (run_ && static_cast<double>(header.start - run_->end) >= kSleepNs) close();
-    if (!header.usable) {
+    const Header& current = header(k);
+    if (run_ && static_cast<double>(current.start - run_->end) >= kSleepNs) close();
+    if (!current.usable) {
       previous_.reset();
       return;
     }
@@ -165,10 +187,10 @@ class Follower {
     }
     const auto& entries = tables_[table_].entries;
     const size_t next = (slot_ + 1) % entries.size();
-    if (matches(entries[next], header)) return take(k, next, true);
+    if (matches(entries[next], current)) return take(k, next, true);
     // Past sporadic slots that sent nothing; the delay spans them, so it
     // counts for no slot.
-    if (auto filled = slotFilled(table_, next, header)) return take(k, *filled, false);
+    if (auto filled = slotFilled(table_, next, current)) return take(k, *filled, false);
 
     const Fit own = bestFit(table_, k);
     std::optional<std::pair<size_t, Fit>> other;
@@ -192,50 +214,50 @@ class Follower {
   // The header fills `slot`; the delay since the previous header counts for
   // the slot before when that header filled it.
   void take(size_t k, size_t slot, bool inTurn) {
-    if (inTurn && previous_ && *previous_ + 1 == k) {
-      observed_[slot_].push_back(
-          static_cast<double>(headers_[k].start - headers_[*previous_].start));
-    }
+    if (inTurn && previous_ && previous_->first + 1 == k)
+      observed_[slot_].add(header(k).start - previous_->second);
     slot_ = slot;
-    previous_ = k;
-    run_->end = headers_[k].start;
+    previous_ = {k, header(k).start};
+    run_->end = header(k).start;
   }
 
-  const std::vector<ScheduleTable>& tables_;
-  std::vector<Header> headers_;
+  const std::vector<ScheduleTable> tables_;
+  std::deque<Header> headers_;
+  size_t base_ = 0;   // the index of headers_[0] among all headers
+  size_t total_ = 0;  // headers added
+  size_t next_ = 0;   // the header to follow next
   size_t longest_ = 0;
   std::vector<ScheduleRun> runs_;
   std::optional<ScheduleRun> run_;
   size_t table_ = 0;
   size_t slot_ = 0;
-  std::optional<size_t> previous_;  // the header that filled slot_
-  std::vector<std::vector<double>> observed_;
+  // The header that filled slot_ and its start.
+  std::optional<std::pair<size_t, int64_t>> previous_;
+  std::vector<RunningStats> observed_;
 };
 
-}  // namespace
-
-std::vector<ScheduleRun> followSchedules(const std::vector<ScheduleTable>& tables,
-                                         const std::vector<FrameTiming>& frames,
-                                         const AnalysisInput& input) {
+ScheduleFollower::ScheduleFollower(const std::vector<ScheduleTable>& tables, const LdfView* ldf)
+    : ldf_(ldf) {
   std::vector<ScheduleTable> usable;
   for (const ScheduleTable& table : tables) {
     if (!table.entries.empty()) usable.push_back(table);
   }
-  if (usable.empty()) return {};
-  std::vector<Header> headers;
-  headers.reserve(frames.size());
-  for (const FrameTiming& frame : frames) {
-    Header header{frame.start, frame.id, !(frame.flags & PidError), std::nullopt};
-    if (header.usable && input.ldf != nullptr) {
-      const uint32_t generation =
-          input.layer2 && frame.index >= 0
-              ? (*input.layer2)[static_cast<size_t>(frame.index)].configGeneration
-              : 0;
-      if (auto known = input.ldf->frameById(frame.id, generation)) header.name = known->name;
-    }
-    headers.push_back(std::move(header));
+  if (!usable.empty()) follower_ = std::make_unique<Follower>(std::move(usable));
+}
+
+ScheduleFollower::~ScheduleFollower() = default;
+
+void ScheduleFollower::add(const FrameTiming& frame, uint32_t generation) {
+  if (!follower_) return;
+  Header header{frame.start, frame.id, !(frame.flags & PidError), std::nullopt};
+  if (header.usable && ldf_ != nullptr) {
+    if (auto known = ldf_->frameById(frame.id, generation)) header.name = known->name;
   }
-  return Follower(usable, std::move(headers)).follow();
+  follower_->add(std::move(header));
+}
+
+std::vector<ScheduleRun> ScheduleFollower::finish() {
+  return follower_ ? follower_->finish() : std::vector<ScheduleRun>();
 }
 
 }  // namespace lindec::analysis

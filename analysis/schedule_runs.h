@@ -1,6 +1,7 @@
 // Which schedule table the master runs over each stretch of traffic.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "analysis/bus_analysis.h"
@@ -13,8 +14,20 @@ namespace lindec::analysis {
 // on leaves the entries between missing; any other is foreign. A sleep
 // (four seconds without a header) ends a run. Headers with a parity error
 // say nothing about the schedule but break the chain of slot delays.
-std::vector<ScheduleRun> followSchedules(const std::vector<ScheduleTable>& tables,
-                                         const std::vector<FrameTiming>& frames,
-                                         const AnalysisInput& input);
+// Headers come in one by one; only the look-ahead the choice between
+// tables needs (two rounds of the longest table) is kept.
+class ScheduleFollower {
+ public:
+  ScheduleFollower(const std::vector<ScheduleTable>& tables, const LdfView* ldf);
+  ~ScheduleFollower();
+  // `generation` names the header's frame.
+  void add(const FrameTiming& frame, uint32_t generation);
+  std::vector<ScheduleRun> finish();
+
+ private:
+  class Follower;
+  const LdfView* ldf_;
+  std::unique_ptr<Follower> follower_;
+};
 
 }  // namespace lindec::analysis

@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_json.h"
 #include "analysis/analysis_text.h"
+#include "analysis/bus_accumulator.h"
 #include "analysis/bus_analysis.h"
 #include "analysis/ldf_view.h"
 #include "analysis/schedule_tables.h"
@@ -16,71 +17,164 @@ std::span<const Record> recordsOf(const host::LayerResult& result) {
   return {static_cast<const Record*>(result.record(0)), static_cast<size_t>(result.count())};
 }
 
-// The records, the LDF facts and the schedule tables the analysis reads.
-struct Prepared {
-  analysis::LdfView ldf;
-  analysis::AnalysisInput input;
-  std::vector<std::string> warnings;
-};
-
-void prepare(const StatsSource& source, bool withTables, Prepared* out) {
-  analysis::AnalysisInput& input = out->input;
-  input.transitions = source.transitions;
-  input.samplePeriodNs = source.samplePeriodNs;
+analysis::AnalysisWindow wholeDecode(const StatsSource& source) {
+  analysis::AnalysisWindow window;
+  window.transitions = source.transitions;
   for (const host::LayerResult& result : *source.results) {
-    if (result.layer == 1) input.layer1 = recordsOf<Layer1Record>(result);
-    if (result.layer == 2) input.layer2 = recordsOf<Layer2Record>(result);
+    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
+    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
   }
-  if (source.ldfPath.empty()) return;
+  return window;
+}
+
+// The LDF's facts and, when asked, its schedule tables; warnings for what
+// could not be read.
+void readLdf(const StatsSetup& setup, bool withTables, analysis::LdfView* ldf,
+             std::vector<analysis::ScheduleTable>* tables, std::vector<std::string>* warnings) {
   std::string error;
-  if (source.instance) {
-    out->ldf = analysis::LdfView::ofInstance(source.instance);
-  } else if (auto loaded =
-                 analysis::LdfView::load(source.ldfPath, source.compositeConfig, &error)) {
-    out->ldf = std::move(*loaded);
+  if (setup.instance) {
+    *ldf = analysis::LdfView::ofInstance(setup.instance);
+  } else if (auto loaded = analysis::LdfView::load(setup.ldfPath, setup.compositeConfig, &error)) {
+    *ldf = std::move(*loaded);
   } else {
-    out->warnings.push_back(error);
+    warnings->push_back(error);
   }
-  input.ldf = &out->ldf;
   if (!withTables) return;
   std::vector<analysis::LdfWord> words;
-  if (analysis::readLdfWords(source.ldfPath, &words, &error)) {
-    input.tables = analysis::readScheduleTables(words, out->ldf, &out->warnings);
+  if (analysis::readLdfWords(setup.ldfPath, &words, &error)) {
+    *tables = analysis::readScheduleTables(words, *ldf, warnings);
   } else {
-    out->warnings.push_back(error + "; no schedule tables");
+    warnings->push_back(error + "; no schedule tables");
   }
 }
+
+StatsSetup setupOf(const StatsSource& source) {
+  StatsSetup setup{source.samplePeriodNs, source.ldfPath, source.compositeConfig, source.instance};
+  for (const host::LayerResult& result : *source.results)
+    setup.layer2 = setup.layer2 || result.layer == 2;
+  return setup;
+}
+
+// Frames' JSON text gathered in memory up to this size before it goes to
+// the spool file.
+constexpr size_t kSpoolChunk = 1 << 20;
 
 }  // namespace
 
-analysis::BusAnalysis analyseDecode(const StatsSource& source) {
-  Prepared prepared;
-  prepare(source, true, &prepared);
-  analysis::BusAnalysis result = analysis::analyseBus(prepared.input);
-  result.warnings.insert(result.warnings.begin(), prepared.warnings.begin(),
-                         prepared.warnings.end());
+struct StatsSession::State {
+  StatsSetup setup;
+  analysis::LdfView ldf;
+  std::vector<std::string> warnings;
+  std::unique_ptr<analysis::BusAccumulator> accumulator;
+  // The JSON's frames: comma-separated objects, in memory while short.
+  std::string frames;
+  std::FILE* spool = nullptr;
+  bool anyFrame = false;
+
+  void spoolFrame(const analysis::FrameTiming& frame) {
+    if (anyFrame) frames.push_back(',');
+    anyFrame = true;
+    frames += analysis::frameTimingText(frame);
+    if (frames.size() < kSpoolChunk) return;
+    if (spool == nullptr) spool = std::tmpfile();
+    // Without a spool file the frames stay in memory.
+    if (spool != nullptr && std::fwrite(frames.data(), 1, frames.size(), spool) == frames.size())
+      frames.clear();
+  }
+
+  void copySpool(std::FILE* out) {
+    if (spool == nullptr) return;
+    std::rewind(spool);
+    std::vector<char> buffer(kSpoolChunk);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), spool)) > 0)
+      std::fwrite(buffer.data(), 1, got, out);
+  }
+
+  ~State() {
+    if (spool != nullptr) std::fclose(spool);
+  }
+};
+
+StatsSession::StatsSession(const StatsSetup& setup) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.setup = setup;
+  analysis::AnalysisSetup analysisSetup;
+  analysisSetup.samplePeriodNs = setup.samplePeriodNs;
+  analysisSetup.layer2 = setup.layer2;
+  analysisSetup.keepFrames = setup.keepFrames;
+  if (!setup.ldfPath.empty()) {
+    readLdf(setup, true, &s.ldf, &analysisSetup.tables, &s.warnings);
+    analysisSetup.ldf = &s.ldf;
+  }
+  if (setup.json) {
+    analysisSetup.onFrame = [&s](const analysis::FrameTiming& frame) { s.spoolFrame(frame); };
+  }
+  s.accumulator = std::make_unique<analysis::BusAccumulator>(std::move(analysisSetup));
+}
+
+StatsSession::~StatsSession() = default;
+
+const analysis::LdfView* StatsSession::ldf() const {
+  return state_->setup.ldfPath.empty() ? nullptr : &state_->ldf;
+}
+
+void StatsSession::add(const analysis::AnalysisWindow& window) {
+  state_->accumulator->add(window);
+}
+
+analysis::BusAnalysis StatsSession::finish() {
+  analysis::BusAnalysis result = state_->accumulator->finish();
+  result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
   return result;
 }
 
-void writeStats(std::FILE* out, const StatsSource& source, bool json) {
-  const analysis::BusAnalysis result = analyseDecode(source);
-  std::string text;
-  if (json) {
-    analysis::appendAnalysisJson(&text, result);
-    text += "\n";
-  } else {
-    text = analysis::analysisText(result);
+void StatsSession::write(std::FILE* out) {
+  const analysis::BusAnalysis result = finish();
+  if (!state_->setup.json) {
+    const std::string text = analysis::analysisText(result);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return;
   }
-  std::fwrite(text.data(), 1, text.size(), out);
+  const auto [head, tail] = analysis::analysisJsonAroundFrames(result);
+  std::fwrite(head.data(), 1, head.size(), out);
+  state_->copySpool(out);
+  std::fwrite(state_->frames.data(), 1, state_->frames.size(), out);
+  std::fwrite(tail.data(), 1, tail.size(), out);
+  std::fputc('\n', out);
+}
+
+analysis::BusAnalysis analyseDecode(const StatsSource& source) {
+  StatsSetup setup = setupOf(source);
+  setup.keepFrames = true;
+  StatsSession session(setup);
+  session.add(wholeDecode(source));
+  return session.finish();
+}
+
+void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+  StatsSetup setup = setupOf(source);
+  setup.json = json;
+  StatsSession session(setup);
+  session.add(wholeDecode(source));
+  session.write(out);
 }
 
 std::vector<std::string> timingByRecord(const StatsSource& source) {
-  Prepared prepared;
-  prepare(source, false, &prepared);
-  std::vector<std::string> timing(prepared.input.layer2 ? prepared.input.layer2->size() : 0);
-  for (const analysis::FrameTiming& frame : analysis::measureFrames(prepared.input)) {
-    if (frame.index < 0 || static_cast<size_t>(frame.index) >= timing.size()) continue;
-    timing[static_cast<size_t>(frame.index)] = analysis::frameTimingText(frame);
+  analysis::LdfView ldf;
+  std::vector<std::string> warnings;
+  if (!source.ldfPath.empty()) readLdf(setupOf(source), false, &ldf, nullptr, &warnings);
+  return timingByRecord(wholeDecode(source), source.ldfPath.empty() ? nullptr : &ldf);
+}
+
+std::vector<std::string> timingByRecord(const analysis::AnalysisWindow& window,
+                                        const analysis::LdfView* ldf,
+                                        std::span<const host::Transition> following) {
+  std::vector<std::string> timing(window.layer2 ? window.layer2->size() : 0);
+  for (const analysis::FrameTiming& frame : analysis::measureWindowFrames(window, ldf, following)) {
+    const int64_t local = frame.index - window.firstLayer2Index;
+    if (local < 0 || static_cast<size_t>(local) >= timing.size()) continue;
+    timing[static_cast<size_t>(local)] = analysis::frameTimingText(frame);
   }
   return timing;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,41 @@ struct StatsSource {
   access::InstanceView instance;
 };
 
+// What a stats session reads besides the windows.
+struct StatsSetup {
+  int64_t samplePeriodNs = 0;
+  std::string ldfPath;            // empty: no LDF
+  std::string compositeConfig;    // as given to the decode
+  access::InstanceView instance;  // as in StatsSource
+  bool layer2 = false;            // whether layer 2 ran: the windows carry its records
+  bool json = false;              // what write() writes
+  bool keepFrames = false;        // finish() gives every frame's timing (the HTML report)
+};
+
+// The analysis of a decode handed on window by window (records in time
+// order, freed after add): the LDF's facts and schedule tables read once,
+// running figures kept, and JSON frames spooled to a temporary file, so
+// that memory does not grow with the capture.
+class StatsSession {
+ public:
+  explicit StatsSession(const StatsSetup& setup);
+  ~StatsSession();
+  StatsSession(const StatsSession&) = delete;
+  StatsSession& operator=(const StatsSession&) = delete;
+
+  // The facts decode --timing measures a window's frames with.
+  const analysis::LdfView* ldf() const;
+  void add(const analysis::AnalysisWindow& window);
+  // Once: what analyseDecode gives, the LDF's warnings first.
+  analysis::BusAnalysis finish();
+  // Once, instead of finish(): the analysis as one JSON object or as tables.
+  void write(std::FILE* out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The bus analysis of the decode `source` describes, with the LDF's
 // schedule tables and any warnings about them: what `lindec stats` prints
 // and what other commands (the HTML report) show.
@@ -39,5 +75,11 @@ void writeStats(std::FILE* out, const StatsSource& source, bool json);
 // Each layer-2 record's "timing" object as JSON text, by record index; ""
 // for records without a header.
 std::vector<std::string> timingByRecord(const StatsSource& source);
+
+// The same for one window's layer-2 records, by index in the window;
+// `following` as for analysis::measureWindowFrames.
+std::vector<std::string> timingByRecord(const analysis::AnalysisWindow& window,
+                                        const analysis::LdfView* ldf,
+                                        std::span<const host::Transition> following = {});
 
 }  // namespace lindec::cli

@@ -80,7 +80,7 @@ class AnalysedScript {
     ASSERT_EQ(PROTO_Interface(host_.proto(), 0), 1);
     ASSERT_TRUE(host::runDecodePass(host_, &results_, &error)) << error;
 
-    AnalysisInput input;
+    AnalysisInput& input = input_;
     input.transitions = source_.transitions();
     input.samplePeriodNs = period;
     for (const auto& result : results_) {
@@ -110,6 +110,8 @@ class AnalysedScript {
   }
 
   const BusAnalysis& result() const { return result_; }
+  // What result() was analysed from; the records live as long as this.
+  const AnalysisInput& input() const { return input_; }
   const synth::RenderedScript& rendered() const { return rendered_; }
   const synth::FrameScript& script() const { return script_; }
   // Where script item `i` (0-based, lines that render something) began.
@@ -122,6 +124,7 @@ class AnalysedScript {
   synth::FrameScript script_;
   synth::RenderedScript rendered_;
   LdfView ldf_;
+  AnalysisInput input_;
   BusAnalysis result_;
 };
 

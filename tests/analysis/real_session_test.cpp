@@ -8,6 +8,7 @@
 
 #include "capture/capture.h"
 #include "tests/analysis/analysis_fixture.h"
+#include "tests/analysis/windowed_analysis.h"
 
 namespace lindec::analysis {
 namespace {
@@ -82,6 +83,8 @@ TEST(RealSession, TrailerBusPeriodsScheduleAndUnansweredHeaders) {
     EXPECT_GE(slot.count, 24u);
     EXPECT_NEAR(slot.observedNs->mean, slot.delayMs * 1e6, 0.1e6);
   }
+  // The run and the periods carry over windows cut before breaks.
+  expectSameWindowed(traffic.input());
 }
 
 }  // namespace
