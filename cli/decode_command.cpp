@@ -622,19 +622,35 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin,
       for (const std::string& line : log)
         std::fprintf(stderr, "%s\n", line.c_str());
     }
-    if (!withLdf && !request.recordsView && !request.quiet) {
+    if (!withLdf && !request.stats && request.format == OutputFormat::Text &&
+        !request.recordsView && !request.quiet) {
       std::fprintf(stderr,
                    "lindec: note: without an LDF only layer 1 decodes: its fields follow "
                    "(--ldf auto infers the cluster and shows one line per frame)\n");
     }
   };
   choice.interrupted = interrupted;
+  std::unique_ptr<StatsSession> stats;
+  if (request.stats || request.timing) {
+    StatsSetup statsSetup;
+    statsSetup.samplePeriodNs = capture.samplePeriodNs;
+    statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
+    statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
+    statsSetup.layer2 = !statsSetup.ldfPath.empty();
+    statsSetup.json = request.statsJson;
+    stats = std::make_unique<StatsSession>(statsSetup);
+    if (request.stats) choice.stats = stats.get();
+    choice.timing = request.timing;
+    choice.timingLdf = stats->ldf();
+  }
   WindowWriter writer(out, std::move(choice));
 
   session::EngineOptions engine;
   engine.recipe.entry = plugin.entry();
   engine.recipe.options = passOptions;
   engine.recipe.cancelled = interrupted;
+  // The analysis reads layers 1 and 2 only.
+  if (request.stats) engine.recipe.lastLayer = 2;
   engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
   engine.cutter.breaks.jitterSyncFieldDiv =
       static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
@@ -786,7 +802,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  cluster.frames.size());
   }
 
-  if (!request.stats && !request.timing && request.window > 0) {
+  if (request.window > 0) {
     return streamDecode(request, plugin, capture, options, withLdf, times);
   }
   Pass pass;

@@ -119,6 +119,12 @@ const analysis::LdfView* StatsSession::ldf() const {
   return state_->setup.ldfPath.empty() ? nullptr : &state_->ldf;
 }
 
+void StatsSession::useInstance(const access::InstanceView& instance) {
+  if (!instance || state_->setup.ldfPath.empty()) return;
+  // The accumulator holds the address of this view, not a copy.
+  state_->ldf = analysis::LdfView::ofInstance(instance);
+}
+
 void StatsSession::add(const analysis::AnalysisWindow& window) {
   state_->accumulator->add(window);
 }

@@ -54,6 +54,12 @@ class StatsSession {
   // The facts decode --timing measures a window's frames with.
   const analysis::LdfView* ldf() const;
   void add(const analysis::AnalysisWindow& window);
+  // Reads the LDF facts from this decoder instance from now on: a stream's
+  // latest window's, whose database holds every node-configuration change
+  // so far (its assignments answer for every earlier generation too). The
+  // instance must outlive its use, until the next call or the end. An
+  // empty view changes nothing.
+  void useInstance(const access::InstanceView& instance);
   // Once: what analyseDecode gives, the LDF's warnings first.
   analysis::BusAnalysis finish();
   // Once, instead of finish(): the analysis as one JSON object or as tables.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "analysis/ldf_view.h"
 #include "cli/frame_view.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
@@ -43,6 +44,26 @@ access::InstanceView instanceOf(session::WindowPass& pass, host::EntryFn entry, 
 
 }  // namespace
 
+analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window) {
+  analysis::AnalysisWindow out;
+  out.transitions = window.window->transitions;
+  const session::WindowPass& pass = *window.pass;
+  if (const host::LayerResult* fields = pass.layer(1); fields != nullptr && fields->count() > 0) {
+    out.layer1 = {static_cast<const Layer1Record*>(fields->record(0)),
+                  static_cast<size_t>(fields->count())};
+  }
+  if (const host::LayerResult* frames = pass.layer(2)) {
+    out.layer2 = std::span<const Layer2Record>();
+    if (frames->count() > 0) {
+      out.layer2 =
+          std::span<const Layer2Record>(static_cast<const Layer2Record*>(frames->record(0)),
+                                        static_cast<size_t>(frames->count()));
+    }
+  }
+  out.firstLayer2Index = window.firstIndex[2];
+  return out;
+}
+
 WindowWriter::WindowWriter(std::FILE* out, WindowWriterChoice choice)
     : out_(out), choice_(std::move(choice)) {}
 
@@ -60,6 +81,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       }
     }
   }
+  if (choice_.stats != nullptr) return;  // the analysis takes the window in order
   MemoryFile memory;
   std::FILE* file = memory.get();
   OutputChoice choice;
@@ -73,9 +95,17 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   choice.colour = choice_.colour;
   choice.indexBase = window.firstIndex;
   switch (choice_.format) {
-    case OutputFormat::Jsonl:
+    case OutputFormat::Jsonl: {
+      std::vector<std::string> timing;
+      if (choice_.timing && pass.passed) {
+        // This window's database answers for its node configuration.
+        const analysis::LdfView own = analysis::LdfView::ofInstance(instanceOf(pass, entry, 2));
+        timing = timingByRecord(analysisWindowOf(window), own.empty() ? choice_.timingLdf : &own);
+        choice.layer2Timing = &timing;
+      }
       writeJsonRecords(file, host, results, choice);
       break;
+    }
     case OutputFormat::Text: {
       const KeptRecords kept(results, choice_.filter);
       if (choice_.recordsView) {
@@ -119,6 +149,13 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   // A window whose pass Ctrl-C stopped is not written: the output ends with
   // the last whole window.
   if (!window.pass->passed && choice_.interrupted && choice_.interrupted()) return false;
+  if (choice_.stats != nullptr) {
+    if (!window.pass->passed) return true;
+    choice_.stats->useInstance(instanceOf(*window.pass, window.pass->entry, 2));
+    choice_.stats->add(analysisWindowOf(window));
+    statsHost_ = std::move(window.pass->host);
+    return true;
+  }
   ok_ = std::fwrite(out.data(), 1, out.size(), out_) == out.size() && ok_;
   out.clear();
   out.shrink_to_fit();
@@ -126,6 +163,10 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
 }
 
 bool WindowWriter::finish(const session::EngineResult& result) {
+  if (choice_.stats != nullptr) {
+    if (result.passed && started_) choice_.stats->write(out_);
+    return ok_ && !std::ferror(out_);
+  }
   if (choice_.format == OutputFormat::Jsonl && started_) {
     std::vector<std::pair<uint32_t, int64_t>> layers;
     for (uint32_t layer : result.layers) {

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "analysis/bus_analysis.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
+#include "cli/stats_output.h"
 #include "session/window_engine.h"
 
 namespace lindec::cli {
@@ -34,7 +37,16 @@ struct WindowWriterChoice {
   std::function<void(const std::vector<std::string>& log)> showLog;
   // Output is held back from a window whose pass this says was stopped.
   std::function<bool()> interrupted;
+  // lindec stats: every window goes to the analysis, which is written at
+  // the end in place of records.
+  StatsSession* stats = nullptr;
+  // decode --timing: the LDF facts each frame's timing is measured with.
+  const analysis::LdfView* timingLdf = nullptr;
+  bool timing = false;
 };
+
+// A window's own transitions and records as the bus analysis takes them.
+analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window);
 
 class WindowWriter final : public session::WindowConsumer {
  public:
@@ -53,6 +65,8 @@ class WindowWriter final : public session::WindowConsumer {
   bool started_ = false;
   bool ok_ = true;
   std::atomic<bool> sawSync_ = false;
+  // The latest window's host, kept while the analysis reads its database.
+  std::unique_ptr<host::Host> statsHost_;
 };
 
 }  // namespace lindec::cli

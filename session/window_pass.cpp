@@ -166,6 +166,7 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
   if (recipe.cancelled) host.setPollHook(recipe.cancelled);
   pass->passed = host::runDecodePass(host, &pass->results, &pass->error, recipe.lastLayer);
   host.setPollHook({});
+  host.setSamples(nullptr);
   // Each window keeps the records that start from its first transition on
   // and before the next window's: the windows share out the records of one
   // pass by their start times.
