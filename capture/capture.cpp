@@ -10,6 +10,7 @@
 #include "capture/csv.h"
 #include "capture/csv_exports.h"
 #include "capture/sigrok.h"
+#include "capture/transition_stream.h"
 #include "capture/vcd.h"
 #include "text/ascii_case.h"
 
@@ -63,33 +64,55 @@ std::optional<CaptureFormat> formatFromExtension(std::string_view path) {
   return std::nullopt;
 }
 
-bool readCapture(const std::string& path, const ReadOptions& options, Capture* out,
-                 std::string* error) {
+std::unique_ptr<TransitionStream> openCapture(const std::string& path, const ReadOptions& options,
+                                              std::string* error) {
   CaptureFormat format = CaptureFormat::Csv;
   CsvDialect dialect = CsvDialect::Transitions;
-  if (!sniff(path, &format, &dialect, error)) return false;
+  if (!sniff(path, &format, &dialect, error)) return nullptr;
   switch (format) {
     case CaptureFormat::Sigrok:
-      return readSigrok(path, options, out, error);
+      return openSigrokStream(path, options, error);
     case CaptureFormat::Vcd:
-      return readVcd(path, options, out, error);
+      return openVcdStream(path, options, error);
     case CaptureFormat::Csv:
       break;
   }
   switch (dialect) {
     case CsvDialect::ChangeExport:
-      return readChangeExportCsv(path, options, out, error);
+      return openChangeExportStream(path, options, error);
     case CsvDialect::SigrokCsv:
-      return readSigrokCsv(path, options, out, error);
+      return openSigrokCsvStream(path, options, error);
     case CsvDialect::Transitions:
       break;
   }
-  return readCsv(path, options, out, error);
+  return openCsvStream(path, options, error);
+}
+
+bool readAll(std::unique_ptr<TransitionStream> stream, Capture* out, std::string* error) {
+  out->transitions.clear();
+  if (!stream) return false;
+  while (stream->next(&out->transitions)) {
+  }
+  if (!stream->error().empty()) {
+    *error = stream->error();
+    return false;
+  }
+  static_cast<CaptureInfo&>(*out) = stream->info();
+  return true;
+}
+
+bool readCapture(const std::string& path, const ReadOptions& options, Capture* out,
+                 std::string* error) {
+  return readAll(openCapture(path, options, error), out, error);
+}
+
+void invertLevels(std::vector<host::Transition>* block) {
+  for (host::Transition& transition : *block)
+    transition.level = transition.level != 0 ? 0 : 1;
 }
 
 void invertLevels(Capture* capture) {
-  for (host::Transition& transition : capture->transitions)
-    transition.level = transition.level != 0 ? 0 : 1;
+  invertLevels(&capture->transitions);
 }
 
 }  // namespace lindec::capture

@@ -1,6 +1,7 @@
 // A capture file read into the transition list the host presents.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,14 +13,13 @@
 
 namespace lindec::capture {
 
-struct Capture {
-  // The first sample, every sample whose level differs from the one before,
-  // and the last sample: times strictly increase, levels are 0 or 1.
-  std::vector<host::Transition> transitions;
+// What a capture says about itself besides its transitions.
+struct CaptureInfo {
   // Sample resolution in ns. Sigrok sessions: 1e9 / samplerate rounded to the
   // nearest ns (at least 1). VCD and CSV: the greatest common divisor of the
   // differences between consecutive transition times, never below the VCD
-  // timescale or 1 ns (a single transition gives that floor).
+  // timescale or 1 ns (a single transition gives that floor); a stream
+  // settles it from its first transitions (transition_stream.h).
   int64_t samplePeriodNs = 0;
   // Sigrok sessions only: the exact samplerate in Hz.
   uint64_t samplerateHz = 0;
@@ -44,9 +44,21 @@ struct Capture {
   std::vector<Channel> channels;
 };
 
+struct Capture : CaptureInfo {
+  // The first sample, every sample whose level differs from the one before,
+  // and the last sample: times strictly increase, levels are 0 or 1.
+  std::vector<host::Transition> transitions;
+};
+
 // Flips every level: for a line captured on the inverted side of a
 // transceiver.
 void invertLevels(Capture* capture);
+// The same for one block of a stream: flipping commutes with cutting blocks.
+void invertLevels(std::vector<host::Transition>* block);
+
+// Transitions a stream hands on per block by default: 4 MiB of them, so
+// memory stays flat however long the capture.
+inline constexpr size_t kDefaultBlockTransitions = size_t{1} << 18;
 
 struct ReadOptions {
   // Which wire, column or probe to read: its name, else its number (the
@@ -65,6 +77,9 @@ struct ReadOptions {
   // another on the calling thread, 0 uses one per hardware thread. The
   // capture read is the same whatever the number.
   unsigned threads = 1;
+  // Most transitions a stream's block holds (at least 1); small values let
+  // tests cross every block border.
+  size_t blockTransitions = kDefaultBlockTransitions;
 };
 
 enum class CaptureFormat { Vcd, Csv, Sigrok };

@@ -17,7 +17,7 @@ std::string seconds(int64_t ns) {
 }  // namespace
 
 bool endChangeList(TransitionBuilder* builder, const ReadOptions& options, const std::string& path,
-                   Capture* out, std::string* error) {
+                   CaptureInfo* out, std::string* error) {
   const int64_t last = builder->lastTime();
   if (options.endTimeNs >= 0) {
     if (options.endTimeNs < last) {

@@ -15,6 +15,6 @@ namespace lindec::capture {
 // file. Sets out->note; false with *error when the given end lies before
 // the last row.
 bool endChangeList(TransitionBuilder* builder, const ReadOptions& options, const std::string& path,
-                   Capture* out, std::string* error);
+                   CaptureInfo* out, std::string* error);
 
 }  // namespace lindec::capture

@@ -83,7 +83,7 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
 }
 
 bool selectColumn(const std::vector<std::string>& names, const std::string& request,
-                  const std::string& where, Capture* out, size_t* index, std::string* error) {
+                  const std::string& where, CaptureInfo* out, size_t* index, std::string* error) {
   if (!selectChannel(names, request, "column", where, index, error)) return false;
   out->channel = names[*index];
   for (size_t i = 0; i < names.size(); ++i)

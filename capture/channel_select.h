@@ -8,7 +8,7 @@
 
 namespace lindec::capture {
 
-struct Capture;
+struct CaptureInfo;
 
 // Chooses among `names` for `request`:
 // - empty: the only name; with none or several, an error listing them;
@@ -29,6 +29,6 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
 // (numbered by position) for `request`, recorded in `out` as its channel and
 // the list of channels it offers.
 bool selectColumn(const std::vector<std::string>& names, const std::string& request,
-                  const std::string& where, Capture* out, size_t* index, std::string* error);
+                  const std::string& where, CaptureInfo* out, size_t* index, std::string* error);
 
 }  // namespace lindec::capture

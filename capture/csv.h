@@ -1,10 +1,12 @@
 // CSV files of transitions: a time column and one or more level columns.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 #include "host/transition.h"
 
 namespace lindec::capture {
@@ -17,6 +19,9 @@ namespace lindec::capture {
 // the one before replaces it. Blank lines and lines starting with `#` or
 // `;` are skipped. The capture ends at the last row.
 bool readCsv(const std::string& path, const ReadOptions& options, Capture* out, std::string* error);
+// The same as a stream; null with *error when the header is at fault.
+std::unique_ptr<TransitionStream> openCsvStream(const std::string& path, const ReadOptions& options,
+                                                std::string* error);
 
 // Writes `transitions` (increasing times) with the header `time_ns,<columnName>`.
 bool writeCsv(const std::string& path, const std::vector<host::Transition>& transitions,

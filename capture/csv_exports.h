@@ -2,10 +2,12 @@
 // lines, read into the same transition list as every other capture.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 
 namespace lindec::capture {
 
@@ -24,6 +26,11 @@ CsvDialect csvDialectOf(std::string_view head);
 // at options.endTimeNs; out->note says which.
 bool readChangeExportCsv(const std::string& path, const ReadOptions& options, Capture* out,
                          std::string* error);
+// The same as a stream; null with *error when the start of the file is at
+// fault.
+std::unique_ptr<TransitionStream> openChangeExportStream(const std::string& path,
+                                                         const ReadOptions& options,
+                                                         std::string* error);
 
 // Sigrok's CSV output. The samplerate comes from its comment; the header
 // names units (`logic`, `microseconds,logic`) or, with label=channel, the
@@ -36,5 +43,10 @@ bool readChangeExportCsv(const std::string& path, const ReadOptions& options, Ca
 // export; repeated rows collapse.
 bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture* out,
                    std::string* error);
+// The same as a stream; null with *error when the comments or the header
+// are at fault.
+std::unique_ptr<TransitionStream> openSigrokCsvStream(const std::string& path,
+                                                      const ReadOptions& options,
+                                                      std::string* error);
 
 }  // namespace lindec::capture

@@ -1,12 +1,13 @@
 // Reads a CSV file of transitions line by line.
 #include <algorithm>
 #include <charconv>
+#include <memory>
 
+#include "capture/builder_stream.h"
 #include "capture/channel_select.h"
 #include "capture/csv.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
-#include "capture/transition_builder.h"
 #include "text/ascii_case.h"
 
 namespace lindec::capture {
@@ -51,70 +52,112 @@ bool skippable(std::string_view line) {
   return line.empty() || line.front() == '#' || line.front() == ';';
 }
 
-}  // namespace
+class CsvStream final : public BuilderStream {
+ public:
+  CsvStream(const std::string& path, const ReadOptions& options)
+      : BuilderStream(options.blockTransitions), path_(path) {}
 
-bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
-             std::string* error) {
-  *out = Capture{};
-  LineReader in;
-  if (!in.open(path, options.progress, error)) return false;
-  auto fail = [&](const std::string& message) {
-    *error = path + ":" + std::to_string(std::max<uint64_t>(in.lineNumber(), 1)) + ": " + message;
-    return false;
-  };
+  // The header, then the transitions that settle the sample period.
+  bool open(const ReadOptions& options) {
+    if (!in_.open(path_, options.progress, &error_)) return false;
+    std::string_view line;
+    bool haveHeader = false;
+    while (!haveHeader && in_.next(&line))
+      haveHeader = !skippable(line);
+    if (!haveHeader) return fail(in_.failed() ? "read error" : "missing header row");
 
-  std::string_view line;
-  bool haveHeader = false;
-  while (!haveHeader && in.next(&line))
-    haveHeader = !skippable(line);
-  if (!haveHeader) return fail(in.failed() ? "read error" : "missing header row");
-
-  std::vector<std::string_view> fields;
-  split(line, &fields);
-  const std::string timeColumn = text::loweredAscii(fields[0]);
-  if (timeColumn != "time" && timeColumn != "time_ns") {
-    return fail("missing header row: the first column must be 'time' or 'time_ns', not '" +
-                std::string(fields[0]) + "'");
+    split(line, &fields_);
+    const std::string timeColumn = text::loweredAscii(fields_[0]);
+    if (timeColumn != "time" && timeColumn != "time_ns") {
+      return fail("missing header row: the first column must be 'time' or 'time_ns', not '" +
+                  std::string(fields_[0]) + "'");
+    }
+    nanoseconds_ = timeColumn == "time_ns";
+    names_.assign(fields_.begin() + 1, fields_.end());
+    if (names_.empty()) return fail("no level column after '" + std::string(fields_[0]) + "'");
+    const std::string where = path_ + ":" + std::to_string(in_.lineNumber());
+    if (!selectColumn(names_, options.channel, where, &info_, &chosen_, &error_)) return false;
+    columns_ = fields_.size();
+    info_.format = "csv";
+    if (!readAhead(kPeriodLookahead)) return false;
+    info_.samplePeriodNs = std::max<int64_t>(builder_.settledStepGcd(), 1);
+    return true;
   }
-  const bool nanoseconds = timeColumn == "time_ns";
-  std::vector<std::string> names(fields.begin() + 1, fields.end());
-  if (names.empty()) return fail("no level column after '" + std::string(fields[0]) + "'");
-  size_t chosen = 0;
-  const std::string where = path + ":" + std::to_string(in.lineNumber());
-  if (!selectColumn(names, options.channel, where, out, &chosen, error)) return false;
-  const size_t columns = fields.size();
 
-  TransitionBuilder builder;
-  int64_t previous = 0;
-  while (in.next(&line)) {
-    if (skippable(line)) continue;
-    split(line, &fields);
-    if (fields.size() != columns) {
-      return fail(std::to_string(fields.size()) + " fields, expected " + std::to_string(columns));
+ private:
+  bool fail(const std::string& message) {
+    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
+    return false;
+  }
+
+  bool readOn(size_t entries) override {
+    std::string_view line;
+    while (builder_.held() < entries) {
+      if (!in_.next(&line)) {
+        inputEnded_ = true;
+        return true;
+      }
+      if (skippable(line)) continue;
+      if (!row(line)) return false;
+    }
+    return true;
+  }
+
+  bool row(std::string_view line) {
+    split(line, &fields_);
+    if (fields_.size() != columns_) {
+      return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(columns_));
     }
     int64_t time = 0;
-    const bool timeOk =
-        nanoseconds ? parseNanoseconds(fields[0], &time) : parseDecimalShifted(fields[0], 9, &time);
-    if (!timeOk) return fail("bad time '" + std::string(fields[0]) + "'");
-    if (!builder.empty() && time < previous) {
-      return fail("time goes backwards: " + std::string(fields[0]) + " after the row before");
+    const bool timeOk = nanoseconds_ ? parseNanoseconds(fields_[0], &time)
+                                     : parseDecimalShifted(fields_[0], 9, &time);
+    if (!timeOk) return fail("bad time '" + std::string(fields_[0]) + "'");
+    if (!builder_.empty() && time < previous_) {
+      return fail("time goes backwards: " + std::string(fields_[0]) + " after the row before");
     }
-    for (size_t i = 1; i < columns; ++i) {
-      if (fields[i] != "0" && fields[i] != "1") {
-        return fail("level '" + std::string(fields[i]) + "' in column '" + names[i - 1] +
+    for (size_t i = 1; i < columns_; ++i) {
+      if (fields_[i] != "0" && fields_[i] != "1") {
+        return fail("level '" + std::string(fields_[i]) + "' in column '" + names_[i - 1] +
                     "' is not 0 or 1");
       }
     }
-    builder.sample(time, fields[chosen + 1] == "1" ? 1 : 0);
-    previous = time;
-    ++out->sampleCount;
+    builder_.sample(time, fields_[chosen_ + 1] == "1" ? 1 : 0);
+    previous_ = time;
+    ++info_.sampleCount;
+    return true;
   }
-  if (in.failed()) return fail("read error");
-  if (builder.empty()) return fail("no data rows");
-  out->transitions = builder.finish();
-  out->samplePeriodNs = std::max<int64_t>(timeStepGcd(out->transitions), 1);
-  out->format = "csv";
-  return true;
+
+  bool complete() override {
+    if (in_.failed()) return fail("read error");
+    if (builder_.empty()) return fail("no data rows");
+    return true;
+  }
+
+  const std::string path_;
+  LineReader in_;
+  std::vector<std::string_view> fields_;
+  std::vector<std::string> names_;
+  size_t chosen_ = 0;
+  size_t columns_ = 0;
+  bool nanoseconds_ = false;
+  int64_t previous_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TransitionStream> openCsvStream(const std::string& path, const ReadOptions& options,
+                                                std::string* error) {
+  auto stream = std::make_unique<CsvStream>(path, options);
+  if (!stream->open(options)) {
+    *error = stream->error();
+    return nullptr;
+  }
+  return stream;
+}
+
+bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
+             std::string* error) {
+  return readAll(openCsvStream(path, options, error), out, error);
 }
 
 }  // namespace lindec::capture

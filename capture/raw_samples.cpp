@@ -2,16 +2,20 @@
 // one bit, like a sigrok session's chunks.
 #include "capture/raw_samples.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/bit_scanner.h"
+#include "capture/builder_stream.h"
 #include "capture/numbers.h"
-#include "capture/transition_builder.h"
 
 namespace lindec::capture {
 
@@ -42,101 +46,183 @@ bool chooseBit(const std::string& request, unsigned unitsize, const std::string&
   return true;
 }
 
+class RawSampleStream final : public BuilderStream {
+ public:
+  RawSampleStream(std::FILE* file, bool owned, const std::string& name,
+                  const RawStreamLayout& layout, const ReadOptions& options)
+      : BuilderStream(options.blockTransitions),
+        file_(file),
+        owned_(owned),
+        name_(name),
+        layout_(layout),
+        progress_(options.progress) {}
+  ~RawSampleStream() override {
+    if (owned_) std::fclose(file_);
+  }
+
+  bool open(const ReadOptions& options) {
+    if (layout_.samplerateHz == 0) {
+      error_ = name_ + ": a raw sample stream needs its samplerate (--samplerate HZ)";
+      return false;
+    }
+    if (layout_.unitsize < 1 || layout_.unitsize > kMaxUnitsize) {
+      error_ = name_ + ": unitsize " + std::to_string(layout_.unitsize) + " is not 1 to 8 bytes";
+      return false;
+    }
+    unsigned bit = 0;
+    if (!chooseBit(options.channel, layout_.unitsize, name_, &bit, &error_)) return false;
+    scanner_.emplace(layout_.unitsize, bit);
+    buffer_.resize(kBlockBytes / layout_.unitsize * layout_.unitsize);
+    info_.samplerateHz = layout_.samplerateHz;
+    // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
+    info_.samplePeriodNs =
+        std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout_.samplerateHz + 1) / 2));
+    info_.channel = std::to_string(bit);
+    info_.format = "binary";
+    return true;
+  }
+
+ private:
+  // What one read gives, so that a pipe's samples are handed on as they
+  // come (fread would wait for a full buffer). A stream without a
+  // descriptor, such as one in memory, is read through its FILE.
+  bool readSome(size_t* got) {
+    const int fd = fileno(file_);
+    if (fd < 0) {
+      *got = std::fread(buffer_.data() + have_, 1, buffer_.size() - have_, file_);
+      if (*got == 0 && std::ferror(file_)) return false;
+      return true;
+    }
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer_.data() + have_, buffer_.size() - have_);
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        return true;
+      }
+      if (errno != EINTR) return false;
+    }
+  }
+
+  bool readOn(size_t entries) override {
+    const unsigned unit = layout_.unitsize;
+    while (builder_.held() < entries) {
+      size_t n = 0;
+      if (!readSome(&n)) {
+        error_ = name_ + ": read error: " + std::strerror(errno);
+        return false;
+      }
+      if (n == 0) {
+        inputEnded_ = true;
+        return true;
+      }
+      have_ += n;
+      bytes_ += n;
+      const size_t samples = have_ / unit;
+      if (samples > 0 && !scan(samples)) return false;
+      // A partial sample waits for the next read.
+      const size_t used = samples * unit;
+      std::memmove(buffer_.data(), buffer_.data() + used, have_ - used);
+      have_ -= used;
+      if (progress_) progress_(bytes_, bytes_);
+    }
+    return true;
+  }
+
+  bool scan(size_t samples) {
+    if (done_ == 0) {
+      level_ = scanner_->bitOf(buffer_.data(), 0);
+      builder_.sample(0, level_);
+    }
+    changes_.clear();
+    uint8_t changed = level_ ^ 1;  // the level of the first change; they alternate
+    scanner_->scan(buffer_.data(), samples, &level_, &changes_);
+    for (size_t s : changes_) {
+      const unsigned __int128 t = sampleTimeWide(done_ + s, layout_.samplerateHz);
+      if (t > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+        error_ = name_ + ": the stream lasts longer than 2^63 ns";
+        return false;
+      }
+      builder_.sample(static_cast<int64_t>(t), changed);
+      changed ^= 1;
+    }
+    done_ += samples;
+    return true;
+  }
+
+  bool complete() override {
+    if (have_ != 0) {
+      error_ = name_ + ": " + std::to_string(bytes_) + " bytes are not whole samples of unitsize " +
+               std::to_string(layout_.unitsize) + " (the unitsize must divide the stream)";
+      return false;
+    }
+    if (done_ == 0) {
+      error_ = name_ + ": no samples (the stream is empty)";
+      return false;
+    }
+    const unsigned __int128 last = sampleTimeWide(done_ - 1, layout_.samplerateHz);
+    if (last > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+      error_ = name_ + ": the stream lasts longer than 2^63 ns";
+      return false;
+    }
+    builder_.extendTo(static_cast<int64_t>(last));
+    info_.sampleCount = done_;
+    return true;
+  }
+
+  std::FILE* const file_;
+  const bool owned_;
+  const std::string name_;
+  const RawStreamLayout layout_;
+  const std::function<void(uint64_t, uint64_t)> progress_;
+  std::optional<BitScanner> scanner_;
+  std::vector<uint8_t> buffer_;
+  std::vector<size_t> changes_;
+  size_t have_ = 0;     // bytes in buffer_
+  uint64_t done_ = 0;   // samples scanned
+  uint64_t bytes_ = 0;  // bytes read
+  uint8_t level_ = 0;   // of the last sample scanned
+};
+
+std::unique_ptr<TransitionStream> openRawStream(std::FILE* file, bool owned,
+                                                const std::string& name,
+                                                const RawStreamLayout& layout,
+                                                const ReadOptions& options, std::string* error) {
+  auto stream = std::make_unique<RawSampleStream>(file, owned, name, layout, options);
+  if (!stream->open(options)) {
+    *error = stream->error();
+    return nullptr;
+  }
+  return stream;
+}
+
 }  // namespace
+
+std::unique_ptr<TransitionStream> openRawSamples(std::FILE* file, const std::string& name,
+                                                 const RawStreamLayout& layout,
+                                                 const ReadOptions& options, std::string* error) {
+  return openRawStream(file, false, name, layout, options, error);
+}
+
+std::unique_ptr<TransitionStream> openRawSampleFile(const std::string& path,
+                                                    const RawStreamLayout& layout,
+                                                    const ReadOptions& options,
+                                                    std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = path + ": cannot open: " + std::strerror(errno);
+    return nullptr;
+  }
+  return openRawStream(file, true, path, layout, options, error);
+}
 
 bool readRawSamples(std::FILE* file, const std::string& name, const RawStreamLayout& layout,
                     const ReadOptions& options, Capture* out, std::string* error) {
-  *out = Capture{};
-  if (layout.samplerateHz == 0) {
-    *error = name + ": a raw sample stream needs its samplerate (--samplerate HZ)";
-    return false;
-  }
-  if (layout.unitsize < 1 || layout.unitsize > kMaxUnitsize) {
-    *error = name + ": unitsize " + std::to_string(layout.unitsize) + " is not 1 to 8 bytes";
-    return false;
-  }
-  unsigned bit = 0;
-  if (!chooseBit(options.channel, layout.unitsize, name, &bit, error)) return false;
-
-  const unsigned unit = layout.unitsize;
-  const BitScanner scanner(unit, bit);
-  std::vector<uint8_t> buffer(kBlockBytes / unit * unit);
-  std::vector<size_t> changes;
-  TransitionBuilder builder;
-  uint64_t done = 0;   // samples scanned
-  uint64_t bytes = 0;  // bytes read
-  uint8_t level = 0;
-  size_t have = 0;
-  for (;;) {
-    const size_t n = std::fread(buffer.data() + have, 1, buffer.size() - have, file);
-    if (n == 0) break;
-    have += n;
-    bytes += n;
-    const size_t samples = have / unit;
-    if (samples > 0) {
-      if (done == 0) {
-        level = scanner.bitOf(buffer.data(), 0);
-        builder.sample(0, level);
-      }
-      changes.clear();
-      uint8_t changed = level ^ 1;  // the level of the first change; they alternate
-      scanner.scan(buffer.data(), samples, &level, &changes);
-      for (size_t s : changes) {
-        const unsigned __int128 t = sampleTimeWide(done + s, layout.samplerateHz);
-        if (t > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
-          *error = name + ": the stream lasts longer than 2^63 ns";
-          return false;
-        }
-        builder.sample(static_cast<int64_t>(t), changed);
-        changed ^= 1;
-      }
-      done += samples;
-    }
-    // A partial sample waits for the next read.
-    const size_t used = samples * unit;
-    std::memmove(buffer.data(), buffer.data() + used, have - used);
-    have -= used;
-    if (options.progress) options.progress(bytes, bytes);
-  }
-  if (std::ferror(file)) {
-    *error = name + ": read error: " + std::strerror(errno);
-    return false;
-  }
-  if (have != 0) {
-    *error = name + ": " + std::to_string(bytes) + " bytes are not whole samples of unitsize " +
-             std::to_string(unit) + " (the unitsize must divide the stream)";
-    return false;
-  }
-  if (done == 0) {
-    *error = name + ": no samples (the stream is empty)";
-    return false;
-  }
-  const unsigned __int128 last = sampleTimeWide(done - 1, layout.samplerateHz);
-  if (last > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
-    *error = name + ": the stream lasts longer than 2^63 ns";
-    return false;
-  }
-  builder.extendTo(static_cast<int64_t>(last));
-  out->transitions = builder.finish();
-  out->samplerateHz = layout.samplerateHz;
-  // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
-  out->samplePeriodNs =
-      std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout.samplerateHz + 1) / 2));
-  out->sampleCount = done;
-  out->channel = std::to_string(bit);
-  out->format = "binary";
-  return true;
+  return readAll(openRawSamples(file, name, layout, options, error), out, error);
 }
 
 bool readRawSampleFile(const std::string& path, const RawStreamLayout& layout,
                        const ReadOptions& options, Capture* out, std::string* error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) {
-    *error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  return readRawSamples(file.get(), path, layout, options, out, error);
+  return readAll(openRawSampleFile(path, layout, options, error), out, error);
 }
 
 }  // namespace lindec::capture

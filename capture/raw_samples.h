@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 
 namespace lindec::capture {
 
@@ -27,5 +29,18 @@ bool readRawSamples(std::FILE* file, const std::string& name, const RawStreamLay
 // Opens `path` and reads it as above.
 bool readRawSampleFile(const std::string& path, const RawStreamLayout& layout,
                        const ReadOptions& options, Capture* out, std::string* error);
+
+// The same as streams: null with *error for a bit beyond the unit or a
+// layout that cannot be; the other faults come through the stream. The
+// stream reads the descriptor under `file` as the data comes (a pipe's
+// blocks are handed on before its writer is done), so nothing may have been
+// read through `file` before; `file` must outlive the stream.
+std::unique_ptr<TransitionStream> openRawSamples(std::FILE* file, const std::string& name,
+                                                 const RawStreamLayout& layout,
+                                                 const ReadOptions& options, std::string* error);
+// The stream owns the file it opens.
+std::unique_ptr<TransitionStream> openRawSampleFile(const std::string& path,
+                                                    const RawStreamLayout& layout,
+                                                    const ReadOptions& options, std::string* error);
 
 }  // namespace lindec::capture

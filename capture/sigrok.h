@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 #include "host/transition.h"
 
 namespace lindec::capture {
@@ -19,6 +21,11 @@ namespace lindec::capture {
 // probe-number order; with one named probe it is the default.
 bool readSigrok(const std::string& path, const ReadOptions& options, Capture* out,
                 std::string* error);
+// The same as a stream; null with *error when the archive, its metadata or
+// its list of chunks is at fault. Memory holds one read buffer on one
+// thread; on several, the changes of the chunks being scanned ahead.
+std::unique_ptr<TransitionStream> openSigrokStream(const std::string& path,
+                                                   const ReadOptions& options, std::string* error);
 
 struct SigrokWriteOptions {
   // The name of probe 1, the only one.

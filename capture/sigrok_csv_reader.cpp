@@ -2,16 +2,17 @@
 // row per sample (or per change with dedup).
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "capture/builder_stream.h"
 #include "capture/change_list_end.h"
 #include "capture/channel_select.h"
 #include "capture/csv_exports.h"
 #include "capture/csv_fields.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
-#include "capture/transition_builder.h"
 #include "text/ascii_case.h"
 
 namespace lindec::capture {
@@ -70,112 +71,154 @@ std::vector<std::string> commentChannels(std::string_view comment) {
   return names;
 }
 
-}  // namespace
+class SigrokCsvStream final : public BuilderStream {
+ public:
+  SigrokCsvStream(const std::string& path, const ReadOptions& options)
+      : BuilderStream(options.blockTransitions), path_(path), options_(options) {}
 
-bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture* out,
-                   std::string* error) {
-  *out = Capture{};
-  LineReader in;
-  if (!in.open(path, options.progress, error)) return false;
-  auto fail = [&](const std::string& message) {
-    *error = path + ":" + std::to_string(std::max<uint64_t>(in.lineNumber(), 1)) + ": " + message;
+  // The comments and the header; the samplerate gives the sample period.
+  bool open() {
+    if (!in_.open(path_, options_.progress, &error_)) return false;
+    std::vector<std::string> commentNames;
+    std::string_view line;
+    for (;;) {
+      if (!in_.next(&line)) return fail(in_.failed() ? "read error" : "missing header row");
+      const std::string_view text = trimSpace(line);
+      if (text.empty()) continue;
+      if (text.front() != ';') break;
+      const std::string_view comment = trimSpace(text.substr(1));
+      if (comment.substr(0, 11) == "Samplerate:" && !parseSamplerate(comment.substr(11), &rate_)) {
+        return fail("bad samplerate '" + std::string(trimSpace(comment.substr(11))) + "'");
+      }
+      if (comment.substr(0, 8) == "Channels") commentNames = commentChannels(comment);
+    }
+    if (rate_ == 0) return fail("no '; Samplerate:' comment before the header row");
+
+    splitCsvFields(line, &fields_);
+    // A first column that names time (`Time` with label=channel, or its unit).
+    const std::optional<int> headerShift = unitShift(fields_[0]);
+    timeColumn_ = headerShift.has_value() || text::loweredAscii(fields_[0]) == "time";
+    shift_ = headerShift.value_or(impliedShift(rate_));
+    firstLevel_ = timeColumn_ ? 1 : 0;
+    for (size_t i = firstLevel_; i < fields_.size(); ++i) {
+      const size_t k = i - firstLevel_;
+      // Unit labels say nothing about the channel: take its name from the comment.
+      if (text::loweredAscii(fields_[i]) == "logic") {
+        names_.push_back(k < commentNames.size() ? commentNames[k] : std::to_string(k));
+      } else {
+        names_.emplace_back(fields_[i]);
+      }
+    }
+    if (names_.empty()) return fail("no channel column in the header row");
+    const std::string where = path_ + ":" + std::to_string(in_.lineNumber());
+    if (!selectColumn(names_, options_.channel, where, &info_, &chosen_, &error_)) return false;
+    columns_ = fields_.size();
+    info_.samplerateHz = rate_;
+    info_.samplePeriodNs =
+        std::max<int64_t>(1, static_cast<int64_t>((2 * kNsPerSecond / rate_ + 1) / 2));
+    info_.format = "sigrok-csv";
+    return true;
+  }
+
+ private:
+  bool fail(const std::string& message) {
+    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
     return false;
-  };
-
-  uint64_t rate = 0;
-  std::vector<std::string> commentNames;
-  std::string_view line;
-  for (;;) {
-    if (!in.next(&line)) return fail(in.failed() ? "read error" : "missing header row");
-    const std::string_view text = trimSpace(line);
-    if (text.empty()) continue;
-    if (text.front() != ';') break;
-    const std::string_view comment = trimSpace(text.substr(1));
-    if (comment.substr(0, 11) == "Samplerate:" && !parseSamplerate(comment.substr(11), &rate)) {
-      return fail("bad samplerate '" + std::string(trimSpace(comment.substr(11))) + "'");
-    }
-    if (comment.substr(0, 8) == "Channels") commentNames = commentChannels(comment);
   }
-  if (rate == 0) return fail("no '; Samplerate:' comment before the header row");
 
-  std::vector<std::string_view> fields;
-  splitCsvFields(line, &fields);
-  // A first column that names time (`Time` with label=channel, or its unit).
-  const std::optional<int> headerShift = unitShift(fields[0]);
-  const bool timeColumn = headerShift.has_value() || text::loweredAscii(fields[0]) == "time";
-  const int shift = headerShift.value_or(impliedShift(rate));
-  const size_t firstLevel = timeColumn ? 1 : 0;
-  std::vector<std::string> names;
-  for (size_t i = firstLevel; i < fields.size(); ++i) {
-    const size_t k = i - firstLevel;
-    // Unit labels say nothing about the channel: take its name from the comment.
-    if (text::loweredAscii(fields[i]) == "logic") {
-      names.push_back(k < commentNames.size() ? commentNames[k] : std::to_string(k));
-    } else {
-      names.emplace_back(fields[i]);
+  bool readOn(size_t entries) override {
+    std::string_view line;
+    while (builder_.held() < entries) {
+      if (!in_.next(&line)) {
+        inputEnded_ = true;
+        return true;
+      }
+      if (trimSpace(line).empty() || trimSpace(line).front() == ';') continue;
+      if (!row(line)) return false;
     }
+    return true;
   }
-  if (names.empty()) return fail("no channel column in the header row");
-  size_t chosen = 0;
-  const std::string where = path + ":" + std::to_string(in.lineNumber());
-  if (!selectColumn(names, options.channel, where, out, &chosen, error)) return false;
-  const size_t columns = fields.size();
 
-  TransitionBuilder builder;
-  uint64_t firstSample = 0;
-  uint64_t previousSample = 0;
-  bool skips = false;  // rows skip samples: a list of changes
-  uint64_t rows = 0;
-  while (in.next(&line)) {
-    if (trimSpace(line).empty() || trimSpace(line).front() == ';') continue;
-    splitCsvFields(line, &fields);
-    if (fields.size() != columns) {
-      return fail(std::to_string(fields.size()) + " fields, expected " + std::to_string(columns));
+  bool row(std::string_view line) {
+    splitCsvFields(line, &fields_);
+    if (fields_.size() != columns_) {
+      return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(columns_));
     }
+    const uint64_t rows = info_.sampleCount;
     uint64_t sample = rows;
-    if (timeColumn) {
+    if (timeColumn_) {
       int64_t endNs = 0;
-      if (!parseDecimalShifted(fields[0], shift, &endNs) || endNs <= 0) {
-        return fail("bad time '" + std::string(fields[0]) + "'");
+      if (!parseDecimalShifted(fields_[0], shift_, &endNs) || endNs <= 0) {
+        return fail("bad time '" + std::string(fields_[0]) + "'");
       }
       // The time marks the end of the sample: round(t * rate / 1e9) - 1.
       const unsigned __int128 ends =
-          (static_cast<unsigned __int128>(endNs) * rate + kNsPerSecond / 2) / kNsPerSecond;
+          (static_cast<unsigned __int128>(endNs) * rate_ + kNsPerSecond / 2) / kNsPerSecond;
       if (ends == 0 || ends > std::numeric_limits<uint64_t>::max()) {
-        return fail("time '" + std::string(fields[0]) + "' is no sample's end");
+        return fail("time '" + std::string(fields_[0]) + "' is no sample's end");
       }
       sample = static_cast<uint64_t>(ends) - 1;
-      if (rows == 0) firstSample = sample;
-      if (sample < previousSample) {
-        return fail("time goes backwards: " + std::string(fields[0]) + " after the row before");
+      if (rows == 0) firstSample_ = sample;
+      if (sample < previousSample_) {
+        return fail("time goes backwards: " + std::string(fields_[0]) + " after the row before");
       }
-      if (rows > 0 && sample > previousSample + 1) skips = true;
+      if (rows > 0 && sample > previousSample_ + 1) skips_ = true;
     }
     uint8_t level = 0;
-    for (size_t i = firstLevel; i < columns; ++i) {
+    for (size_t i = firstLevel_; i < columns_; ++i) {
       uint8_t bit = 0;
-      if (!parseLevel(fields[i], &bit)) {
-        return fail("level '" + std::string(fields[i]) + "' in column '" + names[i - firstLevel] +
-                    "' is not 0 or 1");
+      if (!parseLevel(fields_[i], &bit)) {
+        return fail("level '" + std::string(fields_[i]) + "' in column '" +
+                    names_[i - firstLevel_] + "' is not 0 or 1");
       }
-      if (i == chosen + firstLevel) level = bit;
+      if (i == chosen_ + firstLevel_) level = bit;
     }
     int64_t time = 0;
-    if (!sampleTime(sample - firstSample, rate, &time)) return fail("time beyond 2^63 ns");
-    builder.sample(time, level);
-    previousSample = sample;
-    ++rows;
+    if (!sampleTime(sample - firstSample_, rate_, &time)) return fail("time beyond 2^63 ns");
+    builder_.sample(time, level);
+    previousSample_ = sample;
+    ++info_.sampleCount;
+    return true;
   }
-  if (in.failed()) return fail("read error");
-  if (builder.empty()) return fail("no data rows");
-  if (skips && !endChangeList(&builder, options, path, out, error)) return false;
-  out->transitions = builder.finish();
-  out->samplerateHz = rate;
-  out->samplePeriodNs =
-      std::max<int64_t>(1, static_cast<int64_t>((2 * kNsPerSecond / rate + 1) / 2));
-  out->sampleCount = rows;
-  out->format = "sigrok-csv";
-  return true;
+
+  bool complete() override {
+    if (in_.failed()) return fail("read error");
+    if (builder_.empty()) return fail("no data rows");
+    return !skips_ || endChangeList(&builder_, options_, path_, &info_, &error_);
+  }
+
+  const std::string path_;
+  const ReadOptions options_;
+  LineReader in_;
+  uint64_t rate_ = 0;
+  bool timeColumn_ = false;
+  int shift_ = 0;
+  size_t firstLevel_ = 0;
+  std::vector<std::string_view> fields_;
+  std::vector<std::string> names_;
+  size_t chosen_ = 0;
+  size_t columns_ = 0;
+  uint64_t firstSample_ = 0;
+  uint64_t previousSample_ = 0;
+  bool skips_ = false;  // rows skip samples: a list of changes
+};
+
+}  // namespace
+
+std::unique_ptr<TransitionStream> openSigrokCsvStream(const std::string& path,
+                                                      const ReadOptions& options,
+                                                      std::string* error) {
+  auto stream = std::make_unique<SigrokCsvStream>(path, options);
+  if (!stream->open()) {
+    *error = stream->error();
+    return nullptr;
+  }
+  return stream;
+}
+
+bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture* out,
+                   std::string* error) {
+  return readAll(openSigrokCsvStream(path, options, error), out, error);
 }
 
 }  // namespace lindec::capture

@@ -1,21 +1,21 @@
-// Reads a sigrok session: metadata first, then the logic chunks, scanned
-// for changes of one bit. On one thread the chunks are streamed in order
-// through one buffer; on several, each thread inflates and scans whole
-// chunks and the changes are stitched in chunk order.
+// Reads a sigrok session as a stream: metadata first, then the logic
+// chunks, scanned for changes of one bit.
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/bit_scanner.h"
+#include "capture/builder_stream.h"
 #include "capture/channel_select.h"
 #include "capture/numbers.h"
 #include "capture/sigrok.h"
 #include "capture/sr_archive.h"
+#include "capture/sr_chunk_feed.h"
 #include "capture/sr_chunk_scan.h"
 #include "capture/sr_metadata.h"
-#include "capture/transition_builder.h"
 #include "parallel/ordered_tasks.h"
 
 namespace lindec::capture {
@@ -53,217 +53,225 @@ bool timeFits(uint64_t i, uint64_t rate) {
          static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max());
 }
 
-// One probe's samples, chunk after chunk, into a transition list.
-class ProbeStream {
+// One probe of a session. On one thread the chunks are read in order
+// through one buffer; on several, a ChunkFeed scans whole chunks ahead and
+// their changes are stitched in chunk order, from each chunk's own first and
+// last level, so no chunk waits for the one before.
+class SessionStream final : public BuilderStream {
  public:
-  ProbeStream(const SessionLayout& layout, unsigned bit, const ReadOptions& options,
-              uint64_t totalSamples)
-      : unit_(layout.unitsize),
-        rate_(layout.samplerateHz),
-        clock_(layout.samplerateHz),
-        scanner_(layout.unitsize, bit),
-        // Whole samples per read, so only a short read can split one.
-        buffer_(kBlockBytes / layout.unitsize * layout.unitsize),
-        progress_(options.progress),
-        total_(totalSamples) {}
+  SessionStream(const std::string& path, const ReadOptions& options)
+      : BuilderStream(options.blockTransitions), path_(path), progress_(options.progress) {}
 
-  bool read(zip_t* zip, const std::string& path, const Chunk& chunk, std::string* error) {
-    Entry f(zip_fopen_index(zip, chunk.index, 0));
-    if (!f) {
-      *error = path + ": " + chunk.name + ": cannot open: " + zip_strerror(zip);
+  // The metadata, the probe and the chunks; on several threads the first
+  // chunks start inflating at once.
+  bool open(const ReadOptions& options) {
+    std::string metaText;
+    const std::string metaWhere = path_ + ": metadata";
+    if (!openArchive(path_, &zip_, &error_) ||
+        !readTextEntry(zip_.get(), path_, "metadata", &metaText, &error_) ||
+        !parseSessionMetadata(metaText, metaWhere, &layout_, &error_)) {
       return false;
     }
-    size_t have = 0;  // bytes in buffer_
-    for (;;) {
-      const zip_int64_t n = zip_fread(f.get(), buffer_.data() + have, buffer_.size() - have);
-      if (n < 0) {
-        *error = path + ": " + chunk.name + ": cannot read: " + zip_file_strerror(f.get());
-        return false;
-      }
-      if (n == 0) break;
-      have += static_cast<size_t>(n);
-      const size_t samples = have / unit_;
-      scan(samples);
-      // A partial sample waits for the next read.
-      const size_t used = samples * unit_;
-      std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
-                buffer_.begin() + static_cast<std::ptrdiff_t>(have), buffer_.begin());
-      have -= used;
-      if (progress_) progress_(done_, std::max(done_, total_));
+    // A probe's number is its bit in each sample, as the analyser counts it.
+    std::vector<std::string> names;
+    std::vector<size_t> numbers;
+    for (const SessionProbe& p : layout_.probes) {
+      names.push_back(p.name);
+      numbers.push_back(p.number - 1);
+      info_.channels.push_back({p.number - 1, p.name});
     }
-    if (have != 0) {
-      *error =
-          path + ": " + chunk.name + ": ends inside a sample of unitsize " + std::to_string(unit_);
+    size_t chosen = 0;
+    if (!selectChannel(names, options.channel, "probe", metaWhere, &chosen, &error_, numbers)) {
       return false;
     }
-    return true;
-  }
+    const SessionProbe probe = layout_.probes[chosen];
+    if (!findChunks(zip_.get(), path_, layout_, &chunks_, &error_)) return false;
+    for (const Chunk& c : chunks_)
+      totalSamples_ += c.bytes / layout_.unitsize;
 
-  uint64_t samples() const { return done_; }
-
-  // The transitions up to the last sample; false when that lies beyond 2^63 ns.
-  bool finish(std::vector<host::Transition>* out) {
-    if (!timeFits(done_ - 1, rate_)) return false;
-    builder_.extendTo(clock_.time(done_ - 1));
-    *out = builder_.finish();
+    clock_.emplace(layout_.samplerateHz);
+    scanner_.emplace(layout_.unitsize, probe.number - 1);
+    const unsigned threads = parallel::threadCount(options.threads);
+    if (threads > 1) {
+      zip_.reset();  // each thread opens the archive for itself
+      feed_ = std::make_unique<ChunkFeed>(path_, layout_, probe.number - 1, chunks_, threads,
+                                          kChunksAheadPerThread * threads);
+    } else {
+      // Whole samples per read, so only a short read can split one.
+      buffer_.resize(kBlockBytes / layout_.unitsize * layout_.unitsize);
+    }
+    info_.samplerateHz = layout_.samplerateHz;
+    // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
+    info_.samplePeriodNs =
+        std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout_.samplerateHz + 1) / 2));
+    info_.channel = probe.name;
+    info_.format = "sr";
     return true;
   }
 
  private:
+  bool readOn(size_t entries) override { return feed_ ? stitchOn(entries) : inflateOn(entries); }
+
+  // One thread: the next reads of the chunks, in order.
+  bool inflateOn(size_t entries) {
+    const unsigned unit = layout_.unitsize;
+    while (builder_.held() < entries) {
+      if (!entry_) {
+        if (chunkIndex_ == chunks_.size()) {
+          inputEnded_ = true;
+          return true;
+        }
+        entry_.reset(zip_fopen_index(zip_.get(), chunks_[chunkIndex_].index, 0));
+        if (!entry_) return fail(": cannot open: " + std::string(zip_strerror(zip_.get())));
+        have_ = 0;
+      }
+      const zip_int64_t n = zip_fread(entry_.get(), buffer_.data() + have_, buffer_.size() - have_);
+      if (n < 0) return fail(": cannot read: " + std::string(zip_file_strerror(entry_.get())));
+      if (n == 0) {
+        if (have_ != 0) return fail(": ends inside a sample of unitsize " + std::to_string(unit));
+        entry_.reset();
+        ++chunkIndex_;
+        continue;
+      }
+      have_ += static_cast<size_t>(n);
+      const size_t samples = have_ / unit;
+      scan(samples);
+      // A partial sample waits for the next read.
+      const size_t used = samples * unit;
+      std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
+                buffer_.begin() + static_cast<std::ptrdiff_t>(have_), buffer_.begin());
+      have_ -= used;
+      if (progress_) progress_(done_, std::max(done_, totalSamples_));
+    }
+    return true;
+  }
+
+  // An error of the chunk being read.
+  bool fail(const std::string& message) {
+    error_ = path_ + ": " + chunks_[chunkIndex_].name + message;
+    return false;
+  }
+
   void scan(size_t samples) {
     if (samples == 0) return;
     if (done_ == 0) {
-      level_ = scanner_.bitOf(buffer_.data(), 0);
+      level_ = scanner_->bitOf(buffer_.data(), 0);
       builder_.sample(0, level_);
     }
     changes_.clear();
     uint8_t changed = level_ ^ 1;  // the level of the first change; they alternate
-    scanner_.scan(buffer_.data(), samples, &level_, &changes_);
+    scanner_->scan(buffer_.data(), samples, &level_, &changes_);
     for (size_t s : changes_) {
-      builder_.sample(clock_.time(done_ + s), changed);
+      builder_.sample(clock_->time(done_ + s), changed);
       changed ^= 1;
     }
     done_ += samples;
   }
 
-  const unsigned unit_;
-  const uint64_t rate_;
-  const SampleClock clock_;
-  const BitScanner scanner_;
-  std::vector<uint8_t> buffer_;
-  const std::function<void(uint64_t, uint64_t)>& progress_;
-  const uint64_t total_;
-  std::vector<size_t> changes_;
-  TransitionBuilder builder_;
-  uint64_t done_ = 0;  // samples scanned
-  uint8_t level_ = 0;  // of the last sample scanned
-};
-
-// The chunks on `threads` threads. The changes of every chunk are kept (4
-// bytes each) until the last chunk is done, so the transition list is
-// allocated once at its final size. False with *error on a chunk that cannot
-// be read, or (*samples set) when the last sample lies beyond 2^63 ns.
-bool readInParallel(const std::string& path, const SessionLayout& layout, unsigned bit,
-                    const std::vector<Chunk>& chunks, unsigned threads, const ReadOptions& options,
-                    uint64_t totalSamples, std::vector<host::Transition>* out, uint64_t* samples,
-                    std::string* error) {
-  std::vector<std::unique_ptr<ChunkScanner>> scanners(threads);
-  std::vector<ChunkChanges> scanned;
-  scanned.reserve(chunks.size());
-  uint64_t done = 0;
-  const bool ok = parallel::runInOrder<ChunkChanges>(
-      chunks.size(), threads, kChunksAheadPerThread * threads,
-      [&](size_t task, unsigned worker) {
-        if (!scanners[worker]) scanners[worker] = std::make_unique<ChunkScanner>(path, layout, bit);
-        return scanners[worker]->scan(chunks[task]);
-      },
-      [&](size_t, ChunkChanges& chunk) {
-        if (!chunk.error.empty()) {
-          *error = chunk.error;
+  // Several threads: the changes of the scanned chunks, in chunk order. A
+  // chunk is walked only as far as the block needs, since one may hold
+  // millions of changes.
+  bool stitchOn(size_t entries) {
+    while (builder_.held() < entries) {
+      if (!inChunk_) {
+        if (!feed_->take(&chunk_)) {
+          inputEnded_ = true;
+          return true;
+        }
+        if (!chunk_.error.empty()) {
+          error_ = chunk_.error;
           return false;
         }
-        done += chunk.samples;
-        scanned.push_back(std::move(chunk));
-        if (options.progress) options.progress(done, std::max(done, totalSamples));
-        return true;
-      });
-  if (!ok) return false;
-  *samples = done;
-  if (done == 0) return true;
-  if (!timeFits(done - 1, layout.samplerateHz)) return false;
-
-  const SampleClock clock(layout.samplerateHz);
-  uint64_t changes = 0;
-  for (const ChunkChanges& c : scanned)
-    changes += c.changes + 1;  // one more where a chunk starts on a new level
-  TransitionBuilder builder;
-  builder.reserve(changes + 2);
-  uint64_t base = 0;  // the first sample of the chunk
-  uint8_t level = 0;  // of the last sample before it
-  for (ChunkChanges& c : scanned) {
-    if (c.samples == 0) continue;
-    if (base == 0 || c.firstLevel != level) builder.sample(clock.time(base), c.firstLevel);
-    uint8_t changed = c.firstLevel ^ 1;  // the level of the next change; they alternate
-    c.forEachChange([&](uint64_t at) {
-      builder.sample(clock.time(base + at), changed);
-      changed ^= 1;
-    });
-    level = c.lastLevel;
-    base += c.samples;
-    c.gaps = {};
+        if (progress_)
+          progress_(done_ + chunk_.samples, std::max(done_ + chunk_.samples, totalSamples_));
+        if (chunk_.samples == 0) continue;
+        if (done_ == 0 || chunk_.firstLevel != level_) {
+          builder_.sample(clock_->time(done_), chunk_.firstLevel);
+        }
+        changed_ = chunk_.firstLevel ^ 1;
+        gap_ = 0;
+        at_ = 0;
+        inChunk_ = true;
+      }
+      const std::vector<uint32_t>& gaps = chunk_.gaps;
+      while (gap_ < gaps.size() && builder_.held() < entries) {
+        uint64_t gap = gaps[gap_];
+        if (gap == ChunkChanges::kWideGap) {
+          gap = gaps[gap_ + 1] | (uint64_t{gaps[gap_ + 2]} << 32);
+          gap_ += 2;
+        }
+        ++gap_;
+        at_ += gap;
+        builder_.sample(clock_->time(done_ + at_), changed_);
+        changed_ ^= 1;
+      }
+      if (gap_ == gaps.size()) {
+        level_ = chunk_.lastLevel;
+        done_ += chunk_.samples;
+        chunk_.gaps = {};
+        inChunk_ = false;
+      }
+    }
+    return true;
   }
-  builder.extendTo(clock.time(done - 1));
-  *out = builder.finish();
-  return true;
-}
+
+  bool complete() override {
+    if (done_ == 0) {
+      error_ = path_ + ": " + chunks_.front().name + ": no samples";
+      return false;
+    }
+    if (!timeFits(done_ - 1, layout_.samplerateHz)) {
+      error_ = path_ + ": " + std::to_string(done_) + " samples at " +
+               formatSamplerate(layout_.samplerateHz) + " last longer than 2^63 ns";
+      return false;
+    }
+    builder_.extendTo(clock_->time(done_ - 1));
+    info_.sampleCount = done_;
+    return true;
+  }
+
+  const std::string path_;
+  const std::function<void(uint64_t, uint64_t)> progress_;
+  Archive zip_;
+  SessionLayout layout_;
+  std::vector<Chunk> chunks_;
+  uint64_t totalSamples_ = 0;
+  std::optional<SampleClock> clock_;
+  uint64_t done_ = 0;  // samples stitched (several threads) or scanned (one)
+  uint8_t level_ = 0;  // of the last sample stitched or scanned
+
+  // One thread.
+  std::optional<BitScanner> scanner_;
+  std::vector<uint8_t> buffer_;
+  std::vector<size_t> changes_;
+  size_t chunkIndex_ = 0;  // the chunk being read
+  Entry entry_;            // open while it is read
+  size_t have_ = 0;        // bytes in buffer_
+
+  // Several threads.
+  std::unique_ptr<ChunkFeed> feed_;
+  ChunkChanges chunk_;  // the one being stitched
+  bool inChunk_ = false;
+  size_t gap_ = 0;       // the next of chunk_.gaps
+  uint64_t at_ = 0;      // sample of the latest change, within the chunk
+  uint8_t changed_ = 0;  // the level of the next change; they alternate
+};
 
 }  // namespace
 
+std::unique_ptr<TransitionStream> openSigrokStream(const std::string& path,
+                                                   const ReadOptions& options, std::string* error) {
+  auto stream = std::make_unique<SessionStream>(path, options);
+  if (!stream->open(options)) {
+    *error = stream->error();
+    return nullptr;
+  }
+  return stream;
+}
+
 bool readSigrok(const std::string& path, const ReadOptions& options, Capture* out,
                 std::string* error) {
-  *out = Capture{};
-  Archive zip;
-  std::string metaText;
-  SessionLayout layout;
-  const std::string metaWhere = path + ": metadata";
-  if (!openArchive(path, &zip, error) ||
-      !readTextEntry(zip.get(), path, "metadata", &metaText, error) ||
-      !parseSessionMetadata(metaText, metaWhere, &layout, error)) {
-    return false;
-  }
-  // A probe's number is its bit in each sample, as the analyser counts it.
-  std::vector<std::string> names;
-  std::vector<size_t> numbers;
-  for (const SessionProbe& p : layout.probes) {
-    names.push_back(p.name);
-    numbers.push_back(p.number - 1);
-    out->channels.push_back({p.number - 1, p.name});
-  }
-  size_t chosen = 0;
-  if (!selectChannel(names, options.channel, "probe", metaWhere, &chosen, error, numbers)) {
-    return false;
-  }
-  const SessionProbe probe = layout.probes[chosen];
-
-  std::vector<Chunk> chunks;
-  if (!findChunks(zip.get(), path, layout, &chunks, error)) return false;
-  uint64_t totalSamples = 0;
-  for (const Chunk& c : chunks)
-    totalSamples += c.bytes / layout.unitsize;
-
-  const unsigned threads = parallel::threadCount(options.threads);
-  uint64_t samples = 0;
-  bool timesFit = true;
-  if (threads <= 1) {
-    ProbeStream stream(layout, probe.number - 1, options, totalSamples);
-    for (const Chunk& c : chunks)
-      if (!stream.read(zip.get(), path, c, error)) return false;
-    samples = stream.samples();
-    timesFit = samples == 0 || stream.finish(&out->transitions);
-  } else {
-    zip.reset();  // each thread opens the archive for itself
-    error->clear();
-    timesFit = readInParallel(path, layout, probe.number - 1, chunks, threads, options,
-                              totalSamples, &out->transitions, &samples, error);
-    if (!timesFit && !error->empty()) return false;
-  }
-  if (samples == 0) {
-    *error = path + ": " + chunks.front().name + ": no samples";
-    return false;
-  }
-  if (!timesFit) {
-    *error = path + ": " + std::to_string(samples) + " samples at " +
-             formatSamplerate(layout.samplerateHz) + " last longer than 2^63 ns";
-    return false;
-  }
-  out->samplerateHz = layout.samplerateHz;
-  // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
-  out->samplePeriodNs =
-      std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout.samplerateHz + 1) / 2));
-  out->sampleCount = samples;
-  out->channel = probe.name;
-  out->format = "sr";
-  return true;
+  return readAll(openSigrokStream(path, options, error), out, error);
 }
 
 }  // namespace lindec::capture

@@ -1,10 +1,18 @@
 #include "capture/transition_builder.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
 namespace lindec::capture {
+
+namespace {
+// Taken entries are dropped from the front once they are this many and at
+// least half of the list, so taking stays linear in the entries.
+constexpr size_t kCompactAfter = 4096;
+}  // namespace
 
 void TransitionBuilder::sample(int64_t time, uint8_t level) {
   level = level ? 1 : 0;
@@ -24,10 +32,54 @@ void TransitionBuilder::extendTo(int64_t time) {
   if (!out_.empty() && time > lastTime_) lastTime_ = time;
 }
 
-std::vector<host::Transition> TransitionBuilder::finish() {
+void TransitionBuilder::end() {
+  if (ended_) return;
   if (!out_.empty() && lastTime_ > out_.back().time) out_.push_back({lastTime_, out_.back().level});
+  ended_ = true;
+}
+
+size_t TransitionBuilder::settledEnd() const {
+  if (ended_) return out_.size();
+  return out_.size() > kUnsettled ? out_.size() - kUnsettled : 0;
+}
+
+void TransitionBuilder::take(std::vector<host::Transition>* block, size_t max) {
+  const size_t settled = settledEnd();
+  if (settled <= head_) return;
+  const size_t n = std::min(max, settled - head_);
+  const auto from = out_.begin() + static_cast<std::ptrdiff_t>(head_);
+  block->insert(block->end(), from, from + static_cast<std::ptrdiff_t>(n));
+  head_ += n;
+  if (head_ == out_.size()) {
+    out_.clear();
+    head_ = 0;
+  } else if (head_ >= kCompactAfter && head_ * 2 >= out_.size()) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
+int64_t TransitionBuilder::settledStepGcd() const {
+  int64_t g = 0;
+  const size_t settled = settledEnd();
+  for (size_t i = head_ + 1; i < settled && g != 1; ++i)
+    g = std::gcd(g, out_[i].time - out_[i - 1].time);
+  return g;
+}
+
+std::vector<host::Transition> TransitionBuilder::finish() {
+  end();
+  std::vector<host::Transition> list;
+  if (head_ == 0) {
+    list = std::exchange(out_, {});
+  } else {
+    list.assign(out_.begin() + static_cast<std::ptrdiff_t>(head_), out_.end());
+    out_.clear();
+  }
+  head_ = 0;
   lastTime_ = 0;
-  return std::exchange(out_, {});
+  ended_ = false;
+  return list;
 }
 
 int64_t timeStepGcd(const std::vector<host::Transition>& transitions) {

@@ -1,10 +1,12 @@
 // Value change dump (VCD) files: 1-bit wires read as transitions.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 #include "host/transition.h"
 
 namespace lindec::capture {
@@ -22,6 +24,9 @@ namespace lindec::capture {
 // any tail of it (`lin.rx`, `rx`) that fits only one wire; its index counts
 // the 1-bit wires in the order they are declared.
 bool readVcd(const std::string& path, const ReadOptions& options, Capture* out, std::string* error);
+// The same as a stream; null with *error when the header is at fault.
+std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const ReadOptions& options,
+                                                std::string* error);
 
 // Writes `transitions` (times >= 0 and increasing) as one wire `wireName` in
 // scope `top`, timescale 1 ns. A last entry that repeats the level becomes a

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <unordered_set>
 
+#include "capture/builder_stream.h"
 #include "capture/channel_select.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
-#include "capture/transition_builder.h"
 #include "capture/vcd.h"
 
 namespace lindec::capture {
@@ -83,39 +84,27 @@ int levelOf(char c) {
   }
 }
 
-class VcdParser {
+class VcdStream final : public BuilderStream {
  public:
-  VcdParser(const std::string& path, Capture* out, std::string* error)
-      : path_(path), out_(out), error_(error) {}
+  VcdStream(const std::string& path, const ReadOptions& options)
+      : BuilderStream(options.blockTransitions), path_(path) {}
 
-  bool run(const ReadOptions& options) {
-    if (!in_.open(path_, options.progress, error_)) return false;
+  // The header, then the transitions that settle the sample period.
+  bool open(const ReadOptions& options) {
+    if (!in_.open(path_, options.progress, &error_)) return false;
     channelRequest_ = options.channel;
-    std::string_view line;
-    while (in_.next(&line)) {
-      line_ = in_.lineNumber();
-      size_t i = 0;
-      for (;;) {
-        while (i < line.size() && isSpace(line[i]))
-          ++i;
-        if (i == line.size()) break;
-        size_t end = i;
-        while (end < line.size() && !isSpace(line[end]))
-          ++end;
-        const std::string_view token = line.substr(i, end - i);
-        if (!(inBody_ ? bodyToken(token) : headerToken(token))) return false;
-        i = end;
+    std::string_view token;
+    while (!inBody_) {
+      if (!nextToken(&token)) {
+        line_ = std::max<uint64_t>(in_.lineNumber(), 1);
+        return fail(in_.failed() ? "read error" : "header ends without $enddefinitions");
       }
+      if (!headerToken(token)) return false;
     }
-    line_ = std::max<uint64_t>(in_.lineNumber(), 1);
-    if (in_.failed()) return fail("read error");
-    if (!inBody_) return fail("header ends without $enddefinitions");
-    if (pendingValue_) return fail("value without identifier code");
-    if (builder_.empty()) return fail("wire '" + out_->channel + "' never has a value");
-    out_->transitions = builder_.finish();
+    info_.format = "vcd";
+    if (!readAhead(kPeriodLookahead)) return false;
     const int64_t floor = std::max<int64_t>(1, static_cast<int64_t>(timescaleFs_ / kFsPerNs));
-    out_->samplePeriodNs = std::max(timeStepGcd(out_->transitions), floor);
-    out_->format = "vcd";
+    info_.samplePeriodNs = std::max(builder_.settledStepGcd(), floor);
     return true;
   }
 
@@ -125,8 +114,47 @@ class VcdParser {
   }
 
   bool fail(const std::string& message) {
-    *error_ = path_ + ":" + std::to_string(line_) + ": " + message;
+    error_ = path_ + ":" + std::to_string(line_) + ": " + message;
     return false;
+  }
+
+  // The next token of the file, across line ends; false at its end.
+  bool nextToken(std::string_view* token) {
+    for (;;) {
+      while (at_ < text_.size() && isSpace(text_[at_]))
+        ++at_;
+      if (at_ < text_.size()) {
+        size_t end = at_;
+        while (end < text_.size() && !isSpace(text_[end]))
+          ++end;
+        *token = text_.substr(at_, end - at_);
+        at_ = end;
+        return true;
+      }
+      if (!in_.next(&text_)) return false;
+      line_ = in_.lineNumber();
+      at_ = 0;
+    }
+  }
+
+  bool readOn(size_t entries) override {
+    std::string_view token;
+    while (builder_.held() < entries) {
+      if (!nextToken(&token)) {
+        inputEnded_ = true;
+        return true;
+      }
+      if (!bodyToken(token)) return false;
+    }
+    return true;
+  }
+
+  bool complete() override {
+    line_ = std::max<uint64_t>(in_.lineNumber(), 1);
+    if (in_.failed()) return fail("read error");
+    if (pendingValue_) return fail("value without identifier code");
+    if (builder_.empty()) return fail("wire '" + info_.channel + "' never has a value");
+    return true;
   }
 
   bool headerToken(std::string_view token) {
@@ -200,11 +228,11 @@ class VcdParser {
     if (wires.empty()) return fail("no 1-bit wire declared");
     size_t chosen = 0;
     const std::string where = path_ + ":" + std::to_string(line_);
-    if (!selectChannel(names, channelRequest_, "wire", where, &chosen, error_)) return false;
+    if (!selectChannel(names, channelRequest_, "wire", where, &chosen, &error_)) return false;
     chosenCode_ = wires[chosen]->code;
-    out_->channel = wires[chosen]->path;
+    info_.channel = wires[chosen]->path;
     for (size_t i = 0; i < names.size(); ++i)
-      out_->channels.push_back({i, names[i]});
+      info_.channels.push_back({i, names[i]});
     return true;
   }
 
@@ -252,9 +280,9 @@ class VcdParser {
   }
 
   bool record(int level) {
-    ++out_->sampleCount;
+    ++info_.sampleCount;
     if (level == 2) {
-      ++out_->unknownLevels;
+      ++info_.unknownLevels;
       level = 1;
     }
     builder_.sample(nowNs_, static_cast<uint8_t>(level));
@@ -289,10 +317,10 @@ class VcdParser {
     return true;
   }
 
-  const std::string& path_;
-  Capture* out_;
-  std::string* error_;
+  const std::string path_;
   LineReader in_;
+  std::string_view text_;  // the line being read, valid until the next one is
+  size_t at_ = 0;          // in text_
   std::string channelRequest_;
   uint64_t line_ = 0;
   bool inBody_ = false;
@@ -313,16 +341,23 @@ class VcdParser {
   std::string pendingBits_;
   uint64_t now_ = 0;  // in timescale units
   int64_t nowNs_ = 0;
-  TransitionBuilder builder_;
 };
 
 }  // namespace
 
+std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const ReadOptions& options,
+                                                std::string* error) {
+  auto stream = std::make_unique<VcdStream>(path, options);
+  if (!stream->open(options)) {
+    *error = stream->error();
+    return nullptr;
+  }
+  return stream;
+}
+
 bool readVcd(const std::string& path, const ReadOptions& options, Capture* out,
              std::string* error) {
-  *out = Capture{};
-  VcdParser parser(path, out, error);
-  return parser.run(options);
+  return readAll(openVcdStream(path, options, error), out, error);
 }
 
 }  // namespace lindec::capture

@@ -1,6 +1,8 @@
 #include "cli/capture_input.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "capture/numbers.h"
 #include "capture/raw_samples.h"
@@ -18,25 +20,59 @@ void replaceAll(std::string* text, const std::string& from, const std::string& t
     text->replace(at, from.size(), to);
 }
 
+// A stream of a capture kept in a temporary file: the file goes with the
+// stream, and messages name standard input rather than the file.
+class SpooledStream final : public capture::TransitionStream {
+ public:
+  bool open(const capture::ReadOptions& options, std::string* error) {
+    if (!spooled_.spool(stdin, error)) return false;
+    inner_ = capture::openCapture(spooled_.path(), options, error);
+    if (!inner_) {
+      replaceAll(error, spooled_.path(), kStdinName);
+      return false;
+    }
+    copyFacts();
+    return true;
+  }
+
+  bool next(std::vector<host::Transition>* block) override {
+    const bool more = inner_->next(block);
+    if (!more) copyFacts();
+    return more;
+  }
+
+ private:
+  void copyFacts() {
+    info_ = inner_->info();
+    replaceAll(&info_.note, spooled_.path(), kStdinName);
+    error_ = inner_->error();
+    replaceAll(&error_, spooled_.path(), kStdinName);
+  }
+
+  // Declared first, so the file outlives the reader that has it open.
+  capture::SpooledInput spooled_;
+  std::unique_ptr<capture::TransitionStream> inner_;
+};
+
 }  // namespace
+
+std::unique_ptr<capture::TransitionStream> openCaptureInput(const CaptureInput& input,
+                                                            const capture::ReadOptions& options,
+                                                            std::string* error) {
+  const capture::RawStreamLayout layout{input.samplerateHz, input.unitsize};
+  if (input.path != "-") {
+    return input.rawStream ? capture::openRawSampleFile(input.path, layout, options, error)
+                           : capture::openCapture(input.path, options, error);
+  }
+  if (input.rawStream) return capture::openRawSamples(stdin, kStdinName, layout, options, error);
+  auto spooled = std::make_unique<SpooledStream>();
+  if (!spooled->open(options, error)) return nullptr;
+  return spooled;
+}
 
 bool readCaptureInput(const CaptureInput& input, const capture::ReadOptions& options,
                       capture::Capture* out, std::string* error) {
-  const capture::RawStreamLayout layout{input.samplerateHz, input.unitsize};
-  if (input.path != "-") {
-    return input.rawStream ? capture::readRawSampleFile(input.path, layout, options, out, error)
-                           : capture::readCapture(input.path, options, out, error);
-  }
-  if (input.rawStream) {
-    if (!capture::readRawSamples(stdin, kStdinName, layout, options, out, error)) return false;
-    return true;
-  }
-  capture::SpooledInput spooled;
-  if (!spooled.spool(stdin, error)) return false;
-  const bool read = capture::readCapture(spooled.path(), options, out, error);
-  replaceAll(error, spooled.path(), kStdinName);
-  replaceAll(&out->note, spooled.path(), kStdinName);
-  return read;
+  return capture::readAll(openCaptureInput(input, options, error), out, error);
 }
 
 bool parseSamplerateOption(const std::string& text, uint64_t* hz) {

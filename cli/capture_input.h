@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "capture/capture.h"
+#include "capture/transition_stream.h"
 
 namespace lindec::cli {
 
@@ -16,10 +18,16 @@ struct CaptureInput {
   unsigned unitsize = 1;
 };
 
-// Reads the capture. Standard input is streamed when it is a raw sample
-// stream; any other format is first kept in a temporary file (removed
-// again before this returns), since the readers open files by name and a
-// sigrok session is read by random access. Messages call it "standard input".
+// The capture as a stream. Standard input is streamed as it comes when it
+// is a raw sample stream; any other format is first kept in a temporary
+// file, removed with the stream, since the readers open files by name and a
+// sigrok session is read by random access. Messages call it "standard
+// input". Null with *error when the capture cannot be opened.
+std::unique_ptr<capture::TransitionStream> openCaptureInput(const CaptureInput& input,
+                                                            const capture::ReadOptions& options,
+                                                            std::string* error);
+
+// The whole stream above into *out.
 bool readCaptureInput(const CaptureInput& input, const capture::ReadOptions& options,
                       capture::Capture* out, std::string* error);
 

@@ -1,0 +1,49 @@
+// A capture read as a stream of transition blocks, so that memory holds the
+// blocks in flight and never the capture: a day of a busy bus is far more
+// than fits.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "host/transition.h"
+
+namespace lindec::capture {
+
+class TransitionStream {
+ public:
+  TransitionStream() = default;
+  TransitionStream(const TransitionStream&) = delete;
+  TransitionStream& operator=(const TransitionStream&) = delete;
+  virtual ~TransitionStream() = default;
+
+  // Appends the next transitions (at most ReadOptions::blockTransitions) to
+  // *block, which the caller has cleared, continuing the previous block in
+  // time order: the blocks joined are the list readCapture gives. False at
+  // the end of the capture, or on an error, when error() is not empty.
+  virtual bool next(std::vector<host::Transition>* block) = 0;
+
+  const std::string& error() const { return error_; }
+  // The facts of the capture. All are known once the stream is open, but
+  // sampleCount, unknownLevels and note, which are final once next()
+  // answered false.
+  const CaptureInfo& info() const { return info_; }
+
+ protected:
+  CaptureInfo info_;
+  std::string error_;
+};
+
+// Opens `path` as readCapture reads it (the format by content). Null with
+// *error (the same messages as readCapture's) when the file cannot be read
+// as far as the facts the stream promises at its start.
+std::unique_ptr<TransitionStream> openCapture(const std::string& path, const ReadOptions& options,
+                                              std::string* error);
+
+// Every block of `stream` into *out with its facts; false with *error when
+// the stream fails, or when `stream` is null (*error then already says why).
+bool readAll(std::unique_ptr<TransitionStream> stream, Capture* out, std::string* error);
+
+}  // namespace lindec::capture
