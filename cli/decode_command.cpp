@@ -405,7 +405,7 @@ bool hasSyncField(const std::vector<host::LayerResult>& results) {
 
 // A channel that shows no LIN traffic was most likely the wrong one: says
 // so, with the channels whose lines do change.
-void warnOfQuietChannel(const DecodeRequest& request, const capture::Capture& capture,
+void warnOfQuietChannel(const DecodeRequest& request, const capture::CaptureInfo& capture,
                         size_t edges) {
   std::string busy;
   // Standard input is gone once read: its other channels cannot be looked at.
@@ -457,6 +457,27 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
                                  fromResolution, &pass->result);
   pass->host->setSamples(nullptr);
   return code;
+}
+
+// The read options the request gives.
+capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progress) {
+  capture::ReadOptions readOptions;
+  readOptions.channel = request.channel;
+  readOptions.endTimeNs = request.endTimeNs;
+  readOptions.threads = parallel::threadCount(request.threads);
+  showReadProgress(progress, request.progress, &readOptions);
+  return readOptions;
+}
+
+// The notes a capture's facts give, once read.
+void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& capture) {
+  if (!capture.note.empty() && !request.quiet) {
+    std::fprintf(stderr, "lindec: note: %s\n", capture.note.c_str());
+  }
+  if (capture.unknownLevels > 0 && !request.quiet) {
+    std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
+                 static_cast<unsigned long long>(capture.unknownLevels), capture.channel.c_str());
+  }
 }
 
 // Reads the capture the request names, with progress and --invert.
@@ -568,11 +589,22 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   return end != value->c_str() && *end == '\0' ? number : fallback;
 }
 
+// Where the stream's transitions come from: the capture's reader, block by
+// block (with --invert applied), or a capture already in memory.
+struct Feed {
+  const capture::CaptureInfo* info = nullptr;
+  std::function<bool(std::vector<host::Transition>*)> read;
+  size_t edges = 0;  // level changes handed on so far
+  // The capture in memory, when it is; else its quiet-channel warning
+  // cannot list the edges of what was read.
+  const capture::Capture* whole = nullptr;
+};
+
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
-int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin,
-                 const capture::Capture& capture, const PluginOptions& options, bool withLdf,
-                 PhaseTimes& times) {
+int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
+                 const PluginOptions& options, bool withLdf, PhaseTimes& times) {
+  const capture::CaptureInfo& capture = *feed.info;
   PassSetup setup;
   setup.options = &options;
   setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
@@ -657,17 +689,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin,
   engine.cutter.framesPerWindow = request.window;
   engine.threads = parallel::threadCount(request.threads);
   engine.ahead = engine.threads + 2;
-  size_t fed = 0;
-  const std::vector<host::Transition>& all = capture.transitions;
-  auto read = [&](std::vector<host::Transition>* block) {
-    if (fed >= all.size()) return false;
-    const size_t n = std::min(kFeedBlock, all.size() - fed);
-    block->assign(all.begin() + static_cast<std::ptrdiff_t>(fed),
-                  all.begin() + static_cast<std::ptrdiff_t>(fed + n));
-    fed += n;
-    return true;
-  };
-  const session::EngineResult result = session::runWindowEngine(engine, read, writer);
+  const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
   written = std::fflush(out) == 0 && written;
@@ -704,8 +726,68 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin,
     }
     return ExitLayerFailed;
   }
-  if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
+  if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
   return ExitOk;
+}
+
+// A capture in memory as a feed.
+Feed feedOf(const capture::Capture& capture) {
+  Feed feed;
+  feed.info = &capture;
+  feed.whole = &capture;
+  feed.edges = edgeCount(capture.transitions);
+  feed.read = [&capture, fed = size_t{0}](std::vector<host::Transition>* block) mutable {
+    const auto& all = capture.transitions;
+    if (fed >= all.size()) return false;
+    const size_t n = std::min(kFeedBlock, all.size() - fed);
+    block->assign(all.begin() + static_cast<std::ptrdiff_t>(fed),
+                  all.begin() + static_cast<std::ptrdiff_t>(fed + n));
+    fed += n;
+    return true;
+  };
+  return feed;
+}
+
+// The capture read block by block as it is decoded: memory holds the
+// windows in flight, not the capture.
+int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                  PhaseTimes& times) {
+  std::string error;
+  std::unique_ptr<capture::TransitionStream> stream =
+      openCaptureInput(request.input, readOptionsOf(request, progress), &error);
+  if (!stream) {
+    progress.finish();
+    return inputError(error);
+  }
+  const capture::CaptureInfo& info = stream->info();
+  if (request.endTimeNs >= 0 && info.format != "export-csv" && info.format != "sigrok-csv") {
+    return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                      request.capturePath + " is a " + info.format + " capture");
+  }
+  catchInterrupts();
+  Feed feed;
+  feed.info = &info;
+  std::string readError;
+  int lastLevel = -1;
+  feed.read = [&](std::vector<host::Transition>* block) {
+    if (!stream->next(block)) {
+      readError = stream->error();
+      return false;
+    }
+    if (request.invert) capture::invertLevels(block);
+    for (const host::Transition& t : *block) {
+      const int level = t.level != 0;
+      if (lastLevel >= 0 && level != lastLevel) ++feed.edges;
+      lastLevel = level;
+    }
+    return true;
+  };
+  const int code =
+      streamDecode(request, plugin, feed, request.options, !ldfOption(request).empty(), times);
+  progress.finish();
+  if (!readError.empty()) return inputError(readError);
+  noteCapture(request, info);
+  return code;
 }
 
 }  // namespace
@@ -779,6 +861,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
 
   Progress progress(progressWanted(request.progress));
+  if (request.window > 0 && !request.inferLdf)
+    return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
   if (int code = readInput(request, progress, &capture); code >= 0) return code;
   times.done("read capture");
@@ -803,7 +887,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
 
   if (request.window > 0) {
-    return streamDecode(request, plugin, capture, options, withLdf, times);
+    Feed feed = feedOf(capture);
+    return streamDecode(request, plugin, feed, options, withLdf, times);
   }
   Pass pass;
   std::set<std::string> fromResolution;

@@ -116,7 +116,7 @@ void showReadProgress(Progress& progress, const std::string& choice,
 }
 
 int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                       const capture::Capture& capture, std::set<std::string>* fromResolution,
+                       const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
                        PluginOptions* passOptions) {
   *passOptions = *setup.options;
   if (!setup.jitterGiven) {

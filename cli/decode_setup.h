@@ -88,7 +88,7 @@ struct PassResult {
 // Returns -1 when the decoder started, else the exit code. *passOptions
 // gets the options every pass sets (the filled jitter option included).
 int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                       const capture::Capture& capture, std::set<std::string>* fromResolution,
+                       const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
                        PluginOptions* passOptions);
 
 // Sets the options on `host`, starts the plug-in's decoder and runs every
