@@ -213,7 +213,11 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     while (!text.empty() && text.back() == ' ')
       text.pop_back();
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), out);
+    if (choice.sink != nullptr) {
+      choice.sink->append(text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), out);
+    }
   }
 }
 

@@ -31,6 +31,7 @@ struct FrameViewChoice {
   const KeptRecords* kept = nullptr;  // null: every frame
   ClusterNames names;                 // the LDF's frame and signal names; may be empty
   bool colour = false;
+  std::string* sink = nullptr;  // when set, the lines go here and not to `out`
 };
 
 // Each line: time, identifier, the LDF's name of the frame, its data

@@ -236,7 +236,11 @@ bool writeInOrder(std::FILE* out, size_t tasks, const OutputChoice& choice,
         format(task, slot.shown, &slot.text);
       },
       [&](size_t, WriterSlot& slot) {
-        std::fwrite(slot.text.data(), 1, slot.text.size(), out);
+        if (choice.sink != nullptr) {
+          choice.sink->append(slot.text);
+        } else {
+          std::fwrite(slot.text.data(), 1, slot.text.size(), out);
+        }
         return !choice.stop || !choice.stop();
       });
 }

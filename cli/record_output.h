@@ -43,6 +43,8 @@ struct OutputChoice {
   // Added to every record index shown, by layer: where a window's records
   // stand in the whole decode.
   std::array<int64_t, 4> indexBase{};
+  // When set, the text goes to the end of this string and not to `out`.
+  std::string* sink = nullptr;
 };
 
 // The option values of every registered option, in registration order.

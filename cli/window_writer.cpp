@@ -94,6 +94,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   choice.threads = 1;  // the windows themselves run side by side
   choice.colour = choice_.colour;
   choice.indexBase = window.firstIndex;
+  choice.sink = out;
   switch (choice_.format) {
     case OutputFormat::Jsonl: {
       std::vector<std::string> timing;
@@ -115,6 +116,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
         FrameViewChoice frames;
         frames.kept = &kept;
         frames.colour = choice.colour;
+        frames.sink = out;
         frames.names = clusterNamesOf(choice.instance);
         writeFrameView(file, host, results, frames);
       }
@@ -130,7 +132,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       writeSignalsJsonl(file, results, choice.instance);
       break;
   }
-  memory.drainInto(out);
+  memory.drainInto(out);  // what went to the file, after what went to `out`
 }
 
 bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) {

@@ -1,8 +1,11 @@
 #include "session/window_engine.h"
 
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "session/task_pool.h"
 
@@ -11,6 +14,8 @@ namespace lindec::session {
 namespace {
 
 constexpr size_t kTailSlots = 2;
+// Windows the reading thread may have cut ahead of the one dispatched next.
+constexpr size_t kCutAhead = 2;
 
 struct Flight {
   Window window;
@@ -47,8 +52,9 @@ class Engine {
       topUp(options_.ahead);
       if (Flight* next = firstUnsequenced()) sequence(*next);
       writeReady();
-      if (flight_.empty() && cut_.empty() && inputDone_) break;
+      if (flight_.empty() && !inputLeft()) break;
     }
+    stopReading();
     for (auto& flight : flight_) {
       if (flight->decoded.valid()) flight->decoded.wait();
       if (flight->formatted.valid()) flight->formatted.wait();
@@ -58,23 +64,77 @@ class Engine {
 
  private:
   // Cuts input until a window is ready or the input ends; false when none
-  // is left.
+  // is left. With several threads the reading and cutting run on a thread
+  // of their own, a few windows ahead.
   bool cutMore() {
+    if (options_.threads <= 1) {
+      readAndCut();
+      return !cut_.empty();
+    }
+    if (!reader_.joinable()) reader_ = std::thread([this] { readAhead(); });
+    std::unique_lock lock(cutMutex_);
+    cutReady_.wait(lock, [this] { return !cut_.empty() || inputDone_; });
+    return !cut_.empty();
+  }
+
+  // One step of the cutter: reads blocks until it gives a window or the
+  // input ends, and queues what it gave. Called under no lock on one thread.
+  bool readOnce(std::vector<Window>* ready, std::vector<host::Transition>* block) {
+    while (ready->empty()) {
+      block->clear();
+      if (!read_(block)) {
+        cutter_.finish(ready);
+        return false;
+      }
+      cutter_.feed(*block, ready);
+    }
+    return true;
+  }
+
+  void readAndCut() {
     std::vector<Window> ready;
     std::vector<host::Transition> block;
-    while (cut_.empty() && !inputDone_) {
-      block.clear();
-      if (!read_(&block)) {
-        inputDone_ = true;
-        cutter_.finish(&ready);
-      } else {
-        cutter_.feed(block, &ready);
+    if (cut_.empty() && !inputDone_) {
+      inputDone_ = !readOnce(&ready, &block);
+      for (Window& window : ready)
+        cut_.push_back(std::move(window));
+    }
+  }
+
+  void readAhead() {
+    std::vector<Window> ready;
+    std::vector<host::Transition> block;
+    bool more = true;
+    while (more) {
+      {
+        std::unique_lock lock(cutMutex_);
+        cutRoom_.wait(lock, [this] { return cut_.size() < kCutAhead || quit_; });
+        if (quit_) break;
       }
+      more = readOnce(&ready, &block);
+      std::lock_guard lock(cutMutex_);
       for (Window& window : ready)
         cut_.push_back(std::move(window));
       ready.clear();
+      if (!more) inputDone_ = true;
+      cutReady_.notify_one();
     }
-    return !cut_.empty();
+    std::lock_guard lock(cutMutex_);
+    inputDone_ = true;
+    cutReady_.notify_one();
+  }
+
+  Window takeCut() {
+    std::lock_guard lock(cutMutex_);
+    Window window = std::move(cut_.front());
+    cut_.pop_front();
+    cutRoom_.notify_one();
+    return window;
+  }
+
+  bool inputLeft() {
+    std::lock_guard lock(cutMutex_);
+    return !cut_.empty() || !inputDone_;
   }
 
   // Starts decoding windows until `limit` are in flight or no input is left.
@@ -85,8 +145,7 @@ class Engine {
 
   void dispatch() {
     auto flight = std::make_unique<Flight>();
-    flight->window = std::move(cut_.front());
-    cut_.pop_front();
+    flight->window = takeCut();
     Window& window = flight->window;
     if (window.forced) {
       if (result_.forcedCuts++ == 0 && !window.transitions.empty())
@@ -216,12 +275,26 @@ class Engine {
     }
   }
 
+  void stopReading() {
+    {
+      std::lock_guard lock(cutMutex_);
+      quit_ = true;
+    }
+    cutRoom_.notify_all();
+    if (reader_.joinable()) reader_.join();
+  }
+
   const EngineOptions& options_;
   const std::function<bool(std::vector<host::Transition>*)>& read_;
   WindowConsumer& consumer_;
   WindowCutter cutter_;
+  std::mutex cutMutex_;
+  std::condition_variable cutReady_;  // a window was cut, or the input ended
+  std::condition_variable cutRoom_;   // a cut window was taken, or quit
   std::deque<Window> cut_;
   bool inputDone_ = false;
+  bool quit_ = false;
+  std::thread reader_;
   std::deque<std::unique_ptr<Flight>> flight_;
   std::vector<SlotRef> recentSlots_;
   Carry carry_;
