@@ -174,12 +174,12 @@ struct DecodeRequest {
   bool timing = false;     // decode --timing
 };
 
-// "decode" or "stats": the command this run serves, for its messages.
+// The command this run serves and its usage, for its messages.
 const char* gCommand = "decode";
+const char* gUsage = kUsage;
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(),
-               std::string_view(gCommand) == "stats" ? kStatsUsage : kUsage);
+  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(), gUsage);
   return ExitUsage;
 }
 
@@ -259,10 +259,29 @@ bool parseInputChoice(const ParsedArguments& parsed, DecodeRequest* request, std
   return true;
 }
 
-bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request,
-                  std::string* error) {
+// Decode's flags less those that choose what decode writes: the input and
+// plug-in options a command that writes something else takes.
+std::vector<FlagSpec> inputFlags() {
+  static const std::set<std::string_view> kOutputFlags = {
+      "view", "layers", "errors-only", "id",          "quiet",  "format", "output",
+      "o",    "color",  "window",      "phase-times", "timing", "help"};
+  std::vector<FlagSpec> flags;
+  for (const FlagSpec& flag : kFlags)
+    if (!kOutputFlags.count(flag.name)) flags.push_back(flag);
+  return flags;
+}
+
+bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, std::string* error,
+                  const std::vector<FlagSpec>* extraFlags = nullptr,
+                  ParsedArguments* parsedOut = nullptr) {
   ParsedArguments parsed;
-  if (!parseArguments(args, kFlags, &parsed, error)) return false;
+  std::vector<FlagSpec> flags = kFlags;
+  if (extraFlags != nullptr) {
+    flags = inputFlags();
+    flags.insert(flags.end(), extraFlags->begin(), extraFlags->end());
+  }
+  if (!parseArguments(args, flags, &parsed, error)) return false;
+  if (parsedOut != nullptr) *parsedOut = parsed;
   if (parsed.positional.size() != 1) {
     *error = parsed.positional.empty() ? "no capture file given" : "more than one capture given";
     return false;
@@ -796,6 +815,10 @@ std::string decodeOptionsHelp() {
   return describeFlags(kFlags);
 }
 
+std::string decodeInputOptionsHelp() {
+  return describeFlags(inputFlags());
+}
+
 int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
                           std::string* capturePath) {
   DecodeRequest request;
@@ -817,10 +840,81 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
   return ExitOk;
 }
 
+struct WholeDecode::Held {
+  Pass pass;
+  TemporaryLdf inferred;
+};
+
+WholeDecode::WholeDecode() = default;
+WholeDecode::~WholeDecode() = default;
+
+const host::LayerResult* WholeDecode::layer(uint32_t number) const {
+  for (const host::LayerResult& result : results())
+    if (result.layer == number) return &result;
+  return nullptr;
+}
+
+host::Host& WholeDecode::host() {
+  return *held->pass.host;
+}
+const std::vector<host::LayerResult>& WholeDecode::results() const {
+  return held->pass.result.results;
+}
+bool WholeDecode::passed() const {
+  return held->pass.result.passed;
+}
+const std::string& WholeDecode::error() const {
+  return held->pass.result.error;
+}
+
+access::InstanceView WholeDecode::instanceOf(uint32_t layer) {
+  access::InstanceView view;
+  for (const auto& decoder : host().decoders())
+    if (decoder.layer == layer) view = access::viewInstance(plugin.entry(), decoder.context);
+  return view;
+}
+
+int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
+                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                       WholeDecode* out) {
+  gCommand = command;
+  gUsage = usage;
+  DecodeRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  out->held = std::make_unique<WholeDecode::Held>();
+  out->capturePath = request.capturePath;
+  out->progress = request.progress;
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
+  Progress progress(progressWanted(request.progress));
+  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  catchInterrupts();
+  out->options = request.options;
+  if (request.inferLdf) {
+    infer::InferredCluster cluster;
+    if (int code = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
+        code >= 0) {
+      return code;
+    }
+    if (!out->held->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
+      return inputError(error);
+    }
+    out->options = optionsWithoutLdf(request);
+    out->options.emplace_back(kLdfDescriptor, out->held->inferred.path());
+    std::fprintf(stderr, "lindec: inferred the cluster from the capture: %zu identifier(s)\n",
+                 cluster.frames.size());
+  }
+  std::set<std::string> fromResolution;
+  return runPass(request, out->plugin, out->capture, out->options, progress, &fromResolution,
+                 &out->held->pass);
+}
+
 namespace {
 
 int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   gCommand = stats ? "stats" : "decode";
+  gUsage = stats ? kStatsUsage : kUsage;
   DecodeRequest request;
   request.stats = stats;
   std::string error;

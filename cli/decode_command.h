@@ -1,10 +1,19 @@
 // `lindec decode`: a capture through every layer of the plug-in.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture/capture.h"
+#include "cli/arguments.h"
+#include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
+#include "decoder_access/instance_view.h"
+#include "host/decode_pass.h"
+#include "host/host.h"
+#include "host/plugin_loader.h"
 #include "infer/cluster_inference.h"
 
 namespace lindec::cli {
@@ -20,6 +29,40 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
 
 // The option list of decode's --help, which ldf --infer takes too.
 std::string decodeOptionsHelp();
+// Its input and plug-in options alone, which the report takes.
+std::string decodeInputOptionsHelp();
+
+// A capture read whole and decoded in one pass with every input and plug-in
+// option decode takes (a file or '-', raw streams, --invert, --threads,
+// --ldf FILE|auto): for a command that needs every record at once, the
+// HTML report. Not movable: the records point into the host's memory.
+struct WholeDecode {
+  WholeDecode();
+  ~WholeDecode();
+  std::string capturePath;
+  std::string progress = "auto";
+  host::PluginLoader plugin;
+  capture::Capture capture;
+  PluginOptions options;  // what the pass set, an inferred LDF's path included
+
+  host::Host& host();
+  const std::vector<host::LayerResult>& results() const;
+  const host::LayerResult* layer(uint32_t number) const;
+  bool passed() const;  // every layer returned a record count
+  const std::string& error() const;
+  // Empty unless the plug-in is the one built with this command.
+  access::InstanceView instanceOf(uint32_t layer);
+
+  struct Held;
+  std::unique_ptr<Held> held;
+};
+
+// Parses `args` with decode's options and `extraFlags` (into *parsed),
+// reads and decodes. Returns -1 when the pass ran (see passed()), else the
+// exit code after saying why; messages name `command` and print `usage`.
+int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
+                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                       WholeDecode* out);
 
 // `lindec stats`: the same decode, then the bus analysis (analysis/) of its
 // records in place of them.

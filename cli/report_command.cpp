@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "cli/database_json.h"
-#include "cli/decode_session.h"
+#include "cli/decode_command.h"
+#include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/output_file.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_database.h"
@@ -19,22 +21,20 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec report CAPTURE [--ldf FILE] [--composite-config NAME]\n"
-    "              [--jitter-sync-field-div N] [--max-spike-time NS] [--hide-noenc]\n"
-    "              [--option 'DESCRIPTOR=VALUE']... [--channel NAME|INDEX] [--plugin PATH]\n"
-    "              [--progress auto|always|never] -o REPORT.html [--title TEXT]\n";
+    "usage: lindec report CAPTURE|- [--ldf FILE|auto] [decode's input and plug-in options]\n"
+    "              -o REPORT.html [--title TEXT]\n";
 
 // Reports of at least this many layer-2 records show progress on a terminal.
 constexpr size_t kProgressRecordThreshold = 100000;
 
 // The analysis' view of the finished decode.
-StatsSource statsSourceOf(const DecodeSession& session) {
-  return {&session.host,
-          &session.results,
-          session.samples.transitions(),
+StatsSource statsSourceOf(WholeDecode& session) {
+  return {&session.host(),
+          &session.results(),
+          session.capture.transitions,
           session.capture.samplePeriodNs,
-          session.request.optionValue("<ldf>"),
-          session.request.optionValue("<compositeConfig>"),
+          optionValue(session.options, kLdfDescriptor),
+          optionValue(session.options, "<compositeConfig>"),
           session.instanceOf(2)};
 }
 
@@ -44,7 +44,7 @@ int usageError(const std::string& message) {
 }
 
 template <typename Record>
-report::RecordSpan<Record> recordsOf(const DecodeSession& session, uint32_t layer) {
+report::RecordSpan<Record> recordsOf(const WholeDecode& session, uint32_t layer) {
   const host::LayerResult* result = session.layer(layer);
   if (result == nullptr || result->count() == 0) return {};
   return {static_cast<const Record*>(result->record(0)), static_cast<size_t>(result->count())};
@@ -55,7 +55,7 @@ report::RecordSpan<Record> recordsOf(const DecodeSession& session, uint32_t laye
 // loaded as the decode loaded it, and the texts layer-2 records' text ids
 // name. Only the plug-in built with this command has a known layout;
 // another gives no texts.
-bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::ReportInput* input,
+bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportInput* input,
                       std::string* error) {
   if (access::InstanceView view = session.instanceOf(2)) {
     input->layer2Text = [view](uint32_t id) -> std::optional<std::string> {
@@ -64,9 +64,9 @@ bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::Repor
       return faithfulUtf8(text);
     };
   }
-  const std::string ldf = session.request.optionValue("<ldf>");
+  const std::string ldf = optionValue(session.options, kLdfDescriptor);
   if (ldf.empty()) return true;
-  const LdfLoad load = loadLdfFile(ldfHost, ldf, session.request.optionValue("<compositeConfig>"));
+  const LdfLoad load = loadLdfFile(ldfHost, ldf, optionValue(session.options, "<compositeConfig>"));
   if (load.result == LdfLoadResult::NoInstance || load.result == LdfLoadResult::DoesNotFit) {
     *error = load.error;
     return false;
@@ -78,53 +78,63 @@ bool decoderInternals(DecodeSession& session, host::Host& ldfHost, report::Repor
   return true;
 }
 
+// 130 after Ctrl-C, 3 with the message when a layer failed, else 0.
+int finishReport(WholeDecode& session) {
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  if (!session.passed()) {
+    std::fprintf(stderr, "lindec: %s\n", session.error().c_str());
+    return ExitLayerFailed;
+  }
+  return ExitOk;
+}
+
 }  // namespace
 
 int runReport(const std::vector<std::string>& args) {
-  std::vector<FlagSpec> flags = decodeOptionFlags();
-  flags.insert(flags.end(),
-               {{"output", true, false, "REPORT.html", "the page to write", "o"},
-                {"o", true},
-                {"title", true, false, "TEXT", "the page's title (the capture's file name)"}});
+  const std::vector<FlagSpec> flags = {
+      {"output", true, false, "REPORT.html", "the page to write", "o"},
+      {"o", true},
+      {"title", true, false, "TEXT", "the page's title (the capture's file name)"}};
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::printf(
           "%s\nWrites the decode as one self-contained HTML page: the waveform with the "
           "three layers,\na frame table, the LDF's signals plotted over time and the "
-          "bus timing.\n\noptions:\n%s",
-          kUsage, describeFlags(flags).c_str());
+          "bus timing. It takes decode's\ninput and plug-in options.\n\noptions:\n%s%s",
+          kUsage, describeFlags(flags).c_str(), decodeInputOptionsHelp().c_str());
       return ExitOk;
     }
   }
   ParsedArguments parsed;
-  auto session = std::make_unique<DecodeSession>();
-  std::string error;
-  if (!parseArguments(args, flags, &parsed, &error) ||
-      !parseSessionRequest(parsed, &session->request, &error)) {
-    return usageError(error);
+  auto session = std::make_unique<WholeDecode>();
+  if (int code = decodeWholeCapture(args, "report", kUsage, flags, &parsed, session.get());
+      code >= 0) {
+    return code;
   }
+  std::string error;
   std::string outputPath = parsed.value("o").value_or(parsed.value("output").value_or(""));
   if (outputPath.empty()) return usageError("no output file given (-o REPORT.html)");
-
-  if (int code = runDecodeSession("report", kUsage, false, session.get()); code >= 0) return code;
-  for (const std::string& line : session->host.log())
+  for (const std::string& line : session->host().log())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!session->passed) return finishDecodeSession(*session);
+  if (!session->passed()) return finishReport(*session);
 
   report::ReportInput input;
-  const std::string& capturePath = session->request.capturePath;
+  const std::string& capturePath = session->capturePath;
   input.captureName = faithfulUtf8(capturePath);
-  input.ldfName = faithfulUtf8(session->request.optionValue("<ldf>"));
+  input.ldfName = faithfulUtf8(optionValue(session->options, kLdfDescriptor));
   input.title = faithfulUtf8(parsed.value("title").value_or(
       "LIN report: " + std::filesystem::path(capturePath).filename().string()));
   input.samplePeriodNs = session->capture.samplePeriodNs;
-  input.transitions = &session->samples.transitions();
+  input.transitions = &session->capture.transitions;
   input.layer1 = recordsOf<Layer1Record>(*session, 1);
   input.layer2 = recordsOf<Layer2Record>(*session, 2);
   input.layer3 = recordsOf<Layer3Record>(*session, 3);
-  host::Host& host = session->host;
+  host::Host& host = session->host();
   input.layer3Label = [&host](const Layer3Record& r) { return faithfulUtf8(host.label(3, &r)); };
-  const std::string& progressChoice = session->request.progress;
+  const std::string& progressChoice = session->progress;
   Progress progress(progressChoice == "always" || (progressChoice == "auto" && isTerminal(stderr) &&
                                                    input.layer2.count >= kProgressRecordThreshold));
   if (progress.enabled()) {
@@ -142,14 +152,14 @@ int runReport(const std::vector<std::string>& args) {
     return ExitLayerFailed;
   }
 
-  std::FILE* out = std::fopen(outputPath.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "lindec: cannot write '%s'\n", outputPath.c_str());
+  OutputFile file;
+  if (!file.open(outputPath, &error)) {
+    std::fprintf(stderr, "lindec: %s\n", error.c_str());
     return ExitUsage;
   }
   report::ReportFigures figures;
-  bool written = report::writeReport(input, out, &figures, &error);
-  written = std::fclose(out) == 0 && written;
+  bool written = report::writeReport(input, file.file(), &figures, &error);
+  written = written && file.commit(&error);
   progress.finish();
   if (!written) {
     std::fprintf(stderr, "lindec: '%s': %s\n", outputPath.c_str(),
@@ -166,7 +176,7 @@ int runReport(const std::vector<std::string>& args) {
                outputPath.c_str(), static_cast<unsigned long long>(figures.fileBytes),
                static_cast<unsigned long long>(figures.layer2Frames), perFrame,
                static_cast<unsigned long long>(figures.transitionBytes));
-  return finishDecodeSession(*session);
+  return finishReport(*session);
 }
 
 }  // namespace lindec::cli

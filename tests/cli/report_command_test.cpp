@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/cli/run_lindec.h"
+#include "tests/cli/run_shell.h"
 
 namespace lindec::cli {
 namespace {
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"unwritable",
                             {"-o", "/nonexistent/dir/r.html"},
                             2,
-                            "cannot write '/nonexistent/dir/r.html'"},
+                            "/nonexistent/dir/r.html: cannot write"},
                     Refusal{"missing_ldf",
                             {"-o", "/tmp/x.html", "--ldf", "/nonexistent.ldf"},
                             2,
@@ -92,6 +93,26 @@ TEST(ReportCommand, WritesOneSelfContainedPage) {
     ++scripts;
   EXPECT_EQ(scripts, 4u);
   fs::remove_all(out);
+}
+
+// The report reads its capture as decode does: from standard input, as a
+// raw sample stream, with the cluster inferred from the traffic.
+TEST(ReportCommand, TakesDecodesInputOptions) {
+  const std::string fixtures = LINDEC_SOURCE_DIR "/tests/fixtures/captures/";
+  for (const std::string& input :
+       {"cat " + shellQuoted(fixtures + "TLIN_IDLE.sr") + " | $LINDEC report - --channel 2",
+        "zcat " + shellQuoted(fixtures + "TLIN_IDLE.bin.gz") +
+            " | $LINDEC report - --input-format binary --samplerate 200k --channel 2 --threads "
+            "2"}) {
+    CommandResult result = runShell(input +
+                                    " --ldf auto -o \"$TMP/r.html\" && grep -c "
+                                    "'lindec-records' \"$TMP/r.html\"");
+    EXPECT_EQ(result.exitCode, 0) << input << "\n" << result.err;
+    EXPECT_NE(result.err.find("inferred the cluster from the capture: 8 identifier(s)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("500 layer-2 records"), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace
