@@ -80,6 +80,9 @@ struct ReadOptions {
   // Most transitions a stream's block holds (at least 1); small values let
   // tests cross every block border.
   size_t blockTransitions = kDefaultBlockTransitions;
+  // Asked while a pipe has nothing to read (every few tenths of a second):
+  // true ends the stream there, as if it had ended (Ctrl-C on a live input).
+  std::function<bool()> stop;
 };
 
 enum class CaptureFormat { Vcd, Csv, Sigrok };

@@ -2,6 +2,7 @@
 // one bit, like a sigrok session's chunks.
 #include "capture/raw_samples.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 namespace lindec::capture {
 
 namespace {
+
+// How long a read waits on a quiet pipe before it asks whether to stop.
+constexpr int kStopPollMs = 100;
 
 constexpr size_t kBlockBytes = size_t{1} << 20;
 constexpr unsigned kMaxUnitsize = 8;
@@ -55,7 +59,8 @@ class RawSampleStream final : public BuilderStream {
         owned_(owned),
         name_(name),
         layout_(layout),
-        progress_(options.progress) {}
+        progress_(options.progress),
+        stop_(options.stop) {}
   ~RawSampleStream() override {
     if (owned_) std::fclose(file_);
   }
@@ -94,6 +99,17 @@ class RawSampleStream final : public BuilderStream {
       return true;
     }
     for (;;) {
+      if (stop_) {
+        // Waits for data a little at a time, so that a stop is noticed on a
+        // pipe that stays quiet.
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kStopPollMs);
+        if (stop_()) {
+          *got = 0;
+          return true;
+        }
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+      }
       const ssize_t n = ::read(fd, buffer_.data() + have_, buffer_.size() - have_);
       if (n >= 0) {
         *got = static_cast<size_t>(n);
@@ -174,6 +190,7 @@ class RawSampleStream final : public BuilderStream {
   const std::string name_;
   const RawStreamLayout layout_;
   const std::function<void(uint64_t, uint64_t)> progress_;
+  const std::function<bool()> stop_;
   std::optional<BitScanner> scanner_;
   std::vector<uint8_t> buffer_;
   std::vector<size_t> changes_;

@@ -484,6 +484,7 @@ capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progr
   readOptions.channel = request.channel;
   readOptions.endTimeNs = request.endTimeNs;
   readOptions.threads = parallel::threadCount(request.threads);
+  readOptions.stop = interrupted;
   showReadProgress(progress, request.progress, &readOptions);
   return readOptions;
 }
@@ -501,15 +502,17 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 
 // Reads the capture the request names, with progress and --invert.
 int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
-  capture::ReadOptions readOptions;
-  readOptions.channel = request.channel;
-  readOptions.endTimeNs = request.endTimeNs;
-  readOptions.threads = parallel::threadCount(request.threads);
-  showReadProgress(progress, request.progress, &readOptions);
+  // Ctrl-C while reading ends the read; the command then stops.
+  catchInterrupts();
+  const capture::ReadOptions readOptions = readOptionsOf(request, progress);
   std::string error;
   const bool read = readCaptureInput(request.input, readOptions, capture, &error);
   progress.finish();
   if (!read) return inputError(error);
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
   if (request.endTimeNs >= 0 && capture->format != "export-csv" &&
       capture->format != "sigrok-csv") {
     return usageError("--end-time sets the end of a CSV export that lists changes; " +
@@ -714,10 +717,11 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   written = std::fflush(out) == 0 && written;
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    if (output.isOpen()) output.commit(&error);
+    // An interrupted run leaves any earlier file of that name as it was.
     return ExitInterrupted;
   }
-  if (written && output.isOpen()) written = output.commit(&error);
+  // So does a failed one: only a complete output takes the file's name.
+  if (written && output.isOpen() && result.passed) written = output.commit(&error);
   if (!written) {
     std::fprintf(stderr, "lindec: %s: write error: %s\n",
                  request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
@@ -1021,11 +1025,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                   (request.colour == "always" ||
                    (request.colour == "auto" && request.outputPath.empty() && isTerminal(stdout)));
   std::FILE* out = stdout;
+  OutputFile output;
   if (!request.outputPath.empty()) {
-    out = std::fopen(request.outputPath.c_str(), "wb");
-    if (out == nullptr) {
-      return inputError(request.outputPath + ": cannot write: " + std::strerror(errno));
-    }
+    if (!output.open(request.outputPath, &error)) return inputError(error);
+    out = output.file();
   } else {
     // Nothing has gone to stdout yet, so its buffer may still be chosen.
     static char outputBuffer[1 << 20];
@@ -1095,7 +1098,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     }
   }
   written = std::fflush(out) == 0 && written;
-  if (out != stdout) written = std::fclose(out) == 0 && written;
+  // Only a complete output of a run that was not stopped takes the file's name.
+  if (written && output.isOpen() && pass.result.passed && !interrupted() && !ldfFailed) {
+    written = output.commit(&error);
+  }
   if (!written) {
     std::fprintf(stderr, "lindec: %s: write error: %s\n",
                  request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
