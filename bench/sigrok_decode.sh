@@ -5,7 +5,9 @@
 #   - `unzip -p` of the session, the yardstick;
 #   - layer 1 to JSON Lines at 1, 2, 4 and 8 threads and on every core;
 #   - all three layers with the LDF, text (every record, and the frame view)
-#     and JSON Lines, on every core;
+#     and JSON Lines, on every core; one pass (--window 0) beside the
+#     windowed stream, and the stream on two cores;
+#   - peak memory on a session four times as long, which must not grow;
 # with lindec's peak memory per transition, its phases (--phase-times) and,
 # when perf is installed, where the processor time goes.
 # Usage: bench/sigrok_decode.sh [BUILD_DIR] [WORK_DIR]
@@ -58,11 +60,37 @@ read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --color never)
 row "layers 1-3 -> text frames, $cores" "$s" "$kb"
 read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --format jsonl)
 row "layers 1-3 -> jsonl, $cores threads" "$s" "$kb"
+read -r s kb < <(best "${decode[@]}" --format jsonl --layers 1 --window 0)
+row "layer 1 -> jsonl, one pass" "$s" "$kb"
+read -r s kb < <(best "${decode[@]}" --ldf "$ldf" --color never --view records --window 0)
+row "layers 1-3 -> text records, one pass" "$s" "$kb"
+if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
+  read -r s kb < <(best taskset -c 0,1 "${decode[@]}" --format jsonl --layers 1)
+  row "layer 1 -> jsonl, 2 cores" "$s" "$kb"
+  read -r s kb < <(best taskset -c 0,1 "${decode[@]}" --ldf "$ldf" --color never --view records)
+  row "layers 1-3 -> text records, 2 cores" "$s" "$kb"
+fi
+
+# Memory must not grow with the capture: a session four times as long.
+long4=$work/long4.sr
+if [ ! -f "$long4" ]; then
+  echo "rendering $((4 * frames)) random frames into $long4 ..."
+  "$lindec" synth -o "$long4" --random "$((4 * frames))" --samplerate 1MHz --seed 7 --ldf "$ldf" \
+    2>/dev/null
+fi
+for run in "--format jsonl --layers 1" "--ldf $ldf --color never --view records"; do
+  # shellcheck disable=SC2086
+  read -r _ kb1 < <(best "${decode[@]}" $run)
+  # shellcheck disable=SC2086
+  read -r s4 kb4 < <(best "$lindec" decode "$long4" --progress never $run)
+  awk -v r="${run/$ldf/LDF}" -v a="$kb1" -v b="$kb4" -v s="$s4" \
+    'BEGIN { printf "peak RSS %-42s 10^9: %7.1f MB  4x10^9: %7.1f MB (%.2f x, %.2f s)\n", r, a / 1024, b / 1024, b / a, s }'
+done
 
 echo
 echo "phases (wall time, one run each):"
-for run in "--format jsonl --layers 1 --threads 1" "--format jsonl --layers 1" \
-           "--ldf $ldf --color never --view records" "--ldf $ldf --color never"; do
+for run in "--format jsonl --layers 1 --threads 1 --window 0" "--format jsonl --layers 1 --window 0" \
+           "--ldf $ldf --color never --view records --window 0" "--format jsonl --layers 1"; do
   # shellcheck disable=SC2086
   phases=$("${decode[@]}" $run --phase-times 2>&1 >/dev/null | sed -n 's/^lindec: time: //p' | paste -sd, -)
   echo "  ${run/$ldf/LDF}: $phases"
@@ -91,6 +119,8 @@ add "layer 1" "$build"/host/CMakeFiles/lindec_host.dir/sample_source.cpp.o
 add "output: host display" "$build"/host/CMakeFiles/lindec_host.dir/{host,text_sink}.cpp.o
 add "output: formatting" "$build"/cli/CMakeFiles/lindec_cli.dir/{record_output,json}.cpp.o
 add "threads" "$build"/parallel/CMakeFiles/lindec_parallel.dir/*.o
+add "windows: cut" "$build"/session/CMakeFiles/lindec_session.dir/{break_finder,window_cutter}.cpp.o
+add "windows: prefix and engine" "$build"/session/CMakeFiles/lindec_session.dir/{window_pass,window_engine,window_source,task_pool}.cpp.o
 profile() {
   perf record -q -F 999 -o "$work/perf.data" "$lindec" decode "$session" --progress never "$@" \
     >/dev/null 2>&1

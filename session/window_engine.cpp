@@ -1,5 +1,6 @@
 #include "session/window_engine.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -14,8 +15,12 @@ namespace lindec::session {
 namespace {
 
 constexpr size_t kTailSlots = 2;
-// Windows the reading thread may have cut ahead of the one dispatched next.
+// Windows the cutting thread may have cut ahead of the one dispatched next.
 constexpr size_t kCutAhead = 2;
+// Blocks the reading thread may have read ahead of the cutter.
+constexpr size_t kBlocksAhead = 4;
+// From this many threads on, reading and cutting run on threads of their own.
+constexpr unsigned kThreadsForReader = 3;
 
 struct Flight {
   Window window;
@@ -50,9 +55,24 @@ class Engine {
   EngineResult run() {
     while (!stopped_) {
       topUp(options_.ahead);
-      if (Flight* next = firstUnsequenced()) sequence(*next);
-      writeReady();
+      // Every window that can be put in order without waiting is, so that
+      // the pool has the formatting of several at once; only when nothing
+      // moved does the engine wait, for the oldest thing in flight.
+      bool moved = false;
+      while (Flight* next = firstUnsequenced()) {
+        if (!sequenceable(*next)) break;
+        sequence(*next);
+        moved = true;
+        if (stopped_ || failedAt_ >= 0) break;
+      }
+      moved = writeReady(false) || moved;
       if (flight_.empty() && !inputLeft()) break;
+      if (moved || stopped_) continue;
+      if (Flight* next = firstUnsequenced(); next != nullptr && flight_.front().get() == next) {
+        sequence(*next);
+      } else {
+        writeReady(true);
+      }
     }
     stopReading();
     for (auto& flight : flight_) {
@@ -82,7 +102,7 @@ class Engine {
   bool readOnce(std::vector<Window>* ready, std::vector<host::Transition>* block) {
     while (ready->empty()) {
       block->clear();
-      if (!read_(block)) {
+      if (!(readsAhead() ? nextBlock(block) : read_(block))) {
         cutter_.finish(ready);
         return false;
       }
@@ -99,6 +119,34 @@ class Engine {
       for (Window& window : ready)
         cut_.push_back(std::move(window));
     }
+  }
+
+  bool readsAhead() const { return options_.threads >= kThreadsForReader; }
+
+  // On the reading thread: the input's blocks, a few ahead of the cutter.
+  void readBlocks() {
+    for (;;) {
+      std::vector<host::Transition> block;
+      const bool more = read_(&block);
+      std::unique_lock lock(cutMutex_);
+      blockRoom_.wait(lock, [this] { return blocks_.size() < kBlocksAhead || quit_; });
+      if (quit_) return;
+      if (more) blocks_.push_back(std::move(block));
+      blocksDone_ = !more;
+      blockReady_.notify_one();
+      if (!more) return;
+    }
+  }
+
+  bool nextBlock(std::vector<host::Transition>* block) {
+    std::unique_lock lock(cutMutex_);
+    if (!blockReader_.joinable()) blockReader_ = std::thread([this] { readBlocks(); });
+    blockReady_.wait(lock, [this] { return !blocks_.empty() || blocksDone_ || quit_; });
+    if (blocks_.empty()) return false;
+    *block = std::move(blocks_.front());
+    blocks_.pop_front();
+    blockRoom_.notify_one();
+    return true;
   }
 
   void readAhead() {
@@ -182,6 +230,19 @@ class Engine {
     return nullptr;
   }
 
+  static bool ready(const std::future<void>& done) {
+    return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
+  // Whether `flight` can be put in order now: it and the window after it
+  // (whose prefix tells whether the border held) are decoded.
+  bool sequenceable(Flight& flight) {
+    if (!ready(flight.decoded)) return false;
+    if (!flight.window.end) return true;
+    Flight* next = after(flight);
+    return next != nullptr && ready(next->decoded);
+  }
+
   void sequence(Flight& flight) {
     flight.decoded.wait();
     if (flight.window.number > 0) {
@@ -255,24 +316,25 @@ class Engine {
     }
   }
 
-  void writeReady() {
+  // Writes the windows at the front whose output is made; with `wait`, waits
+  // for the first one. Whether any was written.
+  bool writeReady(bool wait) {
+    bool wrote = false;
     while (!flight_.empty() && flight_.front()->sequenced) {
       Flight& front = *flight_.front();
-      const bool mustWait = firstUnsequenced() == nullptr || flight_.size() >= options_.ahead;
-      if (!mustWait &&
-          front.formatted.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        return;
-      }
+      if (!(wait && !wrote) && !ready(front.formatted)) break;
       front.formatted.wait();
       if (!consumer_.take(front.view, front.output)) {
         stopped_ = true;
         result_.stopped = true;
       }
+      wrote = true;
       const bool failed = !front.pass.passed;
       flight_.pop_front();
       if (failed) stopped_ = true;
-      if (stopped_) return;
+      if (stopped_) break;
     }
+    return wrote;
   }
 
   void stopReading() {
@@ -281,7 +343,10 @@ class Engine {
       quit_ = true;
     }
     cutRoom_.notify_all();
+    blockRoom_.notify_all();
+    blockReady_.notify_all();
     if (reader_.joinable()) reader_.join();
+    if (blockReader_.joinable()) blockReader_.join();
   }
 
   const EngineOptions& options_;
@@ -294,7 +359,12 @@ class Engine {
   std::deque<Window> cut_;
   bool inputDone_ = false;
   bool quit_ = false;
-  std::thread reader_;
+  std::thread reader_;                  // cuts windows
+  std::condition_variable blockReady_;  // a block was read, or the input ended
+  std::condition_variable blockRoom_;   // the cutter took a block, or quit
+  std::deque<std::vector<host::Transition>> blocks_;
+  bool blocksDone_ = false;
+  std::thread blockReader_;  // reads blocks
   std::deque<std::unique_ptr<Flight>> flight_;
   std::vector<SlotRef> recentSlots_;
   Carry carry_;
