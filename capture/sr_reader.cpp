@@ -1,6 +1,7 @@
 // Reads a sigrok session as a stream: metadata first, then the logic
 // chunks, scanned for changes of one bit.
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -109,6 +110,31 @@ class SessionStream final : public BuilderStream {
     return true;
   }
 
+  // Several threads, nothing read yet: every chunk is scanned before any is
+  // stitched, as their changes (4 bytes each) tell the exact length of the
+  // list, which is then built in place and handed over whole.
+  bool readRest(std::vector<host::Transition>* out) override {
+    if (!feed_ || done_ != 0 || !builder_.empty() || !out->empty()) {
+      return BuilderStream::readRest(out);
+    }
+    uint64_t entries = TransitionBuilder::kUnsettled;
+    uint64_t samples = 0;
+    ChunkChanges chunk;
+    while (feed_->take(&chunk)) {
+      const bool failed = !chunk.error.empty();
+      entries += chunk.changes + 1;  // one more where a chunk starts on a new level
+      samples += chunk.samples;
+      if (progress_) progress_(samples, std::max(samples, totalSamples_));
+      scanned_.push_back(std::move(chunk));
+      if (failed) break;
+    }
+    gathered_ = true;
+    builder_.reserve(entries);
+    if (!readAhead(std::numeric_limits<size_t>::max())) return false;
+    *out = builder_.finish();
+    return true;
+  }
+
  private:
   bool readOn(size_t entries) override { return feed_ ? stitchOn(entries) : inflateOn(entries); }
 
@@ -174,7 +200,7 @@ class SessionStream final : public BuilderStream {
   bool stitchOn(size_t entries) {
     while (builder_.held() < entries) {
       if (!inChunk_) {
-        if (!feed_->take(&chunk_)) {
+        if (!takeChunk()) {
           inputEnded_ = true;
           return true;
         }
@@ -182,7 +208,7 @@ class SessionStream final : public BuilderStream {
           error_ = chunk_.error;
           return false;
         }
-        if (progress_)
+        if (progress_ && !gathered_)
           progress_(done_ + chunk_.samples, std::max(done_ + chunk_.samples, totalSamples_));
         if (chunk_.samples == 0) continue;
         if (done_ == 0 || chunk_.firstLevel != level_) {
@@ -212,6 +238,15 @@ class SessionStream final : public BuilderStream {
         inChunk_ = false;
       }
     }
+    return true;
+  }
+
+  // The next chunk in order, from those gathered when there are.
+  bool takeChunk() {
+    if (!gathered_) return feed_->take(&chunk_);
+    if (scanned_.empty()) return false;
+    chunk_ = std::move(scanned_.front());
+    scanned_.pop_front();
     return true;
   }
 
@@ -252,9 +287,11 @@ class SessionStream final : public BuilderStream {
   std::unique_ptr<ChunkFeed> feed_;
   ChunkChanges chunk_;  // the one being stitched
   bool inChunk_ = false;
-  size_t gap_ = 0;       // the next of chunk_.gaps
-  uint64_t at_ = 0;      // sample of the latest change, within the chunk
-  uint8_t changed_ = 0;  // the level of the next change; they alternate
+  size_t gap_ = 0;                    // the next of chunk_.gaps
+  uint64_t at_ = 0;                   // sample of the latest change, within the chunk
+  uint8_t changed_ = 0;               // the level of the next change; they alternate
+  bool gathered_ = false;             // every chunk taken from feed_ into scanned_
+  std::deque<ChunkChanges> scanned_;  // gathered, not yet stitched
 };
 
 }  // namespace
