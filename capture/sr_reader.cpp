@@ -130,9 +130,7 @@ class SessionStream final : public BuilderStream {
     }
     gathered_ = true;
     builder_.reserve(entries);
-    if (!readAhead(std::numeric_limits<size_t>::max())) return false;
-    *out = builder_.finish();
-    return true;
+    return BuilderStream::readRest(out);
   }
 
  private:
