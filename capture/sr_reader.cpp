@@ -115,8 +115,11 @@ class SessionStream final : public BuilderStream {
     }
     uint64_t entries = TransitionBuilder::kUnsettled;
     uint64_t samples = 0;
+    if (feed_) feed_->takeAll(&scanned_);
+    for (const ChunkChanges& chunk : scanned_)
+      entries += chunk.changes + 1;  // one more where a chunk starts on a new level
     ChunkChanges chunk;
-    while (takeChunk(&chunk, samples)) {
+    while (!feed_ && takeChunk(&chunk, samples)) {
       const bool failed = !chunk.error.empty();
       entries += chunk.changes + 1;  // one more where a chunk starts on a new level
       samples += chunk.samples;
@@ -145,7 +148,9 @@ class SessionStream final : public BuilderStream {
           error_ = chunk_.error;
           return false;
         }
-        if (progress_ && !gathered_)
+        // Chunks gathered from the feed tell their progress as they are
+        // stitched; those scanned here told it as they were scanned.
+        if (progress_ && (!gathered_ || feed_))
           progress_(done_ + chunk_.samples, std::max(done_ + chunk_.samples, totalSamples_));
         if (chunk_.samples == 0) continue;
         if (done_ == 0 || chunk_.firstLevel != level_) {
