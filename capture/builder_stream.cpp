@@ -1,5 +1,7 @@
 #include "capture/builder_stream.h"
 
+#include <limits>
+
 namespace lindec::capture {
 
 bool BuilderStream::endInput() {
@@ -23,9 +25,21 @@ bool BuilderStream::next(std::vector<host::Transition>* block) {
     failed_ = true;
     return false;
   }
+  taken_ = true;
   const size_t before = block->size();
   builder_.take(block, block_);
   return block->size() > before;
+}
+
+bool BuilderStream::readRest(std::vector<host::Transition>* out) {
+  if (taken_ || failed_ || !out->empty()) return TransitionStream::readRest(out);
+  taken_ = true;
+  if (!readAhead(std::numeric_limits<size_t>::max())) {
+    failed_ = true;
+    return false;
+  }
+  *out = builder_.finish();
+  return true;
 }
 
 }  // namespace lindec::capture

@@ -24,6 +24,9 @@ inline constexpr size_t kPeriodLookahead = size_t{1} << 18;
 class BuilderStream : public TransitionStream {
  public:
   bool next(std::vector<host::Transition>* block) final;
+  // Before any block was taken the builder's own list is the list: it is
+  // read to the end and handed over, rather than copied out block by block.
+  bool readRest(std::vector<host::Transition>* out) override;
 
  protected:
   explicit BuilderStream(size_t blockTransitions)
@@ -50,6 +53,7 @@ class BuilderStream : public TransitionStream {
   const size_t block_;
   bool ended_ = false;   // complete() done, builder_ ended
   bool failed_ = false;  // error_ set
+  bool taken_ = false;   // a block was taken from builder_
 };
 
 }  // namespace lindec::capture

@@ -91,9 +91,7 @@ std::unique_ptr<TransitionStream> openCapture(const std::string& path, const Rea
 bool readAll(std::unique_ptr<TransitionStream> stream, Capture* out, std::string* error) {
   out->transitions.clear();
   if (!stream) return false;
-  while (stream->next(&out->transitions)) {
-  }
-  if (!stream->error().empty()) {
+  if (!stream->readRest(&out->transitions)) {
     *error = stream->error();
     return false;
   }

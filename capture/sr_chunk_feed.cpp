@@ -40,7 +40,7 @@ void ChunkFeed::run(const std::string& path, const SessionLayout& layout, unsign
       },
       [&](size_t, ChunkChanges& chunk) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || ready_.size() < kQueuedChunks; });
+        changed_.wait(lock, [&] { return stop_ || unbounded_ || ready_.size() < kQueuedChunks; });
         if (stop_) return false;
         const bool failed = !chunk.error.empty();
         ready_.push_back(std::move(chunk));
@@ -60,6 +60,16 @@ bool ChunkFeed::take(ChunkChanges* chunk) {
   ready_.pop_front();
   changed_.notify_all();
   return true;
+}
+
+void ChunkFeed::takeAll(std::deque<ChunkChanges>* out) {
+  std::unique_lock lock(mutex_);
+  unbounded_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return finished_; });
+  for (ChunkChanges& chunk : ready_)
+    out->push_back(std::move(chunk));
+  ready_.clear();
 }
 
 }  // namespace lindec::capture

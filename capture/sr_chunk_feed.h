@@ -32,6 +32,10 @@ class ChunkFeed {
   // The next chunk's changes, waiting for them; false after the last one.
   // A chunk with an error is the last one handed on.
   bool take(ChunkChanges* chunk);
+  // Every chunk not yet taken, appended to *out in order once the last is
+  // scanned (up to one with an error), for a reader that holds them all
+  // anyway: the scanning then never waits for the reader.
+  void takeAll(std::deque<ChunkChanges>* out);
 
  private:
   void run(const std::string& path, const SessionLayout& layout, unsigned bit, unsigned threads,
@@ -42,7 +46,8 @@ class ChunkFeed {
   std::condition_variable changed_;  // a chunk was queued or taken, or stop
   std::deque<ChunkChanges> ready_;   // scanned, in chunk order
   bool stop_ = false;
-  bool finished_ = false;  // nothing more will be queued
+  bool unbounded_ = false;  // the reader takes all at the end
+  bool finished_ = false;   // nothing more will be queued
   std::thread producer_;
 };
 

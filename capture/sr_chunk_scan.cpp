@@ -35,8 +35,9 @@ ChunkScanner::ChunkScanner(std::string path, const SessionLayout& layout, unsign
       window_(kWindowBytes / layout.unitsize * layout.unitsize),
       input_(kInputBytes) {}
 
-ChunkChanges ChunkScanner::scan(const Chunk& chunk) {
+ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uint64_t)>& progress) {
   ChunkChanges out;
+  progress_ = progress ? &progress : nullptr;
   if (!zip_ && !openArchive(path_, &zip_, &out.error)) return out;
   level_ = 0;
   lastChange_ = 0;
@@ -140,6 +141,7 @@ size_t ChunkScanner::scanWindow(size_t have, ChunkChanges* out) {
     for (size_t s : found_)
       addChange(out->samples + s, out);
     out->samples += samples;
+    if (progress_) (*progress_)(out->samples);
   }
   const size_t used = samples * unit_;
   std::memmove(window_.data(), window_.data() + used, have - used);

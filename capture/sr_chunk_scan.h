@@ -6,6 +6,7 @@
 #include <isa-l/igzip_lib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ class ChunkScanner {
   ChunkScanner(const ChunkScanner&) = delete;
   ChunkScanner& operator=(const ChunkScanner&) = delete;
 
-  ChunkChanges scan(const Chunk& chunk);
+  // `progress`, when set, is told the chunk's samples scanned so far after
+  // each window, for a reader that scans a long chunk on its own thread.
+  ChunkChanges scan(const Chunk& chunk, const std::function<void(uint64_t)>& progress = nullptr);
 
  private:
   bool inflateEntry(zip_file_t* raw, const Chunk& chunk, ChunkChanges* out);
@@ -76,6 +79,7 @@ class ChunkScanner {
   inflate_state inflater_;
   uint8_t level_ = 0;        // of the last sample scanned
   uint64_t lastChange_ = 0;  // index of the latest change (0 before any)
+  const std::function<void(uint64_t)>* progress_ = nullptr;  // of the scan under way
 };
 
 }  // namespace lindec::capture

@@ -1,13 +1,13 @@
 // Reads a sigrok session as a stream: metadata first, then the logic
 // chunks, scanned for changes of one bit.
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "capture/bit_scanner.h"
 #include "capture/builder_stream.h"
 #include "capture/channel_select.h"
 #include "capture/numbers.h"
@@ -22,7 +22,6 @@ namespace lindec::capture {
 
 namespace {
 
-constexpr size_t kBlockBytes = size_t{1} << 20;
 // Chunks a thread may have done ahead of the one being stitched.
 constexpr size_t kChunksAheadPerThread = 4;
 
@@ -53,8 +52,8 @@ bool timeFits(uint64_t i, uint64_t rate) {
          static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max());
 }
 
-// One probe of a session. On one thread the chunks are read in order
-// through one buffer; on several, a ChunkFeed scans whole chunks ahead and
+// One probe of a session. Each chunk is inflated and scanned whole, on one
+// thread as it is needed, on several by a ChunkFeed ahead of the reader;
 // their changes are stitched in chunk order, from each chunk's own first and
 // last level, so no chunk waits for the one before.
 class SessionStream final : public BuilderStream {
@@ -90,15 +89,13 @@ class SessionStream final : public BuilderStream {
       totalSamples_ += c.bytes / layout_.unitsize;
 
     clock_.emplace(layout_.samplerateHz);
-    scanner_.emplace(layout_.unitsize, probe.number - 1);
+    zip_.reset();  // the scanners open the archive for themselves
     const unsigned threads = parallel::threadCount(options.threads);
     if (threads > 1) {
-      zip_.reset();  // each thread opens the archive for itself
       feed_ = std::make_unique<ChunkFeed>(path_, layout_, probe.number - 1, chunks_, threads,
                                           kChunksAheadPerThread * threads);
     } else {
-      // Whole samples per read, so only a short read can split one.
-      buffer_.resize(kBlockBytes / layout_.unitsize * layout_.unitsize);
+      scanner_ = std::make_unique<ChunkScanner>(path_, layout_, probe.number - 1);
     }
     info_.samplerateHz = layout_.samplerateHz;
     // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
@@ -109,72 +106,41 @@ class SessionStream final : public BuilderStream {
     return true;
   }
 
+  // Nothing read yet: every chunk is scanned before any is stitched, as
+  // their changes (4 bytes each) tell the exact length of the list, which
+  // is then built in place and handed over whole.
+  bool readRest(std::vector<host::Transition>* out) override {
+    if (done_ != 0 || !builder_.empty() || !out->empty()) {
+      return BuilderStream::readRest(out);
+    }
+    uint64_t entries = TransitionBuilder::kUnsettled;
+    uint64_t samples = 0;
+    if (feed_) feed_->takeAll(&scanned_);
+    for (const ChunkChanges& chunk : scanned_)
+      entries += chunk.changes + 1;  // one more where a chunk starts on a new level
+    ChunkChanges chunk;
+    while (!feed_ && takeChunk(&chunk, samples)) {
+      const bool failed = !chunk.error.empty();
+      entries += chunk.changes + 1;  // one more where a chunk starts on a new level
+      samples += chunk.samples;
+      if (progress_) progress_(samples, std::max(samples, totalSamples_));
+      scanned_.push_back(std::move(chunk));
+      if (failed) break;
+    }
+    gathered_ = true;
+    builder_.reserve(entries);
+    return BuilderStream::readRest(out);
+  }
+
  private:
-  bool readOn(size_t entries) override { return feed_ ? stitchOn(entries) : inflateOn(entries); }
+  bool readOn(size_t entries) override { return stitchOn(entries); }
 
-  // One thread: the next reads of the chunks, in order.
-  bool inflateOn(size_t entries) {
-    const unsigned unit = layout_.unitsize;
-    while (builder_.held() < entries) {
-      if (!entry_) {
-        if (chunkIndex_ == chunks_.size()) {
-          inputEnded_ = true;
-          return true;
-        }
-        entry_.reset(zip_fopen_index(zip_.get(), chunks_[chunkIndex_].index, 0));
-        if (!entry_) return fail(": cannot open: " + std::string(zip_strerror(zip_.get())));
-        have_ = 0;
-      }
-      const zip_int64_t n = zip_fread(entry_.get(), buffer_.data() + have_, buffer_.size() - have_);
-      if (n < 0) return fail(": cannot read: " + std::string(zip_file_strerror(entry_.get())));
-      if (n == 0) {
-        if (have_ != 0) return fail(": ends inside a sample of unitsize " + std::to_string(unit));
-        entry_.reset();
-        ++chunkIndex_;
-        continue;
-      }
-      have_ += static_cast<size_t>(n);
-      const size_t samples = have_ / unit;
-      scan(samples);
-      // A partial sample waits for the next read.
-      const size_t used = samples * unit;
-      std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(used),
-                buffer_.begin() + static_cast<std::ptrdiff_t>(have_), buffer_.begin());
-      have_ -= used;
-      if (progress_) progress_(done_, std::max(done_, totalSamples_));
-    }
-    return true;
-  }
-
-  // An error of the chunk being read.
-  bool fail(const std::string& message) {
-    error_ = path_ + ": " + chunks_[chunkIndex_].name + message;
-    return false;
-  }
-
-  void scan(size_t samples) {
-    if (samples == 0) return;
-    if (done_ == 0) {
-      level_ = scanner_->bitOf(buffer_.data(), 0);
-      builder_.sample(0, level_);
-    }
-    changes_.clear();
-    uint8_t changed = level_ ^ 1;  // the level of the first change; they alternate
-    scanner_->scan(buffer_.data(), samples, &level_, &changes_);
-    for (size_t s : changes_) {
-      builder_.sample(clock_->time(done_ + s), changed);
-      changed ^= 1;
-    }
-    done_ += samples;
-  }
-
-  // Several threads: the changes of the scanned chunks, in chunk order. A
-  // chunk is walked only as far as the block needs, since one may hold
-  // millions of changes.
+  // The changes of the scanned chunks, in chunk order. A chunk is walked
+  // only as far as the block needs, since one may hold millions of changes.
   bool stitchOn(size_t entries) {
     while (builder_.held() < entries) {
       if (!inChunk_) {
-        if (!feed_->take(&chunk_)) {
+        if (!takeChunk(&chunk_, done_)) {
           inputEnded_ = true;
           return true;
         }
@@ -182,7 +148,9 @@ class SessionStream final : public BuilderStream {
           error_ = chunk_.error;
           return false;
         }
-        if (progress_)
+        // Chunks gathered from the feed tell their progress as they are
+        // stitched; those scanned here told it as they were scanned.
+        if (progress_ && (!gathered_ || feed_))
           progress_(done_ + chunk_.samples, std::max(done_ + chunk_.samples, totalSamples_));
         if (chunk_.samples == 0) continue;
         if (done_ == 0 || chunk_.firstLevel != level_) {
@@ -215,6 +183,29 @@ class SessionStream final : public BuilderStream {
     return true;
   }
 
+  // The next chunk in order: from those gathered when there are, else
+  // from the feed, or on one thread scanned here, telling the progress as
+  // it goes from `before`, the samples of the chunks before. False after
+  // the last.
+  bool takeChunk(ChunkChanges* chunk, uint64_t before) {
+    if (gathered_) {
+      if (scanned_.empty()) return false;
+      *chunk = std::move(scanned_.front());
+      scanned_.pop_front();
+      return true;
+    }
+    if (feed_) return feed_->take(chunk);
+    if (chunkIndex_ == chunks_.size()) return false;
+    if (!progress_) {
+      *chunk = scanner_->scan(chunks_[chunkIndex_++]);
+      return true;
+    }
+    *chunk = scanner_->scan(chunks_[chunkIndex_++], [&](uint64_t samples) {
+      progress_(before + samples, std::max(before + samples, totalSamples_));
+    });
+    return true;
+  }
+
   bool complete() override {
     if (done_ == 0) {
       error_ = path_ + ": " + chunks_.front().name + ": no samples";
@@ -237,24 +228,22 @@ class SessionStream final : public BuilderStream {
   std::vector<Chunk> chunks_;
   uint64_t totalSamples_ = 0;
   std::optional<SampleClock> clock_;
-  uint64_t done_ = 0;  // samples stitched (several threads) or scanned (one)
-  uint8_t level_ = 0;  // of the last sample stitched or scanned
+  uint64_t done_ = 0;  // samples stitched
+  uint8_t level_ = 0;  // of the last sample stitched
 
-  // One thread.
-  std::optional<BitScanner> scanner_;
-  std::vector<uint8_t> buffer_;
-  std::vector<size_t> changes_;
-  size_t chunkIndex_ = 0;  // the chunk being read
-  Entry entry_;            // open while it is read
-  size_t have_ = 0;        // bytes in buffer_
-
+  // One thread: the chunks scanned in turn as they are stitched.
+  std::unique_ptr<ChunkScanner> scanner_;
+  size_t chunkIndex_ = 0;  // the next to scan
   // Several threads.
   std::unique_ptr<ChunkFeed> feed_;
+
   ChunkChanges chunk_;  // the one being stitched
   bool inChunk_ = false;
-  size_t gap_ = 0;       // the next of chunk_.gaps
-  uint64_t at_ = 0;      // sample of the latest change, within the chunk
-  uint8_t changed_ = 0;  // the level of the next change; they alternate
+  size_t gap_ = 0;                    // the next of chunk_.gaps
+  uint64_t at_ = 0;                   // sample of the latest change, within the chunk
+  uint8_t changed_ = 0;               // the level of the next change; they alternate
+  bool gathered_ = false;             // every chunk taken from feed_ into scanned_
+  std::deque<ChunkChanges> scanned_;  // gathered, not yet stitched
 };
 
 }  // namespace

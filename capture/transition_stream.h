@@ -24,6 +24,16 @@ class TransitionStream {
   // time order: the blocks joined are the list readCapture gives. False at
   // the end of the capture, or on an error, when error() is not empty.
   virtual bool next(std::vector<host::Transition>* block) = 0;
+  // Appends every transition left to *out: what next() gives to the end,
+  // for a caller that holds the whole list anyway. A stream that can count
+  // what is left before placing it overrides this, so the list is sized
+  // once rather than grown block by block (regrowing a list of 10^7
+  // transitions costs more than reading them). False on an error.
+  virtual bool readRest(std::vector<host::Transition>* out) {
+    while (next(out)) {
+    }
+    return error_.empty();
+  }
 
   const std::string& error() const { return error_; }
   // The facts of the capture. All are known once the stream is open, but

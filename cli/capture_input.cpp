@@ -41,6 +41,12 @@ class SpooledStream final : public capture::TransitionStream {
     return more;
   }
 
+  bool readRest(std::vector<host::Transition>* out) override {
+    const bool ok = inner_->readRest(out);
+    copyFacts();
+    return ok;
+  }
+
  private:
   void copyFacts() {
     info_ = inner_->info();
