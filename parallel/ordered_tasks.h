@@ -16,7 +16,7 @@
 namespace lindec::parallel {
 
 // The threads to use when `requested` are asked for: 0 means one per
-// hardware thread (at least 1).
+// processor this process may run on (at least 1).
 unsigned threadCount(unsigned requested);
 
 // Runs work(task, worker) for task 0..count-1 on `threads` threads, `worker`
