@@ -3,11 +3,11 @@
 #include <charconv>
 #include <memory>
 
-#include "capture/builder_stream.h"
 #include "capture/channel_select.h"
 #include "capture/csv.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
+#include "capture/row_stream.h"
 #include "text/ascii_case.h"
 
 namespace lindec::capture {
@@ -37,7 +37,7 @@ bool parseNanoseconds(std::string_view text, int64_t* value) {
   return true;
 }
 
-void split(std::string_view line, std::vector<std::string_view>* fields) {
+void splitFields(std::string_view line, std::vector<std::string_view>* fields) {
   fields->clear();
   for (;;) {
     const size_t comma = line.find(',');
@@ -52,10 +52,9 @@ bool skippable(std::string_view line) {
   return line.empty() || line.front() == '#' || line.front() == ';';
 }
 
-class CsvStream final : public BuilderStream {
+class CsvStream final : public RowStream {
  public:
-  CsvStream(const std::string& path, const ReadOptions& options)
-      : BuilderStream(options.blockTransitions), path_(path) {}
+  CsvStream(const std::string& path, const ReadOptions& options) : RowStream(path, options) {}
 
   // The header, then the transitions that settle the sample period.
   bool open(const ReadOptions& options) {
@@ -66,7 +65,7 @@ class CsvStream final : public BuilderStream {
       haveHeader = !skippable(line);
     if (!haveHeader) return fail(in_.failed() ? "read error" : "missing header row");
 
-    split(line, &fields_);
+    splitFields(line, &fields_);
     const std::string timeColumn = text::loweredAscii(fields_[0]);
     if (timeColumn != "time" && timeColumn != "time_ns") {
       return fail("missing header row: the first column must be 'time' or 'time_ns', not '" +
@@ -85,29 +84,10 @@ class CsvStream final : public BuilderStream {
   }
 
  private:
-  bool fail(const std::string& message) {
-    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
-    return false;
-  }
+  bool skipsLine(std::string_view line) const override { return skippable(line); }
+  void split(std::string_view line) override { splitFields(line, &fields_); }
 
-  bool readOn(size_t entries) override {
-    std::string_view line;
-    while (builder_.held() < entries) {
-      if (!in_.next(&line)) {
-        inputEnded_ = true;
-        return true;
-      }
-      if (skippable(line)) continue;
-      if (!row(line)) return false;
-    }
-    return true;
-  }
-
-  bool row(std::string_view line) {
-    split(line, &fields_);
-    if (fields_.size() != columns_) {
-      return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(columns_));
-    }
+  bool row() override {
     int64_t time = 0;
     const bool timeOk = nanoseconds_ ? parseNanoseconds(fields_[0], &time)
                                      : parseDecimalShifted(fields_[0], 9, &time);
@@ -133,12 +113,6 @@ class CsvStream final : public BuilderStream {
     return true;
   }
 
-  const std::string path_;
-  LineReader in_;
-  std::vector<std::string_view> fields_;
-  std::vector<std::string> names_;
-  size_t chosen_ = 0;
-  size_t columns_ = 0;
   bool nanoseconds_ = false;
   int64_t previous_ = 0;
 };
@@ -148,11 +122,8 @@ class CsvStream final : public BuilderStream {
 std::unique_ptr<TransitionStream> openCsvStream(const std::string& path, const ReadOptions& options,
                                                 std::string* error) {
   auto stream = std::make_unique<CsvStream>(path, options);
-  if (!stream->open(options)) {
-    *error = stream->error();
-    return nullptr;
-  }
-  return stream;
+  const bool opened = stream->open(options);
+  return openedOrNull(std::move(stream), opened, error);
 }
 
 bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,

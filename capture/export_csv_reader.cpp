@@ -2,24 +2,25 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
-#include "capture/builder_stream.h"
 #include "capture/change_list_end.h"
 #include "capture/channel_select.h"
 #include "capture/csv_exports.h"
 #include "capture/csv_fields.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
+#include "capture/row_stream.h"
 
 namespace lindec::capture {
 
 namespace {
 
-class ChangeExportStream final : public BuilderStream {
+class ChangeExportStream final : public RowStream {
  public:
   ChangeExportStream(const std::string& path, const ReadOptions& options)
-      : BuilderStream(options.blockTransitions), path_(path), options_(options) {}
+      : RowStream(path, options), options_(options) {}
 
   // The header, then the rows that settle the sample period.
   bool open() {
@@ -43,29 +44,10 @@ class ChangeExportStream final : public BuilderStream {
   }
 
  private:
-  bool fail(const std::string& message) {
-    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
-    return false;
-  }
+  bool skipsLine(std::string_view line) const override { return trimSpace(line).empty(); }
+  void split(std::string_view line) override { splitCsvFields(line, &fields_); }
 
-  bool readOn(size_t entries) override {
-    std::string_view line;
-    while (builder_.held() < entries) {
-      if (!in_.next(&line)) {
-        inputEnded_ = true;
-        return true;
-      }
-      if (trimSpace(line).empty()) continue;
-      if (!row(line)) return false;
-    }
-    return true;
-  }
-
-  bool row(std::string_view line) {
-    splitCsvFields(line, &fields_);
-    if (fields_.size() != columns_) {
-      return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(columns_));
-    }
+  bool row() override {
     int64_t time = 0;
     if (!parseDecimalShifted(fields_[0], 9, &time)) {
       return fail("bad time '" + std::string(fields_[0]) + "' (seconds expected)");
@@ -97,13 +79,7 @@ class ChangeExportStream final : public BuilderStream {
     return endChangeList(&builder_, options_, path_, &info_, &error_);
   }
 
-  const std::string path_;
   const ReadOptions options_;
-  LineReader in_;
-  std::vector<std::string_view> fields_;
-  std::vector<std::string> names_;
-  size_t chosen_ = 0;
-  size_t columns_ = 0;
   int64_t first_ = 0;
   int64_t previous_ = 0;
   int64_t step_ = 0;  // gcd of the steps between rows: every channel's changes count
@@ -115,11 +91,8 @@ std::unique_ptr<TransitionStream> openChangeExportStream(const std::string& path
                                                          const ReadOptions& options,
                                                          std::string* error) {
   auto stream = std::make_unique<ChangeExportStream>(path, options);
-  if (!stream->open()) {
-    *error = stream->error();
-    return nullptr;
-  }
-  return stream;
+  const bool opened = stream->open();
+  return openedOrNull(std::move(stream), opened, error);
 }
 
 bool readChangeExportCsv(const std::string& path, const ReadOptions& options, Capture* out,

@@ -4,15 +4,16 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "capture/builder_stream.h"
 #include "capture/change_list_end.h"
 #include "capture/channel_select.h"
 #include "capture/csv_exports.h"
 #include "capture/csv_fields.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
+#include "capture/row_stream.h"
 #include "text/ascii_case.h"
 
 namespace lindec::capture {
@@ -71,10 +72,10 @@ std::vector<std::string> commentChannels(std::string_view comment) {
   return names;
 }
 
-class SigrokCsvStream final : public BuilderStream {
+class SigrokCsvStream final : public RowStream {
  public:
   SigrokCsvStream(const std::string& path, const ReadOptions& options)
-      : BuilderStream(options.blockTransitions), path_(path), options_(options) {}
+      : RowStream(path, options), options_(options) {}
 
   // The comments and the header; the samplerate gives the sample period.
   bool open() {
@@ -121,29 +122,12 @@ class SigrokCsvStream final : public BuilderStream {
   }
 
  private:
-  bool fail(const std::string& message) {
-    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
-    return false;
+  bool skipsLine(std::string_view line) const override {
+    return trimSpace(line).empty() || trimSpace(line).front() == ';';
   }
+  void split(std::string_view line) override { splitCsvFields(line, &fields_); }
 
-  bool readOn(size_t entries) override {
-    std::string_view line;
-    while (builder_.held() < entries) {
-      if (!in_.next(&line)) {
-        inputEnded_ = true;
-        return true;
-      }
-      if (trimSpace(line).empty() || trimSpace(line).front() == ';') continue;
-      if (!row(line)) return false;
-    }
-    return true;
-  }
-
-  bool row(std::string_view line) {
-    splitCsvFields(line, &fields_);
-    if (fields_.size() != columns_) {
-      return fail(std::to_string(fields_.size()) + " fields, expected " + std::to_string(columns_));
-    }
+  bool row() override {
     const uint64_t rows = info_.sampleCount;
     uint64_t sample = rows;
     if (timeColumn_) {
@@ -187,17 +171,11 @@ class SigrokCsvStream final : public BuilderStream {
     return !skips_ || endChangeList(&builder_, options_, path_, &info_, &error_);
   }
 
-  const std::string path_;
   const ReadOptions options_;
-  LineReader in_;
   uint64_t rate_ = 0;
   bool timeColumn_ = false;
   int shift_ = 0;
   size_t firstLevel_ = 0;
-  std::vector<std::string_view> fields_;
-  std::vector<std::string> names_;
-  size_t chosen_ = 0;
-  size_t columns_ = 0;
   uint64_t firstSample_ = 0;
   uint64_t previousSample_ = 0;
   bool skips_ = false;  // rows skip samples: a list of changes
@@ -209,11 +187,8 @@ std::unique_ptr<TransitionStream> openSigrokCsvStream(const std::string& path,
                                                       const ReadOptions& options,
                                                       std::string* error) {
   auto stream = std::make_unique<SigrokCsvStream>(path, options);
-  if (!stream->open()) {
-    *error = stream->error();
-    return nullptr;
-  }
-  return stream;
+  const bool opened = stream->open();
+  return openedOrNull(std::move(stream), opened, error);
 }
 
 bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture* out,

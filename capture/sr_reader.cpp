@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "capture/builder_stream.h"
@@ -251,11 +252,8 @@ class SessionStream final : public BuilderStream {
 std::unique_ptr<TransitionStream> openSigrokStream(const std::string& path,
                                                    const ReadOptions& options, std::string* error) {
   auto stream = std::make_unique<SessionStream>(path, options);
-  if (!stream->open(options)) {
-    *error = stream->error();
-    return nullptr;
-  }
-  return stream;
+  const bool opened = stream->open(options);
+  return openedOrNull(std::move(stream), opened, error);
 }
 
 bool readSigrok(const std::string& path, const ReadOptions& options, Capture* out,

@@ -46,6 +46,16 @@ class TransitionStream {
   std::string error_;
 };
 
+// A reader's stream once its open step answered `opened`: the stream, or
+// null with *error its message.
+template <class Stream>
+std::unique_ptr<TransitionStream> openedOrNull(std::unique_ptr<Stream> stream, bool opened,
+                                               std::string* error) {
+  if (opened) return stream;
+  *error = stream->error();
+  return nullptr;
+}
+
 // Opens `path` as readCapture reads it (the format by content). Null with
 // *error (the same messages as readCapture's) when the file cannot be read
 // as far as the facts the stream promises at its start.

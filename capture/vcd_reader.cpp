@@ -348,11 +348,8 @@ class VcdStream final : public BuilderStream {
 std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const ReadOptions& options,
                                                 std::string* error) {
   auto stream = std::make_unique<VcdStream>(path, options);
-  if (!stream->open(options)) {
-    *error = stream->error();
-    return nullptr;
-  }
-  return stream;
+  const bool opened = stream->open(options);
+  return openedOrNull(std::move(stream), opened, error);
 }
 
 bool readVcd(const std::string& path, const ReadOptions& options, Capture* out,

@@ -601,6 +601,29 @@ bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<co
   return false;
 }
 
+// Where the output goes: the -o file, under its temporary name, or stdout
+// with a large buffer. Null with *error when the file cannot be created.
+std::FILE* openOutput(const DecodeRequest& request, OutputFile* output, std::string* error) {
+  if (!request.outputPath.empty())
+    return output->open(request.outputPath, error) ? output->file() : nullptr;
+  // Nothing has gone to stdout yet, so its buffer may still be chosen.
+  static char outputBuffer[1 << 20];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  return stdout;
+}
+
+// The note on stderr that the jitter option was filled from the capture's
+// resolution (JSON Lines carries it in its option records).
+void noteFilledJitter(const DecodeRequest& request, const std::set<std::string>& fromResolution,
+                      const host::Host& host, const capture::CaptureInfo& capture) {
+  if (!fromResolution.count(kJitterDescriptor) || request.jsonl || request.quiet) return;
+  std::fprintf(stderr,
+               "lindec: note: %s = %s, from the sample resolution of %lld ns "
+               "(--jitter-sync-field-div sets it)\n",
+               kJitterDescriptor, host.options().value(kJitterDescriptor)->c_str(),
+               static_cast<long long>(capture.samplePeriodNs));
+}
+
 // An option's value as the decoder holds it, as a number; `fallback` when
 // it is not one.
 int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fallback) {
@@ -640,24 +663,12 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
       code >= 0) {
     return code;
   }
-  if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
-    std::fprintf(stderr,
-                 "lindec: note: %s = %s, from the sample resolution of %lld ns "
-                 "(--jitter-sync-field-div sets it)\n",
-                 kJitterDescriptor, probe.options().value(kJitterDescriptor)->c_str(),
-                 static_cast<long long>(capture.samplePeriodNs));
-  }
+  noteFilledJitter(request, fromResolution, probe, capture);
 
   OutputFile output;
-  std::FILE* out = stdout;
   std::string error;
-  if (!request.outputPath.empty()) {
-    if (!output.open(request.outputPath, &error)) return inputError(error);
-    out = output.file();
-  } else {
-    static char outputBuffer[1 << 20];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  }
+  std::FILE* out = openOutput(request, &output, &error);
+  if (out == nullptr) return inputError(error);
 
   WindowWriterChoice choice;
   choice.format = request.format;
@@ -997,13 +1008,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   times.done("decode");
   host::Host& host = *pass.host;
   const std::vector<host::LayerResult>& results = pass.result.results;
-  if (fromResolution.count(kJitterDescriptor) && !request.jsonl && !request.quiet) {
-    std::fprintf(stderr,
-                 "lindec: note: %s = %s, from the sample resolution of %lld ns "
-                 "(--jitter-sync-field-div sets it)\n",
-                 kJitterDescriptor, host.options().value(kJitterDescriptor)->c_str(),
-                 static_cast<long long>(capture.samplePeriodNs));
-  }
+  noteFilledJitter(request, fromResolution, host, capture);
   // A layer 1 that ends with -2 while loading an LDF could not load it.
   const bool ldfFailed = withLdf && !pass.result.passed && !interrupted() && !results.empty() &&
                          results.back().layer == 1 && results.back().result == -2;
@@ -1024,16 +1029,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   choice.colour = request.format == OutputFormat::Text &&
                   (request.colour == "always" ||
                    (request.colour == "auto" && request.outputPath.empty() && isTerminal(stdout)));
-  std::FILE* out = stdout;
   OutputFile output;
-  if (!request.outputPath.empty()) {
-    if (!output.open(request.outputPath, &error)) return inputError(error);
-    out = output.file();
-  } else {
-    // Nothing has gone to stdout yet, so its buffer may still be chosen.
-    static char outputBuffer[1 << 20];
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  }
+  std::FILE* out = openOutput(request, &output, &error);
+  if (out == nullptr) return inputError(error);
   StatsSource statsSource{&host,
                           &results,
                           capture.transitions,
