@@ -11,6 +11,15 @@
 
 namespace lindec::analysis {
 
+// Wide enough that the sums of a day of intervals stay exact: 128-bit
+// integers where the compiler has them, else the 64-bit mantissa of x87's
+// long double (32-bit x86), exact while the sums stay below 2^64.
+#ifdef __SIZEOF_INT128__
+using WideSum = __int128;
+#else
+using WideSum = long double;
+#endif
+
 class RunningStats {
  public:
   void add(int64_t value) {
@@ -19,7 +28,7 @@ class RunningStats {
     max_ = std::max(max_, value);
     // Offsets from the first value keep the squares small and exact:
     // intervals are large numbers close together.
-    const __int128 offset = static_cast<__int128>(value) - pivot_;
+    const WideSum offset = static_cast<WideSum>(value) - pivot_;
     offsets_ += offset;
     squares_ += offset * offset;
     ++count_;
@@ -31,7 +40,7 @@ class RunningStats {
   std::optional<PeriodStats> stats() const {
     if (count_ == 0) return std::nullopt;
     const auto n = static_cast<long double>(count_);
-    const __int128 sum = static_cast<__int128>(pivot_) * static_cast<__int128>(count_) + offsets_;
+    const WideSum sum = static_cast<WideSum>(pivot_) * static_cast<WideSum>(count_) + offsets_;
     const double mean = static_cast<double>(sum) / static_cast<double>(count_);
     const auto offsets = static_cast<long double>(offsets_);
     const long double spread = static_cast<long double>(squares_) - offsets * offsets / n;
@@ -42,7 +51,7 @@ class RunningStats {
  private:
   uint64_t count_ = 0;
   int64_t pivot_ = 0, min_ = 0, max_ = 0;
-  __int128 offsets_ = 0, squares_ = 0;
+  WideSum offsets_ = 0, squares_ = 0;
 };
 
 }  // namespace lindec::analysis
