@@ -98,10 +98,8 @@ std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
 
 namespace {
 
-constexpr uint32_t kLinInterface = 0;
-
-void writePackets(capture::PcapngWriter& writer, const std::vector<host::LayerResult>& results) {
-  const uint32_t interface = kLinInterface;
+void writePackets(capture::PcapngWriter& writer, const std::vector<host::LayerResult>& results,
+                  uint32_t interface) {
   auto timestamp = [](int64_t t) { return t < 0 ? 0 : static_cast<uint64_t>(t); };
   for (const auto& result : results) {
     if (result.layer != 2) continue;
@@ -128,9 +126,17 @@ bool writeLinPcapngHeader(std::FILE* out, const std::string& channel) {
   return writer.ok();
 }
 
-bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results) {
+bool writeLinPcapngHeader(std::FILE* out, const std::vector<std::string>& buses) {
+  capture::PcapngWriter writer(out, "lindec");
+  for (const std::string& bus : buses)
+    writer.addInterface(kLinkTypeLin, bus);
+  return writer.ok();
+}
+
+bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results,
+                           uint32_t interface) {
   capture::PcapngWriter writer = capture::PcapngWriter::continuing(out);
-  writePackets(writer, results);
+  writePackets(writer, results, interface);
   return writer.ok();
 }
 

@@ -35,6 +35,10 @@ bool writeLinPcapng(std::FILE* out, const std::string& channel,
 // The same in parts, for a decode written window by window: the section
 // header and the interface, then each window's packets.
 bool writeLinPcapngHeader(std::FILE* out, const std::string& channel);
-bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results);
+bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results,
+                           uint32_t interface = 0);
+// The header of a capture of several buses: one interface per bus, named
+// after it, in order.
+bool writeLinPcapngHeader(std::FILE* out, const std::vector<std::string>& buses);
 
 }  // namespace lindec::cli

@@ -33,19 +33,6 @@ void forEachSignal(const std::vector<host::LayerResult>& results,
   }
 }
 
-void appendCsvField(std::string* out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
-    *out += field;
-    return;
-  }
-  out->push_back('"');
-  for (char c : field) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
-  }
-  out->push_back('"');
-}
-
 void appendRaw(std::string* out, const SignalValue& value) {
   if (value.rawIsNumber) {
     *out += value.raw;
@@ -65,6 +52,19 @@ void emit(std::FILE* out, std::string* line) {
 }
 
 }  // namespace
+
+void appendCsvField(std::string* out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    *out += field;
+    return;
+  }
+  out->push_back('"');
+  for (char c : field) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
 
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
                      const access::InstanceView& instance, bool header) {

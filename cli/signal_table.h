@@ -18,6 +18,9 @@ inline constexpr const char* kSignalColumns = "time_ns,frame,id,signal,raw,value
 // `header` false leaves the header row out (the later windows of a stream).
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,
                      const access::InstanceView& instance, bool header = true);
+// `field` as a CSV field: quoted where it holds a comma, a quote or a line end.
+void appendCsvField(std::string* out, const std::string& field);
+
 // One JSON object per row, with the same keys.
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
                        const access::InstanceView& instance);

@@ -1,9 +1,13 @@
 #include "cli/window_writer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "analysis/ldf_view.h"
 #include "cli/frame_view.h"
+#include "cli/json.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
 #include "decoder_access/instance_view.h"
@@ -123,10 +127,10 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       break;
     }
     case OutputFormat::Pcapng:
-      writeLinPcapngPackets(file, results);
+      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex));
       break;
     case OutputFormat::SignalsCsv:
-      writeSignalsCsv(file, results, choice.instance, window.first);
+      writeSignalsCsv(file, results, choice.instance, window.first && choice_.merger == nullptr);
       break;
     case OutputFormat::SignalsJsonl:
       writeSignalsJsonl(file, results, choice.instance);
@@ -136,17 +140,23 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
 }
 
 bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) {
+  std::string preamble;
   if (!started_) {
     started_ = true;
     const std::vector<std::string> noLog;
     const std::vector<std::string>& log = window.pass->host ? window.pass->host->log() : noLog;
     if (choice_.format == OutputFormat::Jsonl) {
-      if (window.pass->host) writeJsonPreamble(out_, *window.pass->host, choice_.options);
+      if (window.pass->host) {
+        MemoryFile memory;
+        writeJsonPreamble(memory.get(), *window.pass->host, choice_.options);
+        memory.drainInto(&preamble);
+      }
     } else if (choice_.showLog) {
       choice_.showLog(log);
     }
-    if (choice_.format == OutputFormat::Pcapng)
+    if (choice_.format == OutputFormat::Pcapng && choice_.merger == nullptr) {
       ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
+    }
   }
   // A window whose pass Ctrl-C stopped is not written: the output ends with
   // the last whole window.
@@ -158,10 +168,66 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
     statsHost_ = std::move(window.pass->host);
     return true;
   }
+  if (choice_.merger != nullptr) {
+    std::vector<OutputPiece> pieces = markedPieces(preamble);
+    std::vector<OutputPiece> records = markedPieces(out);
+    pieces.insert(pieces.end(), std::make_move_iterator(records.begin()),
+                  std::make_move_iterator(records.end()));
+    choice_.merger->push(choice_.busIndex, std::move(pieces),
+                         window.window->end.value_or(INT64_MAX));
+    out.clear();
+    out.shrink_to_fit();
+    return choice_.merger->ok();
+  }
+  ok_ = std::fwrite(preamble.data(), 1, preamble.size(), out_) == preamble.size() && ok_;
   ok_ = std::fwrite(out.data(), 1, out.size(), out_) == out.size() && ok_;
   out.clear();
   out.shrink_to_fit();
   return ok_;
+}
+
+std::vector<OutputPiece> WindowWriter::markedPieces(const std::string& out) const {
+  if (choice_.format == OutputFormat::Pcapng) return pcapngPieces(out);
+  std::vector<OutputPiece> pieces = linePieces(out);
+  std::string json;
+  appendJsonString(&json, choice_.busName);
+  for (OutputPiece& piece : pieces) {
+    std::string& line = piece.bytes;
+    switch (choice_.format) {
+      case OutputFormat::Text: {
+        // A column after the time.
+        const size_t at = line.find("  ");
+        if (at == std::string::npos) break;
+        std::string column = choice_.busName;
+        column.resize(std::max(column.size(), choice_.busWidth), ' ');
+        line.insert(at + 2, column + "  ");
+        break;
+      }
+      case OutputFormat::Jsonl: {
+        // After the type: {"type":"record","bus":"LIN1",...
+        const size_t typeEnd = line.find("\",", 9);
+        if (typeEnd != std::string::npos) line.insert(typeEnd + 1, ",\"bus\":" + json);
+        break;
+      }
+      case OutputFormat::SignalsCsv:
+      case OutputFormat::SignalsJsonl: {
+        // After the time.
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos) break;
+        if (choice_.format == OutputFormat::SignalsCsv) {
+          std::string field;
+          appendCsvField(&field, choice_.busName);
+          line.insert(comma + 1, field + ",");
+        } else {
+          line.insert(comma + 1, "\"bus\":" + json + ",");
+        }
+        break;
+      }
+      case OutputFormat::Pcapng:
+        break;
+    }
+  }
+  return pieces;
 }
 
 bool WindowWriter::finish(const session::EngineResult& result) {
@@ -177,8 +243,20 @@ bool WindowWriter::finish(const session::EngineResult& result) {
                                  : result.totals[layer];
       layers.emplace_back(layer, answer);
     }
-    writeJsonLayerLines(out_, layers);
+    MemoryFile memory;
+    writeJsonLayerLines(memory.get(), layers);
+    std::string lines;
+    memory.drainInto(&lines);
+    if (choice_.merger != nullptr) {
+      std::vector<OutputPiece> pieces = markedPieces(lines);
+      for (OutputPiece& piece : pieces)
+        piece.time = INT64_MAX;  // after every record of every bus
+      choice_.merger->push(choice_.busIndex, std::move(pieces), INT64_MAX);
+      return choice_.merger->ok();
+    }
+    ok_ = std::fwrite(lines.data(), 1, lines.size(), out_) == lines.size() && ok_;
   }
+  if (choice_.merger != nullptr) choice_.merger->push(choice_.busIndex, {}, INT64_MAX);
   return ok_;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "cli/bus_merge.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
@@ -43,6 +44,15 @@ struct WindowWriterChoice {
   // decode --timing: the LDF facts each frame's timing is measured with.
   const analysis::LdfView* timingLdf = nullptr;
   bool timing = false;
+  // One bus of several: its output goes to the merger, which puts every
+  // bus's out in time order, each line marked with the bus (a column after
+  // the time in the text and CSV, "bus" in JSON), each packet on the bus's
+  // pcapng interface. The pcapng header and the signal table's header row
+  // are the command's to write then.
+  BusMerger* merger = nullptr;
+  size_t busIndex = 0;
+  std::string busName;
+  size_t busWidth = 0;  // the longest bus name, for the text's column
 };
 
 // A window's own transitions and records as the bus analysis takes them.
@@ -64,6 +74,9 @@ class WindowWriter final : public session::WindowConsumer {
   WindowWriterChoice choice_;
   bool started_ = false;
   bool ok_ = true;
+  // The window's pieces, marked with the bus, for the merger.
+  std::vector<OutputPiece> markedPieces(const std::string& out) const;
+
   std::atomic<bool> sawSync_ = false;
   // The latest window's host, kept while the analysis reads its database.
   std::unique_ptr<host::Host> statsHost_;

@@ -50,7 +50,8 @@ class Engine {
         read_(read),
         consumer_(consumer),
         cutter_(options.cutter),
-        pool_(options.threads) {}
+        ownPool_(options.pool == nullptr ? std::make_unique<TaskPool>(options.threads) : nullptr),
+        pool_(options.pool != nullptr ? *options.pool : *ownPool_) {}
 
   EngineResult run() {
     while (!stopped_) {
@@ -371,7 +372,10 @@ class Engine {
   int64_t failedAt_ = -1;
   bool stopped_ = false;
   EngineResult result_;
-  TaskPool pool_;  // last: its threads stop before anything they use goes
+  // Last: an own pool's threads stop before anything they use goes. A
+  // shared pool runs none of this engine's tasks once run() returns.
+  std::unique_ptr<TaskPool> ownPool_;
+  TaskPool& pool_;
 };
 
 }  // namespace

@@ -45,10 +45,15 @@ class WindowConsumer {
   virtual bool take(const DecodedWindow& window, std::string& out) = 0;
 };
 
+class TaskPool;
+
 struct EngineOptions {
   PassRecipe recipe;
   CutterOptions cutter;
   unsigned threads = 1;
+  // When set, the windows run on this pool (shared by several engines, one
+  // per bus) rather than on one of the engine's own with `threads`.
+  TaskPool* pool = nullptr;
   // Windows decoded or formatted ahead of the one being written.
   size_t ahead = 4;
   // A window grows by taking in its successors to at most this many

@@ -1,0 +1,115 @@
+// What `lindec decode` and `lindec stats` are asked to do: their flags, and
+// the command line parsed into a request; the other commands that decode
+// (report, ldf --infer) take its input and plug-in options.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/capture_input.h"
+#include "cli/decode_setup.h"
+#include "cli/record_filter.h"
+#include "cli/window_writer.h"
+
+namespace lindec::cli {
+
+inline constexpr const char* kUsage =
+    "usage: lindec decode CAPTURE|- [--ldf FILE|auto] [OPTIONS]\n";
+inline constexpr const char* kAbout =
+    "\n"
+    "Decodes a capture (VCD, CSV, sigrok session or CSV, an analyser's CSV export, or a raw\n"
+    "sample stream; '-' reads standard input) through the plug-in's three layers: bit fields,\n"
+    "frames and signals. The text shows one line per frame; frames and signals need the\n"
+    "cluster's LDF, or --ldf auto to infer one from the capture.\n"
+    "\n"
+    "options:\n";
+inline constexpr const char* kStatsUsage =
+    "usage: lindec stats CAPTURE [--ldf FILE|auto] [decode options] [--format text|json]\n";
+inline constexpr const char* kStatsAbout =
+    "\n"
+    "Decodes the capture as lindec decode does, then measures it: each frame's timing against\n"
+    "its nominal time, each identifier's counts, errors and periods, the bus load, wake-up\n"
+    "pulses, sleep and go-to-sleep commands, and which of the LDF's schedule tables ran.\n"
+    "--format json gives one JSON object; decode's --view, --layers, --errors-only, --id and\n"
+    "--timing have no place here.\n"
+    "\n"
+    "options:\n";
+
+// Frames per window by default: enough that a window's pass and its LDF
+// load cost little beside its records, few enough that the windows in
+// flight on every thread hold a few megabytes each.
+inline constexpr uint64_t kDefaultWindowFrames = 512;  // as --help says
+// Transitions handed to the window cutter at a time.
+inline constexpr size_t kFeedBlock = size_t{1} << 16;
+
+// With --phase-times, the wall time of each phase of a decode on stderr, for
+// the benchmarks to tell reading, decoding and writing apart.
+class PhaseTimes {
+ public:
+  explicit PhaseTimes(bool enabled) : enabled_(enabled) {}
+  void done(const char* phase) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "lindec: time: %s %.3f s\n", phase,
+                 std::chrono::duration<double>(now - last_).count());
+    last_ = now;
+  }
+
+ private:
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+struct DecodeRequest {
+  std::string capturePath;
+  CaptureInput input;
+  int64_t endTimeNs = -1;  // --end-time, for lists of changes
+  OutputFormat format = OutputFormat::Text;
+  std::string outputPath;  // -o; empty: stdout
+  std::string pluginPath;
+  std::string channel;
+  std::set<uint32_t> layers;  // empty: every layer registered
+  bool jsonl = false;
+  std::string colour = "auto";
+  std::string progress = "auto";
+  unsigned threads = 0;                    // 0: one per hardware thread
+  uint64_t window = kDefaultWindowFrames;  // frames per window; 0: one pass
+  bool timings = false;                    // the wall time of each phase on stderr
+  // Plug-in option values by descriptor, in the order given.
+  PluginOptions options;
+  bool inferLdf = false;  // --ldf auto
+  bool invert = false;
+  bool quiet = false;
+  bool recordsView = false;
+  FrameFilter filter;
+  bool stats = false;      // lindec stats: the bus analysis in place of the records
+  bool statsJson = false;  // stats --format json
+  bool timing = false;     // decode --timing
+};
+
+// Names the command and its usage in the messages usageError prints.
+void setDecodeCommand(const char* command, const char* usage);
+// "lindec COMMAND: MESSAGE" and the usage on stderr; the usage exit code.
+int usageError(const std::string& message);
+
+// Decode's flags, and those less the ones that choose what decode writes:
+// the input and plug-in options a command that writes something else takes.
+const std::vector<FlagSpec>& decodeFlags();
+std::vector<FlagSpec> inputFlags();
+
+// Parses decode's command line (with `extraFlags`, when given, in place of
+// the output flags; the parsed words into *parsedOut when given). False
+// with a message for the usage error.
+bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, std::string* error,
+                  const std::vector<FlagSpec>* extraFlags = nullptr,
+                  ParsedArguments* parsedOut = nullptr);
+
+// The LDF the plug-in is to load, or empty.
+std::string ldfOption(const DecodeRequest& request);
+
+}  // namespace lindec::cli
