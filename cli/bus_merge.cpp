@@ -52,13 +52,15 @@ uint32_t read32(const std::string& bytes, size_t at) {
 }  // namespace
 
 BusMerger::BusMerger(std::FILE* out, size_t buses)
-    : out_(out), held_(buses), nothingBefore_(buses, INT64_MIN) {}
+    : out_(out), held_(buses), nothingBefore_(buses, INT64_MIN), ended_(buses, 0) {}
 
-void BusMerger::push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore) {
+void BusMerger::push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore,
+                     bool ended) {
   std::lock_guard lock(mutex_);
   for (OutputPiece& piece : pieces)
     held_[bus].push_back(std::move(piece));
   nothingBefore_[bus] = nothingBefore;
+  ended_[bus] = ended;
   emitReady();
 }
 
@@ -81,7 +83,7 @@ void BusMerger::emitReady() {
     // has said it sends nothing before a later time (or before this one,
     // when it comes after the chosen bus).
     for (size_t k = 0; k < held_.size(); ++k) {
-      if (k == best || !held_[k].empty()) continue;
+      if (k == best || !held_[k].empty() || ended_[k]) continue;
       const int64_t bound = nothingBefore_[k];
       if (bound < time || (bound == time && k < best)) return;
     }

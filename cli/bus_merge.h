@@ -23,10 +23,10 @@ class BusMerger {
   BusMerger(std::FILE* out, size_t buses);
 
   // From bus `bus`, in its order: the pieces of its next window, and the
-  // time before which it will send nothing more (INT64_MAX once it ends).
-  // Pieces of several buses go out by time, those of one bus in the order
-  // it gave them; at equal times the lower bus comes first. Any thread.
-  void push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore);
+  // time before which it will send nothing more; `ended` with its last
+  // pieces. Pieces of several buses go out by time, those of one bus in the
+  // order it gave them; at equal times the lower bus comes first. Any thread.
+  void push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore, bool ended = false);
   // False once a write failed.
   bool ok() const;
 
@@ -37,6 +37,7 @@ class BusMerger {
   mutable std::mutex mutex_;
   std::vector<std::deque<OutputPiece>> held_;
   std::vector<int64_t> nothingBefore_;
+  std::vector<char> ended_;
   bool ok_ = true;
 };
 

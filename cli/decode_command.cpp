@@ -16,6 +16,7 @@
 #include "capture/capture.h"
 #include "capture/numbers.h"
 #include "cli/arguments.h"
+#include "cli/bus_decode.h"
 #include "cli/capture_input.h"
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
@@ -354,6 +355,18 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return usageError("pcapng is a binary file: give -o FILE.pcapng, or redirect or pipe stdout");
   }
   PhaseTimes times(request.timings);
+  if (!request.buses.empty()) {
+    host::PluginLoader plugin;
+    if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+    if ((request.format == OutputFormat::SignalsCsv ||
+         request.format == OutputFormat::SignalsJsonl) &&
+        !access::isOwnPlugin(plugin.entry())) {
+      return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
+                        request.pluginPath + "' is another build");
+    }
+    Progress progress(progressWanted(request.progress));
+    return runBusDecode(request, plugin, progress, times);
+  }
   const bool withLdf = request.inferLdf || !ldfOption(request).empty();
   // Frames and signals come from layers 2 and 3, which only an LDF opens.
   if (!withLdf && request.format != OutputFormat::Text && request.format != OutputFormat::Jsonl) {

@@ -45,6 +45,10 @@ const std::vector<FlagSpec> kFlags = {
     {"errors-only", false, false, nullptr,
      "text: only frames with an error, and bytes without a header"},
     {"id", true, false, "ID,...", "text: only frames of these identifiers, such as 0x10,0x2A"},
+    {"bus", true, true, "CHANNEL[:LDF]|all",
+     "decodes this channel as one bus of several, with its own LDF (a file or auto); 'all' takes "
+     "every channel with a break and sync field; repeatable"},
+    {"only-bus", true, false, "NAME,...", "text: only the frames of these buses"},
     {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly"},
     {"format", true, false, "text|jsonl|pcapng|signals-csv|signals-jsonl",
      "text for people, JSON Lines for tools, pcapng for Wireshark, or one row per signal value "
@@ -169,8 +173,8 @@ const std::vector<FlagSpec>& decodeFlags() {
 // plug-in options a command that writes something else takes.
 std::vector<FlagSpec> inputFlags() {
   static const std::set<std::string_view> kOutputFlags = {
-      "view", "layers", "errors-only", "id",          "quiet",  "format", "output",
-      "o",    "color",  "window",      "phase-times", "timing", "help"};
+      "view",  "layers", "errors-only", "id",     "quiet", "format", "output",  "o",
+      "color", "window", "phase-times", "timing", "help",  "bus",    "only-bus"};
   std::vector<FlagSpec> flags;
   for (const FlagSpec& flag : kFlags)
     if (!kOutputFlags.count(flag.name)) flags.push_back(flag);
@@ -284,6 +288,31 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     return false;
   }
   request->recordsView = view == "records";
+  if (parsed.has("bus")) request->buses = parsed.flags.at("bus");
+  if (auto only = parsed.value("only-bus")) {
+    std::stringstream names(*only);
+    std::string name;
+    while (std::getline(names, name, ','))
+      if (!name.empty()) request->onlyBuses.insert(name);
+    if (request->onlyBuses.empty()) {
+      *error = "--only-bus names no bus";
+      return false;
+    }
+  }
+  if (!request->buses.empty()) {
+    if (parsed.has("channel")) {
+      *error =
+          "--bus names each bus's channel; --channel is the one-bus form: give one or the other";
+      return false;
+    }
+    if (parsed.has("ldf")) {
+      *error = "with --bus each bus has its own LDF: --bus CHANNEL:LDF (or CHANNEL:auto)";
+      return false;
+    }
+  } else if (!request->onlyBuses.empty()) {
+    *error = "--only-bus picks among the buses --bus names";
+    return false;
+  }
   request->filter.errorsOnly = parsed.has("errors-only");
   if (auto ids = parsed.value("id"); ids && !parseIds(*ids, &request->filter.ids, error)) {
     return false;

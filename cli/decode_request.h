@@ -90,6 +90,9 @@ struct DecodeRequest {
   bool stats = false;      // lindec stats: the bus analysis in place of the records
   bool statsJson = false;  // stats --format json
   bool timing = false;     // decode --timing
+  // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
+  std::vector<std::string> buses;
+  std::set<std::string> onlyBuses;  // --only-bus
 };
 
 // Names the command and its usage in the messages usageError prints.

@@ -8,6 +8,7 @@
 #include "analysis/ldf_view.h"
 #include "cli/frame_view.h"
 #include "cli/json.h"
+#include "cli/memory_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
 #include "decoder_access/instance_view.h"
@@ -16,28 +17,6 @@
 namespace lindec::cli {
 
 namespace {
-
-// A FILE that writes into memory, for the writers that put out to a FILE.
-class MemoryFile {
- public:
-  MemoryFile() : file_(open_memstream(&data_, &size_)) {}
-  ~MemoryFile() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* get() { return file_; }
-  // Closes the file and moves what it holds to the end of *out.
-  void drainInto(std::string* out) {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    if (data_ != nullptr) out->append(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* file_;
-};
 
 access::InstanceView instanceOf(session::WindowPass& pass, host::EntryFn entry, uint32_t layer) {
   access::InstanceView view;
@@ -86,6 +65,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
     }
   }
   if (choice_.stats != nullptr) return;  // the analysis takes the window in order
+  if (choice_.hidden) return;
   MemoryFile memory;
   std::FILE* file = memory.get();
   OutputChoice choice;
@@ -251,12 +231,12 @@ bool WindowWriter::finish(const session::EngineResult& result) {
       std::vector<OutputPiece> pieces = markedPieces(lines);
       for (OutputPiece& piece : pieces)
         piece.time = INT64_MAX;  // after every record of every bus
-      choice_.merger->push(choice_.busIndex, std::move(pieces), INT64_MAX);
+      choice_.merger->push(choice_.busIndex, std::move(pieces), INT64_MAX, true);
       return choice_.merger->ok();
     }
     ok_ = std::fwrite(lines.data(), 1, lines.size(), out_) == lines.size() && ok_;
   }
-  if (choice_.merger != nullptr) choice_.merger->push(choice_.busIndex, {}, INT64_MAX);
+  if (choice_.merger != nullptr) choice_.merger->push(choice_.busIndex, {}, INT64_MAX, true);
   return ok_;
 }
 

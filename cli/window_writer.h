@@ -53,6 +53,7 @@ struct WindowWriterChoice {
   size_t busIndex = 0;
   std::string busName;
   size_t busWidth = 0;  // the longest bus name, for the text's column
+  bool hidden = false;  // a bus --only-bus leaves out: nothing written
 };
 
 // A window's own transitions and records as the bus analysis takes them.

@@ -1,0 +1,387 @@
+#include "cli/bus_decode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "analysis/analysis_text.h"
+#include "cli/capture_input.h"
+#include "cli/decode_steps.h"
+#include "cli/exit_codes.h"
+#include "cli/json.h"
+#include "cli/memory_file.h"
+#include "cli/pcapng_output.h"
+#include "cli/signal_table.h"
+#include "cli/stats_output.h"
+#include "cli/window_writer.h"
+#include "infer/ldf_writer.h"
+#include "parallel/ordered_tasks.h"
+#include "session/break_finder.h"
+#include "session/bus_engines.h"
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr const char* kAllBuses = "all";
+
+// One bus on its way through the decode.
+struct Bus {
+  BusSpec spec;
+  std::string name;  // its channel's name in the capture
+  std::unique_ptr<capture::TransitionStream> stream;
+  bool streamDone = false;
+  PluginOptions options;  // its pass's, the LDF included
+  TemporaryLdf inferred;
+  host::Host probe;
+  std::set<std::string> fromResolution;
+  std::unique_ptr<StatsSession> stats;
+  std::unique_ptr<WindowWriter> writer;
+  size_t edges = 0;
+  int lastLevel = -1;
+};
+
+capture::ReadOptions busReadOptions(const DecodeRequest& request, Progress& progress,
+                                    const std::string& channel) {
+  capture::ReadOptions options = readOptionsOf(request, progress);
+  options.channel = channel;
+  options.progress = nullptr;  // several reads at once: no one progress line
+  return options;
+}
+
+// The channels on which a header appears: those `--bus all` takes. Reads
+// the capture once per channel, so a file, not standard input.
+bool busesWithTraffic(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* out,
+                      std::string* error) {
+  if (request.capturePath == "-") {
+    *error = "--bus all reads the capture twice: give a file, not standard input";
+    return false;
+  }
+  capture::ReadOptions options = busReadOptions(request, progress, "");
+  auto first = openCaptureInput(request.input, options, error);
+  std::vector<capture::CaptureInfo::Channel> channels;
+  if (first) {
+    channels = first->info().channels;
+  } else {
+    // Several channels and none chosen: open the first that opens, for the
+    // list of them all.
+    error->clear();
+    for (size_t number = 0; number < 64; ++number) {
+      capture::ReadOptions one = busReadOptions(request, progress, std::to_string(number));
+      std::string ignored;
+      auto stream = openCaptureInput(request.input, one, &ignored);
+      if (!stream) continue;
+      channels = stream->info().channels;
+      break;
+    }
+  }
+  if (channels.empty()) {
+    if (error->empty()) *error = request.capturePath + ": no channel to read";
+    return false;
+  }
+  for (const auto& channel : channels) {
+    capture::ReadOptions one = busReadOptions(request, progress, channel.name);
+    auto stream = openCaptureInput(request.input, one, error);
+    if (!stream) return false;
+    session::BreakFinder finder({});
+    std::vector<host::Transition> block;
+    uint64_t index = 0;
+    bool found = false;
+    while (!found && (block.clear(), stream->next(&block))) {
+      for (const host::Transition& t : block) {
+        if (request.invert) {
+          const host::Transition flipped{t.time, static_cast<uint8_t>(t.level ? 0 : 1)};
+          found = found || finder.take(index++, flipped).has_value();
+        } else {
+          found = found || finder.take(index++, t).has_value();
+        }
+      }
+    }
+    if (found) out->push_back({channel.name, ""});
+  }
+  if (out->empty()) {
+    *error = request.capturePath + ": no channel shows a break and sync field";
+    return false;
+  }
+  return true;
+}
+
+// A bus's line of the cross-bus table.
+std::string busRow(const std::string& name, size_t width, const analysis::BusAnalysis& a) {
+  char line[160];
+  std::snprintf(line, sizeof line, "  %-*s %8llu %8llu %7.1f %%\n", static_cast<int>(width),
+                name.c_str(), static_cast<unsigned long long>(a.bus.frames),
+                static_cast<unsigned long long>(a.bus.errors), a.bus.load * 100.0);
+  return line;
+}
+
+}  // namespace
+
+bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>* buses,
+                   std::string* error) {
+  for (const std::string& value : values) {
+    const size_t colon = value.find(':');
+    BusSpec spec{value.substr(0, colon), colon == std::string::npos ? "" : value.substr(colon + 1)};
+    if (spec.channel.empty()) {
+      *error = "--bus takes CHANNEL[:LDF] with a channel's name or number, not '" + value + "'";
+      return false;
+    }
+    if (colon != std::string::npos && spec.ldf.empty()) {
+      *error = "--bus " + value + " names no LDF after the ':'";
+      return false;
+    }
+    if (spec.channel == kAllBuses && (values.size() > 1 || !spec.ldf.empty())) {
+      *error = "--bus all takes every channel with traffic, alone and without an LDF";
+      return false;
+    }
+    buses->push_back(std::move(spec));
+  }
+  return true;
+}
+
+int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                 PhaseTimes& times) {
+  std::string error;
+  std::vector<BusSpec> specs;
+  if (!parseBusSpecs(request.buses, &specs, &error)) return usageError(error);
+  if (specs.size() == 1 && specs[0].channel == kAllBuses) {
+    specs.clear();
+    if (!busesWithTraffic(request, progress, &specs, &error)) return inputError(error);
+  }
+  catchInterrupts();
+  std::vector<std::unique_ptr<Bus>> buses;
+  for (const BusSpec& spec : specs) {
+    auto bus = std::make_unique<Bus>();
+    bus->spec = spec;
+    bus->stream =
+        openCaptureInput(request.input, busReadOptions(request, progress, spec.channel), &error);
+    if (!bus->stream) return inputError(error);
+    bus->name = bus->stream->info().channel;
+    for (const auto& other : buses) {
+      if (other->name == bus->name) {
+        return usageError("--bus names channel '" + bus->name + "' twice");
+      }
+    }
+    bus->options = optionsWithoutLdf(request);
+    if (!spec.ldf.empty() && spec.ldf != "auto") {
+      bus->options.emplace_back(kLdfDescriptor, spec.ldf);
+      if (!checkLdfReadable(bus->options, &error)) return inputError(error);
+    }
+    buses.push_back(std::move(bus));
+  }
+  // --bus CHANNEL:auto: that bus's cluster from a layer-1 pass over it.
+  for (auto& bus : buses) {
+    if (bus->spec.ldf != "auto") continue;
+    capture::Capture whole;
+    auto again = openCaptureInput(request.input,
+                                  busReadOptions(request, progress, bus->spec.channel), &error);
+    if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
+    if (request.invert) capture::invertLevels(&whole);
+    infer::InferredCluster cluster;
+    if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
+      return code;
+    }
+    if (!bus->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
+      return inputError(error);
+    }
+    bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
+    std::fprintf(stderr, "lindec: bus %s: inferred the cluster: %zu identifier(s)\n",
+                 bus->name.c_str(), cluster.frames.size());
+  }
+
+  size_t width = 0;
+  for (const auto& bus : buses)
+    width = std::max(width, bus->name.size());
+  OutputFile output;
+  std::FILE* out = openOutput(request, &output, &error);
+  if (out == nullptr) return inputError(error);
+  std::vector<std::string> names;
+  for (const auto& bus : buses)
+    names.push_back(bus->name);
+  BusMerger merger(out, buses.size());
+  if (!request.stats) {
+    if (request.format == OutputFormat::Pcapng) writeLinPcapngHeader(out, names);
+    if (request.format == OutputFormat::SignalsCsv) {
+      std::string header = kSignalColumns;
+      header.insert(header.find(',') + 1, "bus,");
+      std::fprintf(out, "%s\n", header.c_str());
+    }
+  }
+
+  std::mutex logMutex;
+  std::vector<session::BusEngine> engines;
+  const unsigned threads = parallel::threadCount(request.threads);
+  for (size_t k = 0; k < buses.size(); ++k) {
+    Bus& bus = *buses[k];
+    const bool withLdf = !optionValue(bus.options, kLdfDescriptor).empty();
+    if (!withLdf && request.format != OutputFormat::Text && request.format != OutputFormat::Jsonl &&
+        !request.stats) {
+      return usageError("bus " + bus.name +
+                        " has no LDF: --format pcapng and the signal tables need one "
+                        "(--bus CHANNEL:LDF or CHANNEL:auto)");
+    }
+    PassSetup setup;
+    setup.options = &bus.options;
+    setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+    setup.pluginPath = request.pluginPath;
+    setup.progress = request.progress;
+    setup.usageError = usageError;
+    PluginOptions passOptions;
+    if (int code = startPluginDecoder(setup, plugin, bus.probe, bus.stream->info(),
+                                      &bus.fromResolution, &passOptions);
+        code >= 0) {
+      return code;
+    }
+    WindowWriterChoice choice;
+    choice.format = request.format;
+    choice.recordsView = request.recordsView || !withLdf;
+    choice.layers = request.layers;
+    choice.filter = request.filter;
+    choice.colour = false;
+    choice.channel = bus.name;
+    choice.options = reportOptions(bus.probe.options(), bus.fromResolution, bus.name);
+    choice.interrupted = interrupted;
+    choice.showLog = [&request, &logMutex, name = bus.name](const std::vector<std::string>& log) {
+      if (request.quiet && !hasLineWith(log, {"ERROR", "WARNING"})) return;
+      std::lock_guard lock(logMutex);  // one bus's lines together
+      for (const std::string& line : log)
+        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(), line.c_str());
+    };
+    const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
+    if (request.stats || request.timing) {
+      StatsSetup statsSetup;
+      statsSetup.samplePeriodNs = bus.stream->info().samplePeriodNs;
+      statsSetup.ldfPath = optionValue(bus.options, kLdfDescriptor);
+      statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
+      statsSetup.layer2 = withLdf;
+      statsSetup.json = request.statsJson;
+      bus.stats = std::make_unique<StatsSession>(statsSetup);
+      if (request.stats) choice.stats = bus.stats.get();
+      choice.timing = request.timing;
+      choice.timingLdf = bus.stats->ldf();
+    }
+    if (!request.stats) {
+      choice.merger = &merger;
+      choice.busIndex = k;
+      choice.busName = bus.name;
+      choice.busWidth = width;
+      // A bus the views leave out still says how far it got.
+      choice.hidden = !shown;
+    }
+    bus.writer = std::make_unique<WindowWriter>(out, std::move(choice));
+
+    session::BusEngine engine;
+    engine.options.recipe.entry = plugin.entry();
+    engine.options.recipe.options = passOptions;
+    engine.options.recipe.cancelled = interrupted;
+    if (request.stats) engine.options.recipe.lastLayer = 2;
+    engine.options.cutter.breaks.maxSpikeTime = numericOption(bus.probe, "<maxSpikeTime>", 12800);
+    engine.options.cutter.breaks.jitterSyncFieldDiv =
+        static_cast<int32_t>(numericOption(bus.probe, kJitterDescriptor, 200));
+    engine.options.cutter.framesPerWindow = request.window;
+    engine.options.threads = threads;
+    engine.options.ahead = std::max<size_t>(2, threads / buses.size() + 2);
+    engine.consumer = bus.writer.get();
+    engines.push_back(std::move(engine));
+  }
+
+  std::string readError;
+  auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
+    bool any = false;
+    for (size_t k = 0; k < buses.size(); ++k) {
+      Bus& bus = *buses[k];
+      if (bus.streamDone) continue;
+      if (!bus.stream->next(&(*blocks)[k])) {
+        bus.streamDone = true;
+        if (!bus.stream->error().empty() && readError.empty()) readError = bus.stream->error();
+        continue;
+      }
+      any = true;
+      if (request.invert) capture::invertLevels(&(*blocks)[k]);
+      for (const host::Transition& t : (*blocks)[k]) {
+        const int level = t.level != 0;
+        if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
+        bus.lastLevel = level;
+      }
+    }
+    return any;
+  };
+  const std::vector<session::EngineResult> results = session::runBusEngines(engines, threads, read);
+  times.done("decode and write");
+
+  bool written = true;
+  for (size_t k = 0; k < buses.size(); ++k)
+    if (!request.stats) written = buses[k]->writer->finish(results[k]) && written;
+  if (request.stats) {
+    // Each bus's analysis, and at the top a line a bus.
+    std::vector<analysis::BusAnalysis> analyses;
+    bool passed = true;
+    for (size_t k = 0; k < buses.size(); ++k)
+      passed = passed && results[k].passed;
+    if (passed) {
+      if (request.statsJson) {
+        std::string json = "{\"buses\":[";
+        for (size_t k = 0; k < buses.size(); ++k) {
+          MemoryFile text;
+          buses[k]->stats->write(text.get());
+          std::string one;
+          text.drainInto(&one);
+          while (!one.empty() && one.back() == '\n')
+            one.pop_back();
+          if (k > 0) json += ',';
+          json += "{\"name\":";
+          appendJsonString(&json, buses[k]->name);
+          json += one.size() > 2 ? "," + one.substr(1) : "}";
+        }
+        json += "]}\n";
+        std::fwrite(json.data(), 1, json.size(), out);
+      } else {
+        std::string text = "Buses\n";
+        char head[160];
+        std::snprintf(head, sizeof head, "  %-*s %8s %8s %9s\n", static_cast<int>(width), "bus",
+                      "frames", "errors", "load");
+        text += head;
+        for (size_t k = 0; k < buses.size(); ++k) {
+          analyses.push_back(buses[k]->stats->finish());
+          text += busRow(buses[k]->name, width, analyses.back());
+        }
+        // Each bus's section: the one-bus text, its "Bus" heading naming it.
+        for (size_t k = 0; k < buses.size(); ++k) {
+          std::string one = analysis::analysisText(analyses[k]);
+          if (one.rfind("Bus\n", 0) == 0) one.erase(0, 4);
+          text += "\nBus " + buses[k]->name + "\n" + one;
+        }
+        std::fwrite(text.data(), 1, text.size(), out);
+      }
+    }
+  }
+  written = std::fflush(out) == 0 && written && merger.ok();
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  bool passed = true;
+  for (size_t k = 0; k < buses.size(); ++k) {
+    if (results[k].passed) continue;
+    passed = false;
+    std::fprintf(stderr, "lindec: bus %s: %s\n", buses[k]->name.c_str(), results[k].error.c_str());
+  }
+  if (written && output.isOpen() && passed) written = output.commit(&error);
+  if (!written) {
+    std::fprintf(stderr, "lindec: %s: write error: %s\n",
+                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
+                 error.empty() ? std::strerror(errno) : error.c_str());
+    return ExitUsage;
+  }
+  if (!readError.empty()) return inputError(readError);
+  if (!passed) return ExitLayerFailed;
+  for (const auto& bus : buses) {
+    if (bus->edges == 0 && !request.quiet) {
+      std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());
+    }
+  }
+  return ExitOk;
+}
+
+}  // namespace lindec::cli

@@ -1,0 +1,28 @@
+// `decode --bus` and `stats --bus`: several LIN buses of one capture, each
+// a channel with its own LDF, decoded side by side and written as one
+// stream in time order with each line marked by its bus.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/decode_request.h"
+#include "cli/terminal.h"
+#include "host/plugin_loader.h"
+
+namespace lindec::cli {
+
+struct BusSpec {
+  std::string channel;  // a name or number, as --channel takes it
+  std::string ldf;      // a file, "auto", or empty: layer 1 alone
+};
+
+// "CHANNEL[:LDF]" each. False with a message for an empty channel or LDF.
+bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>* buses,
+                   std::string* error);
+
+// Runs the request's buses. Returns the exit code.
+int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                 PhaseTimes& times);
+
+}  // namespace lindec::cli
