@@ -140,15 +140,21 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
   return true;
 }
 
+int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* specs) {
+  std::string error;
+  if (!parseBusSpecs(request.buses, specs, &error)) return usageError(error);
+  if (specs->size() == 1 && (*specs)[0].channel == kAllBuses) {
+    specs->clear();
+    if (!busesWithTraffic(request, progress, specs, &error)) return inputError(error);
+  }
+  return -1;
+}
+
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times) {
   std::string error;
   std::vector<BusSpec> specs;
-  if (!parseBusSpecs(request.buses, &specs, &error)) return usageError(error);
-  if (specs.size() == 1 && specs[0].channel == kAllBuses) {
-    specs.clear();
-    if (!busesWithTraffic(request, progress, &specs, &error)) return inputError(error);
-  }
+  if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   catchInterrupts();
   std::vector<std::unique_ptr<Bus>> buses;
   for (const BusSpec& spec : specs) {

@@ -21,6 +21,10 @@ struct BusSpec {
 bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>* buses,
                    std::string* error);
 
+// The request's buses, `all` resolved to the channels with traffic. The
+// exit code after saying why when they cannot be had, else -1.
+int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
+
 // Runs the request's buses. Returns the exit code.
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times);

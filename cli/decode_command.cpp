@@ -246,8 +246,8 @@ std::string decodeInputOptionsHelp() {
   return describeFlags(inputFlags());
 }
 
-int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
-                          std::string* capturePath) {
+int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
+                           std::string* capturePath) {
   DecodeRequest request;
   std::string error;
   if (!parseRequest(args, &request, &error)) return usageError(error);
@@ -258,12 +258,43 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
   host::PluginLoader plugin;
   if (!plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
-  capture::Capture capture;
-  if (int code = readInput(request, progress, &capture); code >= 0) return code;
-  catchInterrupts();
-  if (int code = inferFromCapture(request, plugin, capture, progress, cluster); code >= 0) {
-    return code;
+  std::vector<BusSpec> specs = {{request.channel, ""}};
+  if (!request.buses.empty()) {
+    specs.clear();
+    if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   }
+  for (const BusSpec& spec : specs) {
+    if (!spec.ldf.empty()) {
+      return usageError("--bus " + spec.channel + ":" + spec.ldf +
+                        ": the cluster is being inferred, so a bus takes no LDF");
+    }
+    DecodeRequest one = request;
+    one.channel = spec.channel;
+    capture::Capture capture;
+    if (int code = readInput(one, progress, &capture); code >= 0) return code;
+    for (const InferredBus& other : *buses) {
+      if (!request.buses.empty() && other.name == capture.channel) {
+        return usageError("--bus names channel '" + capture.channel + "' twice");
+      }
+    }
+    InferredBus bus;
+    bus.name = request.buses.empty() ? "" : capture.channel;
+    if (int code = inferFromCapture(one, plugin, capture, progress, &bus.cluster); code >= 0) {
+      return code;
+    }
+    buses->push_back(std::move(bus));
+  }
+  return ExitOk;
+}
+
+int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
+                          std::string* capturePath) {
+  std::vector<InferredBus> buses;
+  if (int code = inferClustersOfCapture(args, &buses, capturePath); code != ExitOk) return code;
+  if (buses.size() != 1 || !buses[0].name.empty()) {
+    return usageError("--bus infers one LDF a bus: see lindec ldf --infer");
+  }
+  *cluster = std::move(buses[0].cluster);
   return ExitOk;
 }
 

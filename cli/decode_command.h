@@ -27,6 +27,16 @@ int runDecode(const std::vector<std::string>& args);
 int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredCluster* cluster,
                           std::string* capturePath);
 
+// The same for each bus `--bus` names (without LDFs; `all` takes the
+// channels with traffic), in order, with the bus's channel name; one entry
+// with an empty name without --bus.
+struct InferredBus {
+  std::string name;
+  infer::InferredCluster cluster;
+};
+int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
+                           std::string* capturePath);
+
 // The option list of decode's --help, which ldf --infer takes too.
 std::string decodeOptionsHelp();
 // Its input and plug-in options alone, which the report takes.

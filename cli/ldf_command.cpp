@@ -1,13 +1,16 @@
 #include "cli/ldf_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 #include "cli/arguments.h"
 #include "cli/database_json.h"
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
+#include "cli/output_file.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
@@ -113,6 +116,39 @@ std::string gccLine(const std::string& line, const std::string& file) {
   return {};
 }
 
+// Writes an inferred cluster as an LDF to `path` (or stdout for "-") and
+// loads it again: what this writes must load without a complaint.
+int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& capturePath,
+                     const std::string& path) {
+  const std::string text = infer::writeLdf(cluster, capturePath);
+  if (path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    OutputFile file;
+    std::string error;
+    if (!file.open(path, &error) ||
+        std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() ||
+        !file.commit(&error)) {
+      std::fprintf(stderr, "lindec: %s\n",
+                   error.empty() ? ("cannot write '" + path + "'").c_str() : error.c_str());
+      return ExitUsage;
+    }
+    host::Host host;
+    const LdfLoad load = loadLdfFile(host, path, "");
+    const Complaints complaints = countComplaints(host.log());
+    if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
+      for (const std::string& line : host.log())
+        std::fprintf(stderr, "%s\n", line.c_str());
+      std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n", path.c_str());
+      return ExitLayerFailed;
+    }
+  }
+  std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
+               plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
+               cluster.headers, path == "-" ? "" : "; wrote ", path == "-" ? "" : path.c_str());
+  return ExitOk;
+}
+
 // Writes the cluster of a capture as an LDF, and loads it again: what this
 // writes must load without a complaint.
 int runInfer(const std::vector<std::string>& args) {
@@ -133,36 +169,32 @@ int runInfer(const std::vector<std::string>& args) {
     }
   }
   if (!output || output->empty()) return usageError("--infer needs -o OUT.ldf (or -o -)");
-  infer::InferredCluster cluster;
+  std::vector<InferredBus> buses;
   std::string capturePath;
-  if (int code = inferClusterOfCapture(decodeArgs, &cluster, &capturePath); code != ExitOk) {
+  if (int code = inferClustersOfCapture(decodeArgs, &buses, &capturePath); code != ExitOk) {
     return code;
   }
-  const std::string text = infer::writeLdf(cluster, capturePath);
-  if (*output == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::ofstream file(*output, std::ios::binary);
-    file << text;
-    if (!file.flush()) {
-      std::fprintf(stderr, "lindec: cannot write '%s'\n", output->c_str());
-      return ExitUsage;
-    }
-    host::Host host;
-    const LdfLoad load = loadLdfFile(host, *output, "");
-    const Complaints complaints = countComplaints(host.log());
-    if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
-      for (const std::string& line : host.log())
-        std::fprintf(stderr, "%s\n", line.c_str());
-      std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n",
-                   output->c_str());
-      return ExitLayerFailed;
-    }
+  const bool several = buses.size() > 1 || !buses[0].name.empty();
+  // Several buses: -o names a folder (NAME.ldf in it each) or a pattern
+  // with {bus}.
+  std::error_code ignored;
+  const bool folder =
+      several && (output->back() == '/' || std::filesystem::is_directory(*output, ignored));
+  if (several && !folder && output->find("{bus}") == std::string::npos) {
+    return usageError(
+        "with --bus, -o names a folder or a pattern with {bus}, such as "
+        "'cluster-{bus}.ldf', not '" +
+        *output + "'");
   }
-  std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
-               plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
-               cluster.headers, *output == "-" ? "" : "; wrote ",
-               *output == "-" ? "" : output->c_str());
+  for (const InferredBus& bus : buses) {
+    std::string path = *output;
+    if (folder) {
+      path = (std::filesystem::path(*output) / (bus.name + ".ldf")).string();
+    } else if (several) {
+      path.replace(path.find("{bus}"), 5, bus.name);
+    }
+    if (int code = writeInferredLdf(bus.cluster, capturePath, path); code != ExitOk) return code;
+  }
   return ExitOk;
 }
 

@@ -252,6 +252,28 @@ TEST_F(BusDecode, AllTakesTheChannelsWithTraffic) {
   EXPECT_EQ(seen, (std::set<std::string>{"body", "doors"}));  // not the quiet column
 }
 
+TEST_F(BusDecode, InfersOneLdfABus) {
+  writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
+  fs::create_directories(dir_ / "ldfs");
+  const CommandResult folder =
+      runLindec({"ldf", "--infer", path("c.csv"), "--bus", "all", "-o", path("ldfs")});
+  ASSERT_EQ(folder.exitCode, 0) << folder.err;
+  const CommandResult pattern =
+      runLindec({"ldf", "--infer", path("c.csv"), "--bus", "doors", "-o", path("c-{bus}.ldf")});
+  ASSERT_EQ(pattern.exitCode, 0) << pattern.err;
+  for (const std::string bus : {"body", "doors"}) {
+    const CommandResult alone =
+        runLindec({"ldf", "--infer", path("c.csv"), "--channel", bus, "-o", path("alone.ldf")});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(readWhole(dir_ / "ldfs" / (bus + ".ldf")), readWhole(path("alone.ldf"))) << bus;
+  }
+  EXPECT_EQ(readWhole(path("c-doors.ldf")), readWhole(dir_ / "ldfs" / "doors.ldf"));
+  const CommandResult one =
+      runLindec({"ldf", "--infer", path("c.csv"), "--bus", "doors", "-o", path("one.ldf")});
+  EXPECT_EQ(one.exitCode, 2);
+  EXPECT_NE(one.err.find("a folder or a pattern with {bus}"), std::string::npos) << one.err;
+}
+
 TEST_F(BusDecode, BadSpecificationsAreRefused) {
   writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
   struct Case {
