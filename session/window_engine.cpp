@@ -19,8 +19,9 @@ constexpr size_t kTailSlots = 2;
 constexpr size_t kCutAhead = 2;
 // Blocks the reading thread may have read ahead of the cutter.
 constexpr size_t kBlocksAhead = 4;
-// From this many threads on, reading and cutting run on threads of their own.
-constexpr unsigned kThreadsForReader = 3;
+// From this many threads on, reading and cutting run on threads of their
+// own: with two, the engine puts windows in order and writes while they read.
+constexpr unsigned kThreadsForReader = 2;
 
 struct Flight {
   Window window;

@@ -104,7 +104,7 @@ void expectSameAtEveryWindowSize(const std::vector<host::Transition>& transition
   if (sawConfiguration != nullptr && whole.dump.find(" g1 ") != std::string::npos)
     *sawConfiguration = true;
   for (uint64_t frames : {1, 2, 7}) {
-    for (unsigned threads : {1u, 3u}) {
+    for (unsigned threads : {1u, 2u, 3u}) {
       const DumpRun windowed = dumpDecode(transitions, options, frames, threads);
       ASSERT_TRUE(windowed.result.passed) << what << ": " << windowed.result.error;
       if (windowed.dump != whole.dump) {
