@@ -369,6 +369,20 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
 
 namespace {
 
+// Loads the plug-in the request names; the signal tables need this
+// command's own. The exit code after saying why it cannot be, else -1.
+int loadPlugin(const DecodeRequest& request, host::PluginLoader* plugin) {
+  std::string error;
+  if (!plugin->load(request.pluginPath, &error)) return inputError(error);
+  if ((request.format == OutputFormat::SignalsCsv ||
+       request.format == OutputFormat::SignalsJsonl) &&
+      !access::isOwnPlugin(plugin->entry())) {
+    return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
+                      request.pluginPath + "' is another build");
+  }
+  return -1;
+}
+
 int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   setDecodeCommand(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage);
   DecodeRequest request;
@@ -388,13 +402,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   PhaseTimes times(request.timings);
   if (!request.buses.empty()) {
     host::PluginLoader plugin;
-    if (!plugin.load(request.pluginPath, &error)) return inputError(error);
-    if ((request.format == OutputFormat::SignalsCsv ||
-         request.format == OutputFormat::SignalsJsonl) &&
-        !access::isOwnPlugin(plugin.entry())) {
-      return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
-                        request.pluginPath + "' is another build");
-    }
+    if (int code = loadPlugin(request, &plugin); code >= 0) return code;
     Progress progress(progressWanted(request.progress));
     return runBusDecode(request, plugin, progress, times);
   }
@@ -414,13 +422,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
 
   host::PluginLoader plugin;
-  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
-  if ((request.format == OutputFormat::SignalsCsv ||
-       request.format == OutputFormat::SignalsJsonl) &&
-      !access::isOwnPlugin(plugin.entry())) {
-    return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
-                      request.pluginPath + "' is another build");
-  }
+  if (int code = loadPlugin(request, &plugin); code >= 0) return code;
 
   Progress progress(progressWanted(request.progress));
   if (request.window > 0 && !request.inferLdf)
