@@ -1,5 +1,6 @@
 #include "session/bus_engines.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -10,10 +11,13 @@ namespace lindec::session {
 
 namespace {
 
+// Blocks a bus may hold unread before the others wait for it: a bus with
+// little traffic would otherwise read the whole capture into the queue of a
+// busy one.
+constexpr size_t kBlocksHeld = 8;
+
 // Hands each bus its channel's blocks. The capture is read when a bus has
-// none left; the others keep theirs until they ask. Every channel's blocks
-// cover the same stretch of the capture, so no bus runs far ahead of the
-// read.
+// none left; the others keep theirs until they ask, a few at the most.
 class ChannelSplit {
  public:
   ChannelSplit(size_t buses,
@@ -21,26 +25,50 @@ class ChannelSplit {
       : read_(read), held_(buses) {}
 
   bool next(size_t bus, std::vector<host::Transition>* block) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     while (held_[bus].empty() && !ended_) {
+      // Reading on would pile up blocks for a bus that is behind: wait for it.
+      if (!roomForAll()) {
+        room_.wait(lock, [&] { return roomForAll() || !held_[bus].empty() || ended_; });
+        continue;
+      }
       std::vector<std::vector<host::Transition>> blocks(held_.size());
       if (!read_(&blocks)) {
         ended_ = true;
+        room_.notify_all();
         break;
       }
       for (size_t k = 0; k < held_.size(); ++k)
         if (!blocks[k].empty()) held_[k].push_back(std::move(blocks[k]));
+      room_.notify_all();  // buses waiting on their own queue
     }
     if (held_[bus].empty()) return false;
     *block = std::move(held_[bus].front());
     held_[bus].pop_front();
+    room_.notify_all();
     return true;
+  }
+
+  // A bus that has ended takes no more; it leaves the split.
+  void leave(size_t bus) {
+    std::lock_guard lock(mutex_);
+    held_[bus].clear();
+    left_[bus] = 1;
+    room_.notify_all();
   }
 
  private:
   const std::function<bool(std::vector<std::vector<host::Transition>>*)>& read_;
+  bool roomForAll() const {
+    for (size_t k = 0; k < held_.size(); ++k)
+      if (!left_[k] && held_[k].size() >= kBlocksHeld) return false;
+    return true;
+  }
+
   std::mutex mutex_;
+  std::condition_variable room_;  // a bus took a block or left, blocks came, the read ended
   std::vector<std::deque<std::vector<host::Transition>>> held_;
+  std::vector<char> left_ = std::vector<char>(held_.size(), 0);
   bool ended_ = false;
 };
 
@@ -59,8 +87,10 @@ std::vector<EngineResult> runBusEngines(
   std::vector<std::thread> engines;
   for (size_t k = 0; k < buses.size(); ++k) {
     buses[k].options.pool = &pool;
-    engines.emplace_back(
-        [&, k] { results[k] = runWindowEngine(buses[k].options, reads[k], *buses[k].consumer); });
+    engines.emplace_back([&, k] {
+      results[k] = runWindowEngine(buses[k].options, reads[k], *buses[k].consumer);
+      split.leave(k);  // an engine that stopped early reads no more
+    });
   }
   for (std::thread& engine : engines)
     engine.join();
