@@ -1,9 +1,15 @@
 // The common part of the streams whose readers feed samples one at a time
 // through a TransitionBuilder: cutting its settled front into blocks, and
-// reading ahead for the facts a stream must know when it opens.
+// reading ahead for the facts a stream must know when it opens. Such a
+// stream can read several channels in the same pass: one lane (a builder and
+// its facts) per channel asked, the first lane being the one-channel
+// stream's own builder_ and info_.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/transition_builder.h"
@@ -28,9 +34,45 @@ class BuilderStream : public TransitionStream {
   // read to the end and handed over, rather than copied out block by block.
   bool readRest(std::vector<host::Transition>* out) override;
 
+  // Channels to read instead of ReadOptions::channel, asked before the
+  // reader opens (the reader calls chooseLanes as it opens); none asks for
+  // every channel the capture has.
+  void askChannels(std::vector<std::string> requests) {
+    requests_ = std::move(requests);
+    everyChannel_ = requests_.empty();
+  }
+  // Appends the next transitions of lane k to (*blocks)[k] (sized by the
+  // caller to lanes()), each continuing its own lane; the joined blocks of a
+  // lane are what the one-channel stream of that channel gives. False at the
+  // end of the capture or on an error (error() set).
+  bool nextLanes(std::vector<std::vector<host::Transition>>* blocks);
+  size_t lanes() const { return 1 + more_.size(); }
+  const CaptureInfo& laneFacts(size_t k) const { return k == 0 ? info_ : more_[k - 1].info; }
+
  protected:
   explicit BuilderStream(size_t blockTransitions)
       : block_(blockTransitions > 0 ? blockTransitions : 1) {}
+
+  // Picks a channel among `names` for each request (askChannels', else
+  // `single`), as selectChannel does, into *chosen, one lane each with its
+  // facts' channel set. Asking a channel twice is an error naming it.
+  bool chooseLanes(const std::vector<std::string>& names, const std::string& single,
+                   const char* kind, const std::string& where, std::vector<size_t>* chosen,
+                   const std::vector<size_t>& numbers = {});
+  TransitionBuilder& laneBuilder(size_t k) { return k == 0 ? builder_ : more_[k - 1].builder; }
+  CaptureInfo& laneInfo(size_t k) { return k == 0 ? info_ : more_[k - 1].info; }
+  // The most entries a lane holds: reading goes on until one of them holds a
+  // block, so a quiet lane never makes the busy ones pile up.
+  size_t mostHeld() const {
+    size_t most = builder_.held();
+    for (const Lane& lane : more_)
+      most = std::max(most, lane.builder.held());
+    return most;
+  }
+  // info_ (the facts every lane shares) into the other lanes, each keeping
+  // its channel and, once set, its sample period; the reader sets what else
+  // differs by lane.
+  void shareFacts();
 
   // Feeds samples to builder_ until it holds `entries` or more, or the input
   // ends (inputEnded_ set). The entries held may overshoot by what one read
@@ -48,7 +90,16 @@ class BuilderStream : public TransitionStream {
   bool inputEnded_ = false;
 
  private:
+  struct Lane {
+    TransitionBuilder builder;
+    CaptureInfo info;
+  };
+
   bool endInput();
+
+  std::vector<std::string> requests_;
+  bool everyChannel_ = false;
+  std::vector<Lane> more_;  // the lanes after the first
 
   const size_t block_;
   bool ended_ = false;   // complete() done, builder_ ended

@@ -9,6 +9,7 @@
 
 #include "capture/csv.h"
 #include "capture/csv_exports.h"
+#include "capture/format_sniff.h"
 #include "capture/sigrok.h"
 #include "capture/transition_stream.h"
 #include "capture/vcd.h"
@@ -16,11 +17,9 @@
 
 namespace lindec::capture {
 
-namespace {
-
 // The format by content, and for CSV text which program's layout it has.
-bool sniff(const std::string& path, CaptureFormat* format, CsvDialect* dialect,
-           std::string* error) {
+bool sniffCapture(const std::string& path, CaptureFormat* format, CsvDialect* dialect,
+                  std::string* error) {
   // A directory opens like a file and only fails its first read.
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
@@ -53,8 +52,6 @@ bool sniff(const std::string& path, CaptureFormat* format, CsvDialect* dialect,
   return true;
 }
 
-}  // namespace
-
 std::optional<CaptureFormat> formatFromExtension(std::string_view path) {
   static constexpr std::pair<std::string_view, CaptureFormat> kExtensions[] = {
       {".vcd", CaptureFormat::Vcd}, {".csv", CaptureFormat::Csv}, {".sr", CaptureFormat::Sigrok}};
@@ -68,7 +65,7 @@ std::unique_ptr<TransitionStream> openCapture(const std::string& path, const Rea
                                               std::string* error) {
   CaptureFormat format = CaptureFormat::Csv;
   CsvDialect dialect = CsvDialect::Transitions;
-  if (!sniff(path, &format, &dialect, error)) return nullptr;
+  if (!sniffCapture(path, &format, &dialect, error)) return nullptr;
   switch (format) {
     case CaptureFormat::Sigrok:
       return openSigrokStream(path, options, error);

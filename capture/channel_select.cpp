@@ -82,6 +82,13 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
   return false;
 }
 
+std::string listChannels(const std::vector<std::string>& names,
+                         const std::vector<size_t>& givenNumbers) {
+  const std::vector<size_t> numbers =
+      givenNumbers.size() == names.size() ? givenNumbers : all(names.size());
+  return listing(names, numbers, all(names.size()));
+}
+
 bool selectColumn(const std::vector<std::string>& names, const std::string& request,
                   const std::string& where, CaptureInfo* out, size_t* index, std::string* error) {
   if (!selectChannel(names, request, "column", where, index, error)) return false;

@@ -25,6 +25,11 @@ bool selectChannel(const std::vector<std::string>& names, const std::string& req
                    const char* kind, const std::string& where, size_t* index, std::string* error,
                    const std::vector<size_t>& numbers = {});
 
+// `names` with their numbers (as selectChannel takes them) for a message:
+// "0 'rx', 1 'tx'".
+std::string listChannels(const std::vector<std::string>& names,
+                         const std::vector<size_t>& numbers = {});
+
 // The CSV readers' choice: the column among the header's channel `names`
 // (numbered by position) for `request`, recorded in `out` as its channel and
 // the list of channels it offers.

@@ -5,6 +5,7 @@
 
 #include "capture/channel_select.h"
 #include "capture/csv.h"
+#include "capture/lane_readers.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/row_stream.h"
@@ -75,11 +76,12 @@ class CsvStream final : public RowStream {
     names_.assign(fields_.begin() + 1, fields_.end());
     if (names_.empty()) return fail("no level column after '" + std::string(fields_[0]) + "'");
     const std::string where = path_ + ":" + std::to_string(in_.lineNumber());
-    if (!selectColumn(names_, options.channel, where, &info_, &chosen_, &error_)) return false;
+    if (!chooseColumns(options.channel, where)) return false;
     columns_ = fields_.size();
     info_.format = "csv";
     if (!readAhead(kPeriodLookahead)) return false;
-    info_.samplePeriodNs = std::max<int64_t>(builder_.settledStepGcd(), 1);
+    shareFacts();
+    settleLanePeriods();
     return true;
   }
 
@@ -101,7 +103,7 @@ class CsvStream final : public RowStream {
                     "' is not 0 or 1");
       }
     }
-    builder_.sample(time, fields_[chosen_ + 1] == "1" ? 1 : 0);
+    sampleLanes(time, [&](size_t column) -> uint8_t { return fields_[column + 1] == "1" ? 1 : 0; });
     previous_ = time;
     ++info_.sampleCount;
     return true;
@@ -110,7 +112,7 @@ class CsvStream final : public RowStream {
   bool complete() override {
     if (in_.failed()) return fail("read error");
     if (builder_.empty()) return fail("no data rows");
-    return true;
+    return endLanes(false, {});
   }
 
   bool nanoseconds_ = false;
@@ -129,6 +131,14 @@ std::unique_ptr<TransitionStream> openCsvStream(const std::string& path, const R
 bool readCsv(const std::string& path, const ReadOptions& options, Capture* out,
              std::string* error) {
   return readAll(openCsvStream(path, options, error), out, error);
+}
+
+std::unique_ptr<BuilderStream> openCsvLanes(const std::string& path, const ReadOptions& options,
+                                            const Channels& channels, std::string* error) {
+  auto stream = std::make_unique<CsvStream>(path, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open(options);
+  return lanesOrNull(std::move(stream), opened, error);
 }
 
 }  // namespace lindec::capture

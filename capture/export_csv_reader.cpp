@@ -9,6 +9,7 @@
 #include "capture/channel_select.h"
 #include "capture/csv_exports.h"
 #include "capture/csv_fields.h"
+#include "capture/lane_readers.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/row_stream.h"
@@ -35,11 +36,12 @@ class ChangeExportStream final : public RowStream {
     names_.assign(fields_.begin() + 1, fields_.end());
     if (names_.empty()) return fail("no channel column after '" + std::string(fields_[0]) + "'");
     const std::string where = path_ + ":" + std::to_string(in_.lineNumber());
-    if (!selectColumn(names_, options_.channel, where, &info_, &chosen_, &error_)) return false;
+    if (!chooseColumns(options_.channel, where)) return false;
     columns_ = fields_.size();
     info_.format = "export-csv";
     if (!readAhead(kPeriodLookahead)) return false;
     info_.samplePeriodNs = std::max<int64_t>(step_, 1);
+    shareFacts();
     return true;
   }
 
@@ -58,16 +60,14 @@ class ChangeExportStream final : public RowStream {
       return fail("time goes backwards: " + std::string(fields_[0]) + " after the row before");
     }
     step_ = std::gcd(step_, time - previous_);
-    uint8_t level = 0;
     for (size_t i = 1; i < columns_; ++i) {
       uint8_t bit = 0;
       if (!parseLevel(fields_[i], &bit)) {
         return fail("level '" + std::string(fields_[i]) + "' in column '" + names_[i - 1] +
                     "' is not 0 or 1");
       }
-      if (i == chosen_ + 1) level = bit;
     }
-    builder_.sample(time, level);
+    sampleLanes(time, [&](size_t column) -> uint8_t { return fields_[column + 1] == "1" ? 1 : 0; });
     previous_ = time;
     ++info_.sampleCount;
     return true;
@@ -76,7 +76,7 @@ class ChangeExportStream final : public RowStream {
   bool complete() override {
     if (in_.failed()) return fail("read error");
     if (builder_.empty()) return fail("no data rows");
-    return endChangeList(&builder_, options_, path_, &info_, &error_);
+    return endLanes(true, options_);
   }
 
   const ReadOptions options_;
@@ -98,6 +98,15 @@ std::unique_ptr<TransitionStream> openChangeExportStream(const std::string& path
 bool readChangeExportCsv(const std::string& path, const ReadOptions& options, Capture* out,
                          std::string* error) {
   return readAll(openChangeExportStream(path, options, error), out, error);
+}
+
+std::unique_ptr<BuilderStream> openChangeExportLanes(const std::string& path,
+                                                     const ReadOptions& options,
+                                                     const Channels& channels, std::string* error) {
+  auto stream = std::make_unique<ChangeExportStream>(path, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open();
+  return lanesOrNull(std::move(stream), opened, error);
 }
 
 }  // namespace lindec::capture

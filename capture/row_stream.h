@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/builder_stream.h"
+#include "capture/change_list_end.h"
 #include "capture/line_reader.h"
 
 namespace lindec::capture {
@@ -36,7 +37,7 @@ class RowStream : public BuilderStream {
 
   bool readOn(size_t entries) final {
     std::string_view line;
-    while (builder_.held() < entries) {
+    while (mostHeld() < entries) {
       if (!in_.next(&line)) {
         inputEnded_ = true;
         return true;
@@ -52,11 +53,42 @@ class RowStream : public BuilderStream {
     return true;
   }
 
+  // The columns read among names_ (the header's), for `request` or the
+  // channels asked, with the list of channels in every lane's facts.
+  bool chooseColumns(const std::string& request, const std::string& where) {
+    if (!chooseLanes(names_, request, "column", where, &chosen_)) return false;
+    for (size_t i = 0; i < names_.size(); ++i)
+      info_.channels.push_back({i, names_[i]});
+    return true;
+  }
+  // A row's sample into each lane, `levelOf(column)` giving the level of a
+  // column among names_.
+  template <class LevelOf>
+  void sampleLanes(int64_t time, LevelOf&& levelOf) {
+    builder_.sample(time, levelOf(chosen_[0]));
+    for (size_t k = 1; k < chosen_.size(); ++k)
+      laneBuilder(k).sample(time, levelOf(chosen_[k]));
+  }
+  // The facts of the end into every lane, and for a list of changes
+  // (`changeList`) its end after the last row.
+  bool endLanes(bool changeList, const ReadOptions& options) {
+    shareFacts();
+    for (size_t k = 0; changeList && k < lanes(); ++k) {
+      if (!endChangeList(&laneBuilder(k), options, path_, &laneInfo(k), &error_)) return false;
+    }
+    return true;
+  }
+  // Each lane's sample period from what it holds: the gcd of its steps.
+  void settleLanePeriods() {
+    for (size_t k = 0; k < lanes(); ++k)
+      laneInfo(k).samplePeriodNs = std::max<int64_t>(laneBuilder(k).settledStepGcd(), 1);
+  }
+
   const std::string path_;
   LineReader in_;
   std::vector<std::string_view> fields_;
   std::vector<std::string> names_;  // the header's channel columns
-  size_t chosen_ = 0;               // the column read, among names_
+  std::vector<size_t> chosen_;      // the column of each lane, among names_
   size_t columns_ = 0;              // fields in every row
 };
 

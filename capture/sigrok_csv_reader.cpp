@@ -11,6 +11,7 @@
 #include "capture/channel_select.h"
 #include "capture/csv_exports.h"
 #include "capture/csv_fields.h"
+#include "capture/lane_readers.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/row_stream.h"
@@ -112,12 +113,13 @@ class SigrokCsvStream final : public RowStream {
     }
     if (names_.empty()) return fail("no channel column in the header row");
     const std::string where = path_ + ":" + std::to_string(in_.lineNumber());
-    if (!selectColumn(names_, options_.channel, where, &info_, &chosen_, &error_)) return false;
+    if (!chooseColumns(options_.channel, where)) return false;
     columns_ = fields_.size();
     info_.samplerateHz = rate_;
     info_.samplePeriodNs =
         std::max<int64_t>(1, static_cast<int64_t>((2 * kNsPerSecond / rate_ + 1) / 2));
     info_.format = "sigrok-csv";
+    shareFacts();
     return true;
   }
 
@@ -148,18 +150,18 @@ class SigrokCsvStream final : public RowStream {
       }
       if (rows > 0 && sample > previousSample_ + 1) skips_ = true;
     }
-    uint8_t level = 0;
     for (size_t i = firstLevel_; i < columns_; ++i) {
       uint8_t bit = 0;
       if (!parseLevel(fields_[i], &bit)) {
         return fail("level '" + std::string(fields_[i]) + "' in column '" +
                     names_[i - firstLevel_] + "' is not 0 or 1");
       }
-      if (i == chosen_ + firstLevel_) level = bit;
     }
     int64_t time = 0;
     if (!sampleTime(sample - firstSample_, rate_, &time)) return fail("time beyond 2^63 ns");
-    builder_.sample(time, level);
+    sampleLanes(time, [&](size_t column) -> uint8_t {
+      return fields_[column + firstLevel_] == "1" ? 1 : 0;
+    });
     previousSample_ = sample;
     ++info_.sampleCount;
     return true;
@@ -168,7 +170,7 @@ class SigrokCsvStream final : public RowStream {
   bool complete() override {
     if (in_.failed()) return fail("read error");
     if (builder_.empty()) return fail("no data rows");
-    return !skips_ || endChangeList(&builder_, options_, path_, &info_, &error_);
+    return endLanes(skips_, options_);
   }
 
   const ReadOptions options_;
@@ -194,6 +196,15 @@ std::unique_ptr<TransitionStream> openSigrokCsvStream(const std::string& path,
 bool readSigrokCsv(const std::string& path, const ReadOptions& options, Capture* out,
                    std::string* error) {
   return readAll(openSigrokCsvStream(path, options, error), out, error);
+}
+
+std::unique_ptr<BuilderStream> openSigrokCsvLanes(const std::string& path,
+                                                  const ReadOptions& options,
+                                                  const Channels& channels, std::string* error) {
+  auto stream = std::make_unique<SigrokCsvStream>(path, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open();
+  return lanesOrNull(std::move(stream), opened, error);
 }
 
 }  // namespace lindec::capture

@@ -13,11 +13,13 @@ namespace {
 constexpr size_t kQueuedChunks = 2;
 }  // namespace
 
-ChunkFeed::ChunkFeed(const std::string& path, const SessionLayout& layout, unsigned bit,
-                     std::vector<Chunk> chunks, unsigned threads, size_t ahead)
+ChunkFeed::ChunkFeed(const std::string& path, const SessionLayout& layout,
+                     std::vector<unsigned> bits, std::vector<Chunk> chunks, unsigned threads,
+                     size_t ahead)
     : chunks_(std::move(chunks)) {
-  producer_ = std::thread(
-      [this, path, layout, bit, threads, ahead] { run(path, layout, bit, threads, ahead); });
+  producer_ = std::thread([this, path, layout, bits = std::move(bits), threads, ahead] {
+    run(path, layout, bits, threads, ahead);
+  });
 }
 
 ChunkFeed::~ChunkFeed() {
@@ -29,13 +31,14 @@ ChunkFeed::~ChunkFeed() {
   producer_.join();
 }
 
-void ChunkFeed::run(const std::string& path, const SessionLayout& layout, unsigned bit,
-                    unsigned threads, size_t ahead) {
+void ChunkFeed::run(const std::string& path, const SessionLayout& layout,
+                    const std::vector<unsigned>& bits, unsigned threads, size_t ahead) {
   std::vector<std::unique_ptr<ChunkScanner>> scanners(threads);
   parallel::runInOrder<ChunkChanges>(
       chunks_.size(), threads, ahead,
       [&](size_t task, unsigned worker) {
-        if (!scanners[worker]) scanners[worker] = std::make_unique<ChunkScanner>(path, layout, bit);
+        if (!scanners[worker])
+          scanners[worker] = std::make_unique<ChunkScanner>(path, layout, bits);
         return scanners[worker]->scan(chunks_[task]);
       },
       [&](size_t, ChunkChanges& chunk) {

@@ -19,10 +19,10 @@ namespace lindec::capture {
 
 class ChunkFeed {
  public:
-  // Starts scanning `chunks` on `threads` threads (each opens `path` for
-  // itself). At most `ahead` chunks are scanned or wait beyond the ones
-  // the reader holds, which bounds the memory their changes take.
-  ChunkFeed(const std::string& path, const SessionLayout& layout, unsigned bit,
+  // Starts scanning `chunks` for `bits` (as ChunkScanner) on `threads` threads (each opens `path`
+  // for itself). At most `ahead` chunks are scanned or wait beyond the ones the reader holds, which
+  // bounds the memory their changes take.
+  ChunkFeed(const std::string& path, const SessionLayout& layout, std::vector<unsigned> bits,
             std::vector<Chunk> chunks, unsigned threads, size_t ahead);
   ChunkFeed(const ChunkFeed&) = delete;
   ChunkFeed& operator=(const ChunkFeed&) = delete;
@@ -38,8 +38,8 @@ class ChunkFeed {
   void takeAll(std::deque<ChunkChanges>* out);
 
  private:
-  void run(const std::string& path, const SessionLayout& layout, unsigned bit, unsigned threads,
-           size_t ahead);
+  void run(const std::string& path, const SessionLayout& layout, const std::vector<unsigned>& bits,
+           unsigned threads, size_t ahead);
 
   const std::vector<Chunk> chunks_;
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "capture/sr_chunk_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -28,19 +29,25 @@ const char* inflateProblem(int code) {
 
 }  // namespace
 
-ChunkScanner::ChunkScanner(std::string path, const SessionLayout& layout, unsigned bit)
+ChunkScanner::ChunkScanner(std::string path, const SessionLayout& layout,
+                           const std::vector<unsigned>& bits)
     : path_(std::move(path)),
       unit_(layout.unitsize),
-      scanner_(layout.unitsize, bit),
       window_(kWindowBytes / layout.unitsize * layout.unitsize),
-      input_(kInputBytes) {}
+      input_(kInputBytes),
+      level_(bits.size()),
+      lastChange_(bits.size()) {
+  for (unsigned bit : bits)
+    scanners_.emplace_back(layout.unitsize, bit);
+}
 
 ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uint64_t)>& progress) {
   ChunkChanges out;
   progress_ = progress ? &progress : nullptr;
   if (!zip_ && !openArchive(path_, &zip_, &out.error)) return out;
-  level_ = 0;
-  lastChange_ = 0;
+  std::fill(level_.begin(), level_.end(), 0);
+  std::fill(lastChange_.begin(), lastChange_.end(), 0);
+  out.more.resize(scanners_.size() - 1);
   const bool ownInflater = chunk.method == ZIP_CM_DEFLATE && !chunk.encrypted;
   Entry f(zip_fopen_index(zip_.get(), chunk.index, ownInflater ? ZIP_FL_COMPRESSED : 0));
   if (!f) {
@@ -50,8 +57,14 @@ ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uin
   if (ownInflater ? !inflateEntry(f.get(), chunk, &out) : !readEntry(f.get(), chunk, &out)) {
     return out;
   }
-  out.lastLevel = level_;
+  out.lastLevel = level_[0];
   out.gaps.shrink_to_fit();
+  for (size_t b = 1; b < scanners_.size(); ++b) {
+    ChunkChanges& bit = out.more[b - 1];
+    bit.samples = out.samples;
+    bit.lastLevel = level_[b];
+    bit.gaps.shrink_to_fit();
+  }
   return out;
 }
 
@@ -130,16 +143,9 @@ bool ChunkScanner::readEntry(zip_file_t* file, const Chunk& chunk, ChunkChanges*
 size_t ChunkScanner::scanWindow(size_t have, ChunkChanges* out) {
   const size_t samples = have / unit_;
   if (samples > 0) {
-    if (out->samples == 0) {
-      // The chunk's first sample sets the level; whether it changes the
-      // capture's level is for the stitching to say.
-      level_ = scanner_.bitOf(window_.data(), 0);
-      out->firstLevel = level_;
-    }
-    found_.clear();
-    scanner_.scan(window_.data(), samples, &level_, &found_);
-    for (size_t s : found_)
-      addChange(out->samples + s, out);
+    scanBit(0, samples, out->samples, out);
+    for (size_t b = 1; b < scanners_.size(); ++b)
+      scanBit(b, samples, out->samples, &out->more[b - 1]);
     out->samples += samples;
     if (progress_) (*progress_)(out->samples);
   }
@@ -148,9 +154,23 @@ size_t ChunkScanner::scanWindow(size_t have, ChunkChanges* out) {
   return have - used;
 }
 
-void ChunkScanner::addChange(uint64_t index, ChunkChanges* out) {
-  const uint64_t gap = index - lastChange_;
-  lastChange_ = index;
+void ChunkScanner::scanBit(size_t b, size_t samples, uint64_t before, ChunkChanges* out) {
+  const BitScanner& scanner = scanners_[b];
+  if (before == 0) {
+    // The chunk's first sample sets the level; whether it changes the
+    // capture's level is for the stitching to say.
+    level_[b] = scanner.bitOf(window_.data(), 0);
+    out->firstLevel = level_[b];
+  }
+  found_.clear();
+  scanner.scan(window_.data(), samples, &level_[b], &found_);
+  for (size_t s : found_)
+    addChange(b, before + s, out);
+}
+
+void ChunkScanner::addChange(size_t b, uint64_t index, ChunkChanges* out) {
+  const uint64_t gap = index - lastChange_[b];
+  lastChange_[b] = index;
   ++out->changes;
   if (gap < ChunkChanges::kWideGap) {
     out->gaps.push_back(static_cast<uint32_t>(gap));

@@ -1,4 +1,5 @@
-// One logic chunk of a session turned into the changes of one bit. Chunks
+// One logic chunk of a session turned into the changes of one bit, or of
+// several in the same pass over the inflated samples. Chunks
 // are independent deflate streams, so this is the part of reading a session
 // that runs on many threads; the reader stitches the chunks in order.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/bit_scanner.h"
@@ -30,6 +32,8 @@ struct ChunkChanges {
   // capture's changes can wait for the transition list to be sized exactly.
   std::vector<uint32_t> gaps;
   std::string error;  // set when the chunk could not be read; names the file and entry
+  // The same for each further bit scanned (samples and all; error unset).
+  std::vector<ChunkChanges> more;
 
   // Calls visit(i) for the index i within the chunk of each change, in order.
   template <class Visit>
@@ -47,12 +51,17 @@ struct ChunkChanges {
   }
 };
 
-// Reads chunks of one session and scans each for one bit. One scanner per
+// Reads chunks of one session and scans each for one bit, or several: each
+// window of inflated samples is scanned for every bit while it is in the
+// cache, so the chunk is inflated once whatever the bits. One scanner per
 // thread: each opens the archive for itself, since a libzip archive must
 // not be read from two threads at once.
 class ChunkScanner {
  public:
-  ChunkScanner(std::string path, const SessionLayout& layout, unsigned bit);
+  ChunkScanner(std::string path, const SessionLayout& layout, unsigned bit)
+      : ChunkScanner(std::move(path), layout, std::vector<unsigned>{bit}) {}
+  // The first bit's changes are the chunk's own, the others' in its `more`.
+  ChunkScanner(std::string path, const SessionLayout& layout, const std::vector<unsigned>& bits);
   ChunkScanner(const ChunkScanner&) = delete;
   ChunkScanner& operator=(const ChunkScanner&) = delete;
 
@@ -66,19 +75,22 @@ class ChunkScanner {
   // Scans the whole samples among the `have` bytes of the window and keeps
   // the bytes of a partial one at its start; answers the bytes kept.
   size_t scanWindow(size_t have, ChunkChanges* out);
-  void addChange(uint64_t index, ChunkChanges* out);
+  // Scans the window's `samples` for bit b into *out, from `before`, the
+  // chunk's samples ahead of the window.
+  void scanBit(size_t b, size_t samples, uint64_t before, ChunkChanges* out);
+  void addChange(size_t b, uint64_t index, ChunkChanges* out);
   std::string where(const Chunk& chunk) const { return path_ + ": " + chunk.name; }
 
   const std::string path_;
   const unsigned unit_;
-  const BitScanner scanner_;
+  std::vector<BitScanner> scanners_;  // one a bit
   Archive zip_;
   std::vector<uint8_t> window_;  // inflated samples, whole samples at a time
   std::vector<uint8_t> input_;   // raw bytes of the entry
   std::vector<size_t> found_;    // changes of one window
   inflate_state inflater_;
-  uint8_t level_ = 0;        // of the last sample scanned
-  uint64_t lastChange_ = 0;  // index of the latest change (0 before any)
+  std::vector<uint8_t> level_;        // of the last sample scanned, a bit
+  std::vector<uint64_t> lastChange_;  // index of the latest change (0 before any), a bit
   const std::function<void(uint64_t)>* progress_ = nullptr;  // of the scan under way
 };
 

@@ -11,6 +11,7 @@
 
 #include "capture/builder_stream.h"
 #include "capture/channel_select.h"
+#include "capture/lane_readers.h"
 #include "capture/numbers.h"
 #include "capture/sigrok.h"
 #include "capture/sr_archive.h"
@@ -80,11 +81,12 @@ class SessionStream final : public BuilderStream {
       numbers.push_back(p.number - 1);
       info_.channels.push_back({p.number - 1, p.name});
     }
-    size_t chosen = 0;
-    if (!selectChannel(names, options.channel, "probe", metaWhere, &chosen, &error_, numbers)) {
-      return false;
-    }
-    const SessionProbe probe = layout_.probes[chosen];
+    std::vector<size_t> chosen;
+    if (!chooseLanes(names, options.channel, "probe", metaWhere, &chosen, numbers)) return false;
+    std::vector<unsigned> bits;
+    for (size_t index : chosen)
+      bits.push_back(layout_.probes[index].number - 1);
+    laneLevels_.resize(bits.size());
     if (!findChunks(zip_.get(), path_, layout_, &chunks_, &error_)) return false;
     for (const Chunk& c : chunks_)
       totalSamples_ += c.bytes / layout_.unitsize;
@@ -93,17 +95,17 @@ class SessionStream final : public BuilderStream {
     zip_.reset();  // the scanners open the archive for themselves
     const unsigned threads = parallel::threadCount(options.threads);
     if (threads > 1) {
-      feed_ = std::make_unique<ChunkFeed>(path_, layout_, probe.number - 1, chunks_, threads,
+      feed_ = std::make_unique<ChunkFeed>(path_, layout_, bits, chunks_, threads,
                                           kChunksAheadPerThread * threads);
     } else {
-      scanner_ = std::make_unique<ChunkScanner>(path_, layout_, probe.number - 1);
+      scanner_ = std::make_unique<ChunkScanner>(path_, layout_, bits);
     }
     info_.samplerateHz = layout_.samplerateHz;
     // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
     info_.samplePeriodNs =
         std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout_.samplerateHz + 1) / 2));
-    info_.channel = probe.name;
     info_.format = "sr";
+    shareFacts();
     return true;
   }
 
@@ -134,7 +136,46 @@ class SessionStream final : public BuilderStream {
   }
 
  private:
-  bool readOn(size_t entries) override { return stitchOn(entries); }
+  bool readOn(size_t entries) override {
+    return lanes() == 1 ? stitchOn(entries) : stitchLanes(entries);
+  }
+
+  // The changes of the scanned chunks into every lane, a whole chunk at a
+  // time: the lanes stay at the same sample, at the cost of holding one
+  // chunk's changes.
+  bool stitchLanes(size_t entries) {
+    while (mostHeld() < entries) {
+      ChunkChanges chunk;
+      if (!takeChunk(&chunk, done_)) {
+        inputEnded_ = true;
+        return true;
+      }
+      if (!chunk.error.empty()) {
+        error_ = chunk.error;
+        return false;
+      }
+      if (progress_ && feed_)
+        progress_(done_ + chunk.samples, std::max(done_ + chunk.samples, totalSamples_));
+      if (chunk.samples == 0) continue;
+      for (size_t k = 0; k < lanes(); ++k)
+        stitchChunk(k == 0 ? chunk : chunk.more[k - 1], &laneBuilder(k), &laneLevels_[k]);
+      done_ += chunk.samples;
+    }
+    return true;
+  }
+
+  // One bit's changes of a chunk, after `*level`, the bit's level at the end
+  // of the chunk before.
+  void stitchChunk(const ChunkChanges& bit, TransitionBuilder* builder, uint8_t* level) {
+    if (done_ == 0 || bit.firstLevel != *level)
+      builder->sample(clock_->time(done_), bit.firstLevel);
+    uint8_t changed = bit.firstLevel ^ 1;
+    bit.forEachChange([&](uint64_t at) {
+      builder->sample(clock_->time(done_ + at), changed);
+      changed ^= 1;
+    });
+    *level = bit.lastLevel;
+  }
 
   // The changes of the scanned chunks, in chunk order. A chunk is walked
   // only as far as the block needs, since one may hold millions of changes.
@@ -217,8 +258,10 @@ class SessionStream final : public BuilderStream {
                formatSamplerate(layout_.samplerateHz) + " last longer than 2^63 ns";
       return false;
     }
-    builder_.extendTo(clock_->time(done_ - 1));
+    for (size_t k = 0; k < lanes(); ++k)
+      laneBuilder(k).extendTo(clock_->time(done_ - 1));
     info_.sampleCount = done_;
+    shareFacts();
     return true;
   }
 
@@ -229,8 +272,9 @@ class SessionStream final : public BuilderStream {
   std::vector<Chunk> chunks_;
   uint64_t totalSamples_ = 0;
   std::optional<SampleClock> clock_;
-  uint64_t done_ = 0;  // samples stitched
-  uint8_t level_ = 0;  // of the last sample stitched
+  uint64_t done_ = 0;                // samples stitched
+  uint8_t level_ = 0;                // of the last sample stitched
+  std::vector<uint8_t> laneLevels_;  // the same a lane, when stitching several
 
   // One thread: the chunks scanned in turn as they are stitched.
   std::unique_ptr<ChunkScanner> scanner_;
@@ -259,6 +303,14 @@ std::unique_ptr<TransitionStream> openSigrokStream(const std::string& path,
 bool readSigrok(const std::string& path, const ReadOptions& options, Capture* out,
                 std::string* error) {
   return readAll(openSigrokStream(path, options, error), out, error);
+}
+
+std::unique_ptr<BuilderStream> openSigrokLanes(const std::string& path, const ReadOptions& options,
+                                               const Channels& channels, std::string* error) {
+  auto stream = std::make_unique<SessionStream>(path, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open(options);
+  return lanesOrNull(std::move(stream), opened, error);
 }
 
 }  // namespace lindec::capture

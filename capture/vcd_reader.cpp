@@ -9,6 +9,7 @@
 
 #include "capture/builder_stream.h"
 #include "capture/channel_select.h"
+#include "capture/lane_readers.h"
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/vcd.h"
@@ -102,9 +103,11 @@ class VcdStream final : public BuilderStream {
       if (!headerToken(token)) return false;
     }
     info_.format = "vcd";
+    shareFacts();
     if (!readAhead(kPeriodLookahead)) return false;
     const int64_t floor = std::max<int64_t>(1, static_cast<int64_t>(timescaleFs_ / kFsPerNs));
-    info_.samplePeriodNs = std::max(builder_.settledStepGcd(), floor);
+    for (size_t k = 0; k < lanes(); ++k)
+      laneInfo(k).samplePeriodNs = std::max(laneBuilder(k).settledStepGcd(), floor);
     return true;
   }
 
@@ -139,7 +142,7 @@ class VcdStream final : public BuilderStream {
 
   bool readOn(size_t entries) override {
     std::string_view token;
-    while (builder_.held() < entries) {
+    while (mostHeld() < entries) {
       if (!nextToken(&token)) {
         inputEnded_ = true;
         return true;
@@ -153,7 +156,10 @@ class VcdStream final : public BuilderStream {
     line_ = std::max<uint64_t>(in_.lineNumber(), 1);
     if (in_.failed()) return fail("read error");
     if (pendingValue_) return fail("value without identifier code");
-    if (builder_.empty()) return fail("wire '" + info_.channel + "' never has a value");
+    for (size_t k = 0; k < lanes(); ++k) {
+      if (laneBuilder(k).empty())
+        return fail("wire '" + laneInfo(k).channel + "' never has a value");
+    }
     return true;
   }
 
@@ -226,11 +232,11 @@ class VcdStream final : public BuilderStream {
       wires.push_back(&v);
     }
     if (wires.empty()) return fail("no 1-bit wire declared");
-    size_t chosen = 0;
+    std::vector<size_t> chosen;
     const std::string where = path_ + ":" + std::to_string(line_);
-    if (!selectChannel(names, channelRequest_, "wire", where, &chosen, &error_)) return false;
-    chosenCode_ = wires[chosen]->code;
-    info_.channel = wires[chosen]->path;
+    if (!chooseLanes(names, channelRequest_, "wire", where, &chosen)) return false;
+    for (size_t index : chosen)
+      chosenCodes_.push_back(wires[index]->code);
     for (size_t i = 0; i < names.size(); ++i)
       info_.channels.push_back({i, names[i]});
     return true;
@@ -243,13 +249,16 @@ class VcdStream final : public BuilderStream {
     }
     if (pendingValue_) {
       pendingValue_ = false;
-      if (token == chosenCode_) {
-        if (pendingIsReal_) return true;
+      bool chosen = false;
+      for (size_t k = 0; k < chosenCodes_.size(); ++k) {
+        if (token != chosenCodes_[k]) continue;
+        chosen = true;
+        if (pendingIsReal_) continue;
         const int level = levelOf(pendingBits_.back());
         if (level < 0) return fail("bad value 'b" + pendingBits_ + "'");
-        return record(level);
+        record(k, level);
       }
-      return knownCode(token);
+      return chosen || knownCode(token);
     }
     const char first = token.front();
     if (first == '#') return setTime(token);
@@ -270,8 +279,13 @@ class VcdStream final : public BuilderStream {
     if (level < 0) return fail("unexpected '" + std::string(token) + "'");
     const std::string_view code = token.substr(1);
     if (code.empty()) return fail("value '" + std::string(token) + "' without identifier code");
-    if (code == chosenCode_) return record(level);
-    return knownCode(code);
+    bool chosen = false;
+    for (size_t k = 0; k < chosenCodes_.size(); ++k) {
+      if (code != chosenCodes_[k]) continue;
+      chosen = true;
+      record(k, level);
+    }
+    return chosen || knownCode(code);
   }
 
   bool knownCode(std::string_view code) {
@@ -279,14 +293,15 @@ class VcdStream final : public BuilderStream {
     return fail("unknown identifier code '" + std::string(code) + "'");
   }
 
-  bool record(int level) {
-    ++info_.sampleCount;
+  // A value of the wire of lane k.
+  void record(size_t k, int level) {
+    CaptureInfo& info = laneInfo(k);
+    ++info.sampleCount;
     if (level == 2) {
-      ++info_.unknownLevels;
+      ++info.unknownLevels;
       level = 1;
     }
-    builder_.sample(nowNs_, static_cast<uint8_t>(level));
-    return true;
+    laneBuilder(k).sample(nowNs_, static_cast<uint8_t>(level));
   }
 
   bool setTime(std::string_view token) {
@@ -313,7 +328,8 @@ class VcdStream final : public BuilderStream {
       if (ns > kMaxNs) return fail("timestamp " + std::string(token) + " out of range");
       nowNs_ = static_cast<int64_t>(ns);
     }
-    builder_.extendTo(nowNs_);
+    for (size_t k = 0; k < lanes(); ++k)
+      laneBuilder(k).extendTo(nowNs_);
     return true;
   }
 
@@ -334,9 +350,9 @@ class VcdStream final : public BuilderStream {
 
   // Body.
   std::unordered_set<std::string, CodeHash, std::equal_to<>> codes_;
-  std::string chosenCode_;
-  bool skipping_ = false;      // inside $comment ... $end
-  bool pendingValue_ = false;  // a vector or real value waiting for its code
+  std::vector<std::string> chosenCodes_;  // the identifier code of each lane's wire
+  bool skipping_ = false;                 // inside $comment ... $end
+  bool pendingValue_ = false;             // a vector or real value waiting for its code
   bool pendingIsReal_ = false;
   std::string pendingBits_;
   uint64_t now_ = 0;  // in timescale units
@@ -355,6 +371,14 @@ std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const R
 bool readVcd(const std::string& path, const ReadOptions& options, Capture* out,
              std::string* error) {
   return readAll(openVcdStream(path, options, error), out, error);
+}
+
+std::unique_ptr<BuilderStream> openVcdLanes(const std::string& path, const ReadOptions& options,
+                                            const Channels& channels, std::string* error) {
+  auto stream = std::make_unique<VcdStream>(path, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open(options);
+  return lanesOrNull(std::move(stream), opened, error);
 }
 
 }  // namespace lindec::capture
