@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "analysis/analysis_text.h"
+#include "capture/channel_streams.h"
+#include "capture/stdin_spool.h"
 #include "cli/capture_input.h"
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
@@ -29,9 +31,7 @@ constexpr const char* kAllBuses = "all";
 // One bus on its way through the decode.
 struct Bus {
   BusSpec spec;
-  std::string name;  // its channel's name in the capture
-  std::unique_ptr<capture::TransitionStream> stream;
-  bool streamDone = false;
+  std::string name;       // its channel's name in the capture
   PluginOptions options;  // its pass's, the LDF included
   TemporaryLdf inferred;
   host::Host probe;
@@ -50,62 +50,117 @@ capture::ReadOptions busReadOptions(const DecodeRequest& request, Progress& prog
   return options;
 }
 
-// The channels on which a header appears: those `--bus all` takes. Reads
-// the capture once per channel, so a file, not standard input.
+// The channels on which a break and sync field appear: those `--bus all`
+// takes. The capture is read once for all of them, and once more to decode,
+// so it is a file, not standard input.
 bool busesWithTraffic(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* out,
                       std::string* error) {
   if (request.capturePath == "-") {
     *error = "--bus all reads the capture twice: give a file, not standard input";
     return false;
   }
-  capture::ReadOptions options = busReadOptions(request, progress, "");
-  auto first = openCaptureInput(request.input, options, error);
-  std::vector<capture::CaptureInfo::Channel> channels;
-  if (first) {
-    channels = first->info().channels;
-  } else {
-    // Several channels and none chosen: open the first that opens, for the
-    // list of them all.
-    error->clear();
-    for (size_t number = 0; number < 64; ++number) {
-      capture::ReadOptions one = busReadOptions(request, progress, std::to_string(number));
-      std::string ignored;
-      auto stream = openCaptureInput(request.input, one, &ignored);
-      if (!stream) continue;
-      channels = stream->info().channels;
-      break;
-    }
-  }
-  if (channels.empty()) {
-    if (error->empty()) *error = request.capturePath + ": no channel to read";
+  if (request.input.rawStream) {
+    *error =
+        "--bus all looks for the channels with traffic in a capture that names them; with "
+        "--input-format binary, name each bus's bit with --bus N";
     return false;
   }
-  for (const auto& channel : channels) {
-    capture::ReadOptions one = busReadOptions(request, progress, channel.name);
-    auto stream = openCaptureInput(request.input, one, error);
-    if (!stream) return false;
-    session::BreakFinder finder({});
-    std::vector<host::Transition> block;
-    uint64_t index = 0;
-    bool found = false;
-    while (!found && (block.clear(), stream->next(&block))) {
-      for (const host::Transition& t : block) {
-        if (request.invert) {
-          const host::Transition flipped{t.time, static_cast<uint8_t>(t.level ? 0 : 1)};
-          found = found || finder.take(index++, flipped).has_value();
-        } else {
-          found = found || finder.take(index++, t).has_value();
-        }
+  auto stream = capture::openCaptureChannels(request.capturePath,
+                                             busReadOptions(request, progress, ""), {}, error);
+  if (!stream) return false;
+  const size_t count = stream->infos().size();
+  std::vector<session::BreakFinder> finders(count, session::BreakFinder({}));
+  std::vector<uint64_t> index(count, 0);
+  std::vector<char> found(count, 0);
+  std::vector<std::vector<host::Transition>> blocks;
+  while ((blocks.clear(), stream->next(&blocks))) {
+    for (size_t k = 0; k < blocks.size() && k < count; ++k) {
+      for (const host::Transition& t : blocks[k]) {
+        const host::Transition seen{t.time, static_cast<uint8_t>((t.level != 0) != request.invert)};
+        if (!found[k] && finders[k].take(index[k]++, seen)) found[k] = 1;
       }
     }
-    if (found) out->push_back({channel.name, ""});
   }
+  if (!stream->error().empty()) {
+    *error = stream->error();
+    return false;
+  }
+  for (size_t k = 0; k < count; ++k)
+    if (found[k]) out->push_back({stream->infos()[k].channel, ""});
   if (out->empty()) {
     *error = request.capturePath + ": no channel shows a break and sync field";
     return false;
   }
   return true;
 }
+
+// Every bus's channel, read in one pass: a capture file, or standard input
+// kept in a temporary file first; a raw sample stream from a file is read
+// once a bus. Null with *error.
+class BusInput {
+ public:
+  bool open(const DecodeRequest& request, Progress& progress, const std::vector<BusSpec>& specs,
+            std::string* error) {
+    std::vector<std::string> channels;
+    for (const BusSpec& spec : specs)
+      channels.push_back(spec.channel);
+    if (request.input.rawStream) {
+      if (request.capturePath == "-") {
+        *error = "several buses of a raw stream on standard input: give the stream as a file";
+        return false;
+      }
+      for (const std::string& channel : channels) {
+        auto stream =
+            openCaptureInput(request.input, busReadOptions(request, progress, channel), error);
+        if (!stream) return false;
+        infos_.push_back(stream->info());
+        raw_.push_back(std::move(stream));
+      }
+      done_.assign(raw_.size(), 0);
+      return true;
+    }
+    std::string path = request.capturePath;
+    if (path == "-") {
+      if (!spooled_.spool(stdin, error)) return false;
+      path = spooled_.path();
+    }
+    multi_ =
+        capture::openCaptureChannels(path, busReadOptions(request, progress, ""), channels, error);
+    if (!multi_) return false;
+    infos_ = multi_->infos();
+    return true;
+  }
+
+  bool next(std::vector<std::vector<host::Transition>>* blocks) {
+    if (multi_) return multi_->next(blocks);
+    blocks->resize(raw_.size());
+    bool any = false;
+    for (size_t k = 0; k < raw_.size(); ++k) {
+      if (done_[k]) continue;
+      if (raw_[k]->next(&(*blocks)[k])) {
+        any = true;
+      } else {
+        done_[k] = 1;
+        if (error_.empty()) error_ = raw_[k]->error();
+      }
+    }
+    return any;
+  }
+
+  const std::string& error() const { return multi_ ? multi_->error() : error_; }
+  // Final once next() answered false.
+  const std::vector<capture::CaptureInfo>& infos() const {
+    return multi_ ? multi_->infos() : infos_;
+  }
+
+ private:
+  capture::SpooledInput spooled_;
+  std::unique_ptr<capture::MultiTransitionStream> multi_;
+  std::vector<std::unique_ptr<capture::TransitionStream>> raw_;
+  std::vector<char> done_;
+  std::vector<capture::CaptureInfo> infos_;
+  std::string error_;
+};
 
 // A bus's line of the cross-bus table.
 std::string busRow(const std::string& name, size_t width, const analysis::BusAnalysis& a) {
@@ -156,22 +211,21 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   std::vector<BusSpec> specs;
   if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   catchInterrupts();
+  BusInput input;
+  if (!input.open(request, progress, specs, &error)) return inputError(error);
   std::vector<std::unique_ptr<Bus>> buses;
-  for (const BusSpec& spec : specs) {
+  for (size_t k = 0; k < specs.size(); ++k) {
     auto bus = std::make_unique<Bus>();
-    bus->spec = spec;
-    bus->stream =
-        openCaptureInput(request.input, busReadOptions(request, progress, spec.channel), &error);
-    if (!bus->stream) return inputError(error);
-    bus->name = bus->stream->info().channel;
+    bus->spec = specs[k];
+    bus->name = input.infos()[k].channel;
     for (const auto& other : buses) {
       if (other->name == bus->name) {
         return usageError("--bus names channel '" + bus->name + "' twice");
       }
     }
     bus->options = optionsWithoutLdf(request);
-    if (!spec.ldf.empty() && spec.ldf != "auto") {
-      bus->options.emplace_back(kLdfDescriptor, spec.ldf);
+    if (!bus->spec.ldf.empty() && bus->spec.ldf != "auto") {
+      bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
     }
     buses.push_back(std::move(bus));
@@ -179,6 +233,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   // --bus CHANNEL:auto: that bus's cluster from a layer-1 pass over it.
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
+    if (request.capturePath == "-") {
+      return usageError("--bus " + bus->spec.channel +
+                        ":auto reads the capture twice: give a file, not standard input");
+    }
     capture::Capture whole;
     auto again = openCaptureInput(request.input,
                                   busReadOptions(request, progress, bus->spec.channel), &error);
@@ -234,7 +292,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     setup.progress = request.progress;
     setup.usageError = usageError;
     PluginOptions passOptions;
-    if (int code = startPluginDecoder(setup, plugin, bus.probe, bus.stream->info(),
+    if (int code = startPluginDecoder(setup, plugin, bus.probe, input.infos()[k],
                                       &bus.fromResolution, &passOptions);
         code >= 0) {
       return code;
@@ -257,7 +315,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
     if (request.stats || request.timing) {
       StatsSetup statsSetup;
-      statsSetup.samplePeriodNs = bus.stream->info().samplePeriodNs;
+      statsSetup.samplePeriodNs = input.infos()[k].samplePeriodNs;
       statsSetup.ldfPath = optionValue(bus.options, kLdfDescriptor);
       statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
       statsSetup.layer2 = withLdf;
@@ -292,18 +350,11 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     engines.push_back(std::move(engine));
   }
 
-  std::string readError;
   auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-    bool any = false;
+    if (!input.next(blocks)) return false;
+    blocks->resize(buses.size());
     for (size_t k = 0; k < buses.size(); ++k) {
       Bus& bus = *buses[k];
-      if (bus.streamDone) continue;
-      if (!bus.stream->next(&(*blocks)[k])) {
-        bus.streamDone = true;
-        if (!bus.stream->error().empty() && readError.empty()) readError = bus.stream->error();
-        continue;
-      }
-      any = true;
       if (request.invert) capture::invertLevels(&(*blocks)[k]);
       for (const host::Transition& t : (*blocks)[k]) {
         const int level = t.level != 0;
@@ -311,7 +362,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
         bus.lastLevel = level;
       }
     }
-    return any;
+    return true;
   };
   const std::vector<session::EngineResult> results = session::runBusEngines(engines, threads, read);
   times.done("decode and write");
@@ -380,7 +431,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                  error.empty() ? std::strerror(errno) : error.c_str());
     return ExitUsage;
   }
-  if (!readError.empty()) return inputError(readError);
+  if (!input.error().empty()) return inputError(input.error());
   if (!passed) return ExitLayerFailed;
   for (const auto& bus : buses) {
     if (bus->edges == 0 && !request.quiet) {
