@@ -255,17 +255,28 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
 
   size_t width = 0;
-  for (const auto& bus : buses)
+  std::string names;
+  for (const auto& bus : buses) {
     width = std::max(width, bus->name.size());
+    names += (names.empty() ? "'" : ", '") + bus->name + "'";
+  }
+  for (const std::string& only : request.onlyBuses) {
+    bool known = false;
+    for (const auto& bus : buses)
+      known = known || bus->name == only;
+    if (!known) {
+      return usageError("--only-bus names '" + only + "', not a bus; the buses are " + names);
+    }
+  }
   OutputFile output;
   std::FILE* out = openOutput(request, &output, &error);
   if (out == nullptr) return inputError(error);
-  std::vector<std::string> names;
+  std::vector<std::string> interfaces;
   for (const auto& bus : buses)
-    names.push_back(bus->name);
+    interfaces.push_back(bus->name);
   BusMerger merger(out, buses.size());
   if (!request.stats) {
-    if (request.format == OutputFormat::Pcapng) writeLinPcapngHeader(out, names);
+    if (request.format == OutputFormat::Pcapng) writeLinPcapngHeader(out, interfaces);
     if (request.format == OutputFormat::SignalsCsv) {
       std::string header = kSignalColumns;
       header.insert(header.find(',') + 1, "bus,");

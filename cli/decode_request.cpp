@@ -313,6 +313,10 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     *error = "--only-bus picks among the buses --bus names";
     return false;
   }
+  if (!request->onlyBuses.empty() && format != "text") {
+    *error = "--only-bus chooses lines of the text; --format " + format + " keeps every bus";
+    return false;
+  }
   request->filter.errorsOnly = parsed.has("errors-only");
   if (auto ids = parsed.value("id"); ids && !parseIds(*ids, &request->filter.ids, error)) {
     return false;

@@ -166,6 +166,23 @@ TEST_F(BusDecode, EachBusDecodesAsItsChannelAloneInEveryFormat) {
   }
 }
 
+TEST_F(BusDecode, OnlyBusKeepsTheLinesOfTheBusesNamed) {
+  writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
+  const std::vector<std::string> buses = {"--bus", "body:" + kLdf, "--bus", "doors:" + kLdf};
+  std::vector<std::string> both = {"decode", path("c.csv")};
+  both.insert(both.end(), buses.begin(), buses.end());
+  std::vector<std::string> only = both;
+  only.insert(only.end(), {"--only-bus", "doors"});
+  const CommandResult all = runLindec(both);
+  const CommandResult doors = runLindec(only);
+  ASSERT_EQ(doors.exitCode, 0) << doors.err;
+  std::string expected;
+  for (const std::string& line : linesOf(all.out))
+    if (line.find("  doors  ") != std::string::npos) expected += line + "\n";
+  EXPECT_EQ(doors.out, expected);
+  EXPECT_FALSE(expected.empty());
+}
+
 TEST_F(BusDecode, OneStreamInTimeOrder) {
   writeCapture(path("c.csv"), kFourBuses);
   std::vector<std::string> args = {"decode", path("c.csv"), "--format", "jsonl"};
@@ -287,6 +304,8 @@ TEST_F(BusDecode, BadSpecificationsAreRefused) {
       {{"--bus", ":" + kLdf}, "--bus takes CHANNEL[:LDF]"},
       {{"--bus", "body:"}, "names no LDF"},
       {{"--bus", "body", "--channel", "doors"}, "--channel is the one-bus form"},
+      {{"--bus", "body", "--only-bus", "roof"}, "not a bus; the buses are 'body'"},
+      {{"--bus", "body", "--only-bus", "body", "--format", "jsonl"}, "keeps every bus"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"decode", path("c.csv")};
