@@ -59,6 +59,10 @@ class BuilderStream : public TransitionStream {
   bool chooseLanes(const std::vector<std::string>& names, const std::string& single,
                    const char* kind, const std::string& where, std::vector<size_t>* chosen,
                    const std::vector<size_t>& numbers = {});
+  // The channels askChannels gave; empty for one channel (ReadOptions') or
+  // every one.
+  const std::vector<std::string>& askedChannels() const { return requests_; }
+  bool asksEveryChannel() const { return everyChannel_; }
   TransitionBuilder& laneBuilder(size_t k) { return k == 0 ? builder_ : more_[k - 1].builder; }
   CaptureInfo& laneInfo(size_t k) { return k == 0 ? info_ : more_[k - 1].info; }
   // The most entries a lane holds: reading goes on until one of them holds a

@@ -1,5 +1,5 @@
 // Streams raw sample words through one buffer and scans them for changes of
-// one bit, like a sigrok session's chunks.
+// one bit, or of several in the same pass, like a sigrok session's chunks.
 #include "capture/raw_samples.h"
 
 #include <poll.h>
@@ -11,11 +11,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "capture/bit_scanner.h"
 #include "capture/builder_stream.h"
+#include "capture/channel_streams.h"
+#include "capture/lane_readers.h"
 #include "capture/numbers.h"
 
 namespace lindec::capture {
@@ -74,20 +75,38 @@ class RawSampleStream final : public BuilderStream {
       error_ = name_ + ": unitsize " + std::to_string(layout_.unitsize) + " is not 1 to 8 bytes";
       return false;
     }
-    unsigned bit = 0;
-    if (!chooseBit(options.channel, layout_.unitsize, name_, &bit, &error_)) return false;
-    scanner_.emplace(layout_.unitsize, bit);
+    if (!chooseBits(options.channel)) return false;
     buffer_.resize(kBlockBytes / layout_.unitsize * layout_.unitsize);
     info_.samplerateHz = layout_.samplerateHz;
     // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
     info_.samplePeriodNs =
         std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout_.samplerateHz + 1) / 2));
-    info_.channel = std::to_string(bit);
     info_.format = "binary";
+    shareFacts();
     return true;
   }
 
  private:
+  // A lane a bit: `request` (ReadOptions'), the channels asked, or every
+  // bit of the unit. A raw stream names its channels by their bits.
+  bool chooseBits(const std::string& request) {
+    const unsigned bits = layout_.unitsize * 8;
+    std::vector<std::string> names;
+    for (unsigned b = 0; b < bits; ++b)
+      names.push_back(std::to_string(b));
+    unsigned bit = 0;
+    for (const std::string& asked : askedChannels()) {
+      if (!chooseBit(asked, layout_.unitsize, name_, &bit, &error_)) return false;
+    }
+    if (!chooseBit(request, layout_.unitsize, name_, &bit, &error_)) return false;
+    std::vector<size_t> chosen;
+    if (!chooseLanes(names, std::to_string(bit), "bit", name_, &chosen)) return false;
+    for (size_t index : chosen)
+      scanners_.emplace_back(layout_.unitsize, static_cast<unsigned>(index));
+    levels_.resize(chosen.size());
+    return true;
+  }
+
   // What one read gives, so that a pipe's samples are handed on as they
   // come (fread would wait for a full buffer). A stream without a
   // descriptor, such as one in memory, is read through its FILE.
@@ -121,7 +140,7 @@ class RawSampleStream final : public BuilderStream {
 
   bool readOn(size_t entries) override {
     const unsigned unit = layout_.unitsize;
-    while (builder_.held() < entries) {
+    while (mostHeld() < entries) {
       size_t n = 0;
       if (!readSome(&n)) {
         error_ = name_ + ": read error: " + std::strerror(errno);
@@ -145,23 +164,34 @@ class RawSampleStream final : public BuilderStream {
   }
 
   bool scan(size_t samples) {
+    for (size_t k = 0; k < scanners_.size(); ++k) {
+      if (!scanBit(k, samples)) return false;
+    }
+    done_ += samples;
+    return true;
+  }
+
+  // The buffer's `samples` scanned for the bit of lane k.
+  bool scanBit(size_t k, size_t samples) {
+    const BitScanner& scanner = scanners_[k];
+    TransitionBuilder& builder = laneBuilder(k);
+    uint8_t& level = levels_[k];
     if (done_ == 0) {
-      level_ = scanner_->bitOf(buffer_.data(), 0);
-      builder_.sample(0, level_);
+      level = scanner.bitOf(buffer_.data(), 0);
+      builder.sample(0, level);
     }
     changes_.clear();
-    uint8_t changed = level_ ^ 1;  // the level of the first change; they alternate
-    scanner_->scan(buffer_.data(), samples, &level_, &changes_);
+    uint8_t changed = level ^ 1;  // the level of the first change; they alternate
+    scanner.scan(buffer_.data(), samples, &level, &changes_);
     for (size_t s : changes_) {
       const unsigned __int128 t = sampleTimeWide(done_ + s, layout_.samplerateHz);
       if (t > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
         error_ = name_ + ": the stream lasts longer than 2^63 ns";
         return false;
       }
-      builder_.sample(static_cast<int64_t>(t), changed);
+      builder.sample(static_cast<int64_t>(t), changed);
       changed ^= 1;
     }
-    done_ += samples;
     return true;
   }
 
@@ -180,8 +210,10 @@ class RawSampleStream final : public BuilderStream {
       error_ = name_ + ": the stream lasts longer than 2^63 ns";
       return false;
     }
-    builder_.extendTo(static_cast<int64_t>(last));
+    for (size_t k = 0; k < lanes(); ++k)
+      laneBuilder(k).extendTo(static_cast<int64_t>(last));
     info_.sampleCount = done_;
+    shareFacts();
     return true;
   }
 
@@ -191,13 +223,13 @@ class RawSampleStream final : public BuilderStream {
   const RawStreamLayout layout_;
   const std::function<void(uint64_t, uint64_t)> progress_;
   const std::function<bool()> stop_;
-  std::optional<BitScanner> scanner_;
+  std::vector<BitScanner> scanners_;  // a lane each
   std::vector<uint8_t> buffer_;
   std::vector<size_t> changes_;
-  size_t have_ = 0;     // bytes in buffer_
-  uint64_t done_ = 0;   // samples scanned
-  uint64_t bytes_ = 0;  // bytes read
-  uint8_t level_ = 0;   // of the last sample scanned
+  size_t have_ = 0;              // bytes in buffer_
+  uint64_t done_ = 0;            // samples scanned
+  uint64_t bytes_ = 0;           // bytes read
+  std::vector<uint8_t> levels_;  // of the last sample scanned, a lane each
 };
 
 std::unique_ptr<TransitionStream> openRawStream(std::FILE* file, bool owned,
@@ -212,7 +244,33 @@ std::unique_ptr<TransitionStream> openRawStream(std::FILE* file, bool owned,
   return stream;
 }
 
+std::unique_ptr<MultiTransitionStream> openRawLanes(
+    std::FILE* file, bool owned, const std::string& name, const RawStreamLayout& layout,
+    const ReadOptions& options, const std::vector<std::string>& channels, std::string* error) {
+  auto stream = std::make_unique<RawSampleStream>(file, owned, name, layout, options);
+  stream->askChannels(channels);
+  const bool opened = stream->open(options);
+  return laneStream(lanesOrNull(std::move(stream), opened, error));
+}
+
 }  // namespace
+
+std::unique_ptr<MultiTransitionStream> openRawSampleChannels(
+    std::FILE* file, const std::string& name, const RawStreamLayout& layout,
+    const ReadOptions& options, const std::vector<std::string>& channels, std::string* error) {
+  return openRawLanes(file, false, name, layout, options, channels, error);
+}
+
+std::unique_ptr<MultiTransitionStream> openRawSampleFileChannels(
+    const std::string& path, const RawStreamLayout& layout, const ReadOptions& options,
+    const std::vector<std::string>& channels, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *error = path + ": cannot open: " + std::strerror(errno);
+    return nullptr;
+  }
+  return openRawLanes(file, true, path, layout, options, channels, error);
+}
 
 std::unique_ptr<TransitionStream> openRawSamples(std::FILE* file, const std::string& name,
                                                  const RawStreamLayout& layout,

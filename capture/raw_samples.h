@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
 #include "capture/transition_stream.h"
 
 namespace lindec::capture {
+
+class MultiTransitionStream;
 
 struct RawStreamLayout {
   uint64_t samplerateHz = 0;  // required: the stream does not carry it
@@ -42,5 +45,15 @@ std::unique_ptr<TransitionStream> openRawSamples(std::FILE* file, const std::str
 std::unique_ptr<TransitionStream> openRawSampleFile(const std::string& path,
                                                     const RawStreamLayout& layout,
                                                     const ReadOptions& options, std::string* error);
+
+// Several bits of the stream read in the same pass, as openCaptureChannels
+// reads a file (channel_streams.h): `channels` are bit numbers; none reads
+// every bit of the unit.
+std::unique_ptr<MultiTransitionStream> openRawSampleChannels(
+    std::FILE* file, const std::string& name, const RawStreamLayout& layout,
+    const ReadOptions& options, const std::vector<std::string>& channels, std::string* error);
+std::unique_ptr<MultiTransitionStream> openRawSampleFileChannels(
+    const std::string& path, const RawStreamLayout& layout, const ReadOptions& options,
+    const std::vector<std::string>& channels, std::string* error);
 
 }  // namespace lindec::capture

@@ -7,7 +7,6 @@
 
 #include "analysis/analysis_text.h"
 #include "capture/channel_streams.h"
-#include "capture/stdin_spool.h"
 #include "cli/capture_input.h"
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
@@ -94,74 +93,6 @@ bool busesWithTraffic(const DecodeRequest& request, Progress& progress, std::vec
   return true;
 }
 
-// Every bus's channel, read in one pass: a capture file, or standard input
-// kept in a temporary file first; a raw sample stream from a file is read
-// once a bus. Null with *error.
-class BusInput {
- public:
-  bool open(const DecodeRequest& request, Progress& progress, const std::vector<BusSpec>& specs,
-            std::string* error) {
-    std::vector<std::string> channels;
-    for (const BusSpec& spec : specs)
-      channels.push_back(spec.channel);
-    if (request.input.rawStream) {
-      if (request.capturePath == "-") {
-        *error = "several buses of a raw stream on standard input: give the stream as a file";
-        return false;
-      }
-      for (const std::string& channel : channels) {
-        auto stream =
-            openCaptureInput(request.input, busReadOptions(request, progress, channel), error);
-        if (!stream) return false;
-        infos_.push_back(stream->info());
-        raw_.push_back(std::move(stream));
-      }
-      done_.assign(raw_.size(), 0);
-      return true;
-    }
-    std::string path = request.capturePath;
-    if (path == "-") {
-      if (!spooled_.spool(stdin, error)) return false;
-      path = spooled_.path();
-    }
-    multi_ =
-        capture::openCaptureChannels(path, busReadOptions(request, progress, ""), channels, error);
-    if (!multi_) return false;
-    infos_ = multi_->infos();
-    return true;
-  }
-
-  bool next(std::vector<std::vector<host::Transition>>* blocks) {
-    if (multi_) return multi_->next(blocks);
-    blocks->resize(raw_.size());
-    bool any = false;
-    for (size_t k = 0; k < raw_.size(); ++k) {
-      if (done_[k]) continue;
-      if (raw_[k]->next(&(*blocks)[k])) {
-        any = true;
-      } else {
-        done_[k] = 1;
-        if (error_.empty()) error_ = raw_[k]->error();
-      }
-    }
-    return any;
-  }
-
-  const std::string& error() const { return multi_ ? multi_->error() : error_; }
-  // Final once next() answered false.
-  const std::vector<capture::CaptureInfo>& infos() const {
-    return multi_ ? multi_->infos() : infos_;
-  }
-
- private:
-  capture::SpooledInput spooled_;
-  std::unique_ptr<capture::MultiTransitionStream> multi_;
-  std::vector<std::unique_ptr<capture::TransitionStream>> raw_;
-  std::vector<char> done_;
-  std::vector<capture::CaptureInfo> infos_;
-  std::string error_;
-};
-
 // A bus's line of the cross-bus table.
 std::string busRow(const std::string& name, size_t width, const analysis::BusAnalysis& a) {
   char line[160];
@@ -211,13 +142,18 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   std::vector<BusSpec> specs;
   if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   catchInterrupts();
-  BusInput input;
-  if (!input.open(request, progress, specs, &error)) return inputError(error);
+  std::vector<std::string> channels;
+  for (const BusSpec& spec : specs)
+    channels.push_back(spec.channel);
+  // Every bus's channel read in one pass over the capture.
+  std::unique_ptr<capture::MultiTransitionStream> input = openCaptureInputChannels(
+      request.input, busReadOptions(request, progress, ""), channels, &error);
+  if (!input) return inputError(error);
   std::vector<std::unique_ptr<Bus>> buses;
   for (size_t k = 0; k < specs.size(); ++k) {
     auto bus = std::make_unique<Bus>();
     bus->spec = specs[k];
-    bus->name = input.infos()[k].channel;
+    bus->name = input->infos()[k].channel;
     for (const auto& other : buses) {
       if (other->name == bus->name) {
         return usageError("--bus names channel '" + bus->name + "' twice");
@@ -303,7 +239,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     setup.progress = request.progress;
     setup.usageError = usageError;
     PluginOptions passOptions;
-    if (int code = startPluginDecoder(setup, plugin, bus.probe, input.infos()[k],
+    if (int code = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
                                       &bus.fromResolution, &passOptions);
         code >= 0) {
       return code;
@@ -326,7 +262,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
     if (request.stats || request.timing) {
       StatsSetup statsSetup;
-      statsSetup.samplePeriodNs = input.infos()[k].samplePeriodNs;
+      statsSetup.samplePeriodNs = input->infos()[k].samplePeriodNs;
       statsSetup.ldfPath = optionValue(bus.options, kLdfDescriptor);
       statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
       statsSetup.layer2 = withLdf;
@@ -362,7 +298,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
 
   auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-    if (!input.next(blocks)) return false;
+    if (!input->next(blocks)) return false;
     blocks->resize(buses.size());
     for (size_t k = 0; k < buses.size(); ++k) {
       Bus& bus = *buses[k];
@@ -442,7 +378,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                  error.empty() ? std::strerror(errno) : error.c_str());
     return ExitUsage;
   }
-  if (!input.error().empty()) return inputError(input.error());
+  if (!input->error().empty()) return inputError(input->error());
   if (!passed) return ExitLayerFailed;
   for (const auto& bus : buses) {
     if (bus->edges == 0 && !request.quiet) {

@@ -60,7 +60,58 @@ class SpooledStream final : public capture::TransitionStream {
   std::unique_ptr<capture::TransitionStream> inner_;
 };
 
+// The same for several channels.
+class SpooledChannels final : public capture::MultiTransitionStream {
+ public:
+  bool open(const capture::ReadOptions& options, const std::vector<std::string>& channels,
+            std::string* error) {
+    if (!spooled_.spool(stdin, error)) return false;
+    inner_ = capture::openCaptureChannels(spooled_.path(), options, channels, error);
+    if (!inner_) {
+      replaceAll(error, spooled_.path(), kStdinName);
+      return false;
+    }
+    copyFacts();
+    return true;
+  }
+
+  bool next(std::vector<std::vector<host::Transition>>* blocks) override {
+    const bool more = inner_->next(blocks);
+    copyFacts();
+    return more;
+  }
+
+ private:
+  void copyFacts() {
+    infos_ = inner_->infos();
+    for (capture::CaptureInfo& info : infos_)
+      replaceAll(&info.note, spooled_.path(), kStdinName);
+    error_ = inner_->error();
+    replaceAll(&error_, spooled_.path(), kStdinName);
+  }
+
+  capture::SpooledInput spooled_;
+  std::unique_ptr<capture::MultiTransitionStream> inner_;
+};
+
 }  // namespace
+
+std::unique_ptr<capture::MultiTransitionStream> openCaptureInputChannels(
+    const CaptureInput& input, const capture::ReadOptions& options,
+    const std::vector<std::string>& channels, std::string* error) {
+  const capture::RawStreamLayout layout{input.samplerateHz, input.unitsize};
+  if (input.path != "-") {
+    return input.rawStream
+               ? capture::openRawSampleFileChannels(input.path, layout, options, channels, error)
+               : capture::openCaptureChannels(input.path, options, channels, error);
+  }
+  if (input.rawStream) {
+    return capture::openRawSampleChannels(stdin, kStdinName, layout, options, channels, error);
+  }
+  auto spooled = std::make_unique<SpooledChannels>();
+  if (!spooled->open(options, channels, error)) return nullptr;
+  return spooled;
+}
 
 std::unique_ptr<capture::TransitionStream> openCaptureInput(const CaptureInput& input,
                                                             const capture::ReadOptions& options,

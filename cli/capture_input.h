@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
+#include "capture/channel_streams.h"
 #include "capture/transition_stream.h"
 
 namespace lindec::cli {
@@ -26,6 +28,12 @@ struct CaptureInput {
 std::unique_ptr<capture::TransitionStream> openCaptureInput(const CaptureInput& input,
                                                             const capture::ReadOptions& options,
                                                             std::string* error);
+
+// Several channels of the capture read in one pass, as the stream above
+// reads one (capture/channel_streams.h); no channels reads every one.
+std::unique_ptr<capture::MultiTransitionStream> openCaptureInputChannels(
+    const CaptureInput& input, const capture::ReadOptions& options,
+    const std::vector<std::string>& channels, std::string* error);
 
 // The whole stream above into *out.
 bool readCaptureInput(const CaptureInput& input, const capture::ReadOptions& options,

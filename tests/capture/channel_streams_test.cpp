@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/raw_samples.h"
 #include "tests/capture/session_files.h"
 #include "tests/capture/test_files.h"
 
@@ -190,6 +191,49 @@ TEST(ChannelStreams, EachChannelIsWhatItsOwnStreamGivesInEveryFormat) {
     for (unsigned threads : {1u, 3u})
       expectSameAsOneByOne(c.path, c.channels, threads);
   }
+}
+
+// Raw sample streams name their channels by bit.
+TEST(ChannelStreams, RawStreamBitsAreWhatTheirOwnStreamsGive) {
+  Noise noise;
+  std::string words;
+  uint16_t word = 0;
+  for (int i = 0; i < 5000; ++i) {
+    if (noise.next() % 6 == 0) word = static_cast<uint16_t>(word ^ noise.next());
+    words += static_cast<char>(word & 0xff);
+    words += static_cast<char>(word >> 8);
+  }
+  const std::string path = test::writeTemp("words.bin", words);
+  const RawStreamLayout layout{1000000, 2};
+  const std::vector<std::string> bits = {"15", "0", "7", "8"};
+  for (size_t block : {1, 5, 100000}) {
+    ReadOptions options;
+    options.blockTransitions = block;
+    std::string error;
+    std::unique_ptr<MultiTransitionStream> stream =
+        openRawSampleFileChannels(path, layout, options, bits, &error);
+    ASSERT_TRUE(stream) << error;
+    std::vector<std::vector<host::Transition>> blocks, lines(bits.size());
+    while (stream->next(&blocks)) {
+      for (size_t k = 0; k < bits.size(); ++k) {
+        lines[k].insert(lines[k].end(), blocks[k].begin(), blocks[k].end());
+        blocks[k].clear();
+      }
+    }
+    ASSERT_EQ(stream->error(), "");
+    for (size_t k = 0; k < bits.size(); ++k) {
+      options.channel = bits[k];
+      Capture one;
+      ASSERT_TRUE(readRawSampleFile(path, layout, options, &one, &error)) << error;
+      EXPECT_EQ(edges(lines[k]), edges(one.transitions)) << "bit " << bits[k];
+      expectSameFacts(stream->infos()[k], one);
+    }
+  }
+  std::string error;
+  EXPECT_EQ(openRawSampleFileChannels(path, layout, {}, {"3", "16"}, &error), nullptr);
+  EXPECT_NE(error.find("channels 0 to 15"), std::string::npos) << error;
+  EXPECT_EQ(openRawSampleFileChannels(path, layout, {}, {"3", "03"}, &error), nullptr);
+  EXPECT_NE(error.find("'3' asked twice"), std::string::npos) << error;
 }
 
 TEST(ChannelStreams, UnknownOrRepeatedChannelsAreNamedWithTheCapturesChannels) {
