@@ -9,6 +9,7 @@
 #include "capture/sigrok.h"
 #include "capture/sr_archive.h"
 #include "capture/sr_metadata.h"
+#include "capture/sr_session_writer.h"
 #include "capture/transition_checks.h"
 
 namespace lindec::capture {
@@ -32,12 +33,7 @@ class ChunkSource {
  private:
   // The first sample at or after transition k's time: ceil(t * rate / 1e9).
   // Transition 0 is in force from sample 0 on.
-  uint64_t start(size_t k) const {
-    const int64_t t = transitions_[k].time;
-    if (k == 0 || t <= 0) return 0;
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(t) * rate_;
-    return static_cast<uint64_t>((scaled + 999999999u) / 1000000000u);
-  }
+  uint64_t start(size_t k) const { return k == 0 ? 0 : firstSampleAt(transitions_[k].time, rate_); }
 
   zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
@@ -105,21 +101,6 @@ class ChunkSource {
   zip_error_t error_;
 };
 
-bool addEntry(zip_t* zip, const std::string& path, const std::string& name, zip_source_t* source,
-              std::string* error) {
-  const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE) : -1;
-  // The fastest deflate level: on LIN-like samples it writes about ten times
-  // faster than the default, for a file 2.5 times larger that is still some
-  // sixty times smaller than the samples.
-  if (index < 0 ||
-      zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) != 0) {
-    *error = path + ": " + name + ": cannot add: " + zip_strerror(zip);
-    if (source && index < 0) zip_source_free(source);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool writeSigrok(const std::string& path, const std::vector<host::Transition>& transitions,
@@ -135,51 +116,18 @@ bool writeSigrok(const std::string& path, const std::vector<host::Transition>& t
     *error = path + ": the capture ends before time 0";
     return false;
   }
-  // Every sample whose time as the reader gives it, floor(i * 1e9 / rate),
-  // is not after the last transition: i * 1e9 / rate < last + 1.
-  const uint64_t samples = static_cast<uint64_t>(
-      (static_cast<unsigned __int128>(transitions.back().time + 1) * samplerateHz + 999999999u) /
-      1000000000u);
-
-  int code = 0;
-  Archive zip(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-  if (!zip) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    *error = path + ": cannot create: " + zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    return false;
-  }
   SessionLayout layout;
   layout.samplerateHz = samplerateHz;
   layout.unitsize = 1;
   layout.probes.push_back({1, options.probeName});
-  // libzip reads buffer sources only at zip_close, so the text must live on.
-  static constexpr char kVersion[] = "2";
-  const std::string metadata = formatSessionMetadata(layout);
-  if (!addEntry(zip.get(), path, "version",
-                zip_source_buffer(zip.get(), kVersion, sizeof kVersion - 1, 0), error) ||
-      !addEntry(zip.get(), path, "metadata",
-                zip_source_buffer(zip.get(), metadata.data(), metadata.size(), 0), error)) {
-    return false;
-  }
-  uint64_t chunk = 1;
-  for (uint64_t begin = 0; begin < samples; begin += options.chunkBytes, ++chunk) {
-    const uint64_t end = std::min(samples, begin + options.chunkBytes);
+  const auto makeSource = [&](zip_t* zip, uint64_t begin, uint64_t end) {
     auto* state = new ChunkSource(transitions, samplerateHz, begin, end);
-    zip_source_t* source = zip_source_function(zip.get(), &ChunkSource::callback, state);
+    zip_source_t* source = zip_source_function(zip, &ChunkSource::callback, state);
     if (!source) delete state;
-    if (!addEntry(zip.get(), path, layout.capturefile + "-" + std::to_string(chunk), source,
-                  error)) {
-      return false;
-    }
-  }
-  if (zip_close(zip.get()) != 0) {
-    *error = path + ": cannot write: " + zip_strerror(zip.get());
-    return false;
-  }
-  zip.release();  // zip_close freed it
-  return true;
+    return source;
+  };
+  return writeSession(path, layout, samplesUpTo(transitions.back().time, samplerateHz),
+                      options.chunkBytes, makeSource, error);
 }
 
 bool writeSigrok(const std::string& path, const std::vector<host::Transition>& transitions,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "capture/bus_lines.h"
 #include "capture/capture.h"
 #include "capture/csv.h"
 #include "capture/numbers.h"
@@ -33,13 +34,21 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr]\n"
-    "              [--baud N] [--samplerate HZ] [--chunk-bytes N] [--random N] [--seed N]\n"
-    "              [--ldf FILE [--composite-config NAME]]\n";
+    "              [--bus-script CHANNEL=SCRIPT]... [--baud N] [--samplerate HZ]\n"
+    "              [--chunk-bytes N] [--random N] [--seed N] [--ldf FILE [--composite-config "
+    "NAME]]\n";
 
 constexpr const char* kHelp =
     "\n"
     "Renders a frame script (see README.md, 'Synthesising traffic') as a capture of the LIN line.\n"
     "SCRIPT '-' reads standard input; it may be left out when --random is given.\n"
+    "\n"
+    "With --bus-script, once per bus, the capture holds several buses side by side, as a logic\n"
+    "analyser records them: a VCD wire, a CSV column or a sigrok probe each (bit k for the k-th\n"
+    "--bus-script), named CHANNEL. Each bus is its own script rendered alone, at its own rate\n"
+    "(its 'baud' lines, else --baud); --random N adds N random frames to every bus, bus k drawing\n"
+    "them from seed --seed + k; --ldf applies to every bus. The capture lasts as long as the\n"
+    "longest bus; the others stay idle until then.\n"
     "\n"
     "options:\n";
 
@@ -66,6 +75,9 @@ const std::vector<FlagSpec> kFlags = {
     {"o", true},
     {"output-format", true, false, "vcd|csv|sr",
      "the format to write whatever the output's name; needed with -o -"},
+    {"bus-script", true, true, "CHANNEL=SCRIPT",
+     "one bus of a multi-bus capture: the frame script SCRIPT ('-' for standard input) on the "
+     "wire, column or probe CHANNEL; repeat for each bus, in place of SCRIPT"},
     {"baud", true, false, "N", "the rate until the script's first 'baud' line (19200)"},
     {"samplerate", true, false, "HZ",
      "samples per second of a sigrok session, such as 2MHz (1 MHz); VCD and CSV files keep every "
@@ -84,8 +96,15 @@ const std::vector<FlagSpec> kFlags = {
     {"h", false},
 };
 
+// One bus of a multi-bus capture.
+struct BusScript {
+  std::string channel;
+  std::string scriptPath;
+};
+
 struct SynthRequest {
-  std::string scriptPath;  // empty: random frames only
+  std::string scriptPath;        // empty: random frames only
+  std::vector<BusScript> buses;  // --bus-script, in order; empty for one bus
   std::string outputPath;
   std::string ldfPath;  // empty: no LDF
   std::string compositeConfig;
@@ -104,6 +123,36 @@ bool parseRate(const std::string& text, double* value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
          std::isfinite(*value);
+}
+
+// The --bus-script values: CHANNEL=SCRIPT, each channel named once, standard
+// input feeding one bus at most.
+bool parseBuses(const std::vector<std::string>& values, std::vector<BusScript>* buses,
+                std::string* error) {
+  for (const std::string& value : values) {
+    const size_t equals = value.find('=');
+    if (equals == std::string::npos || equals + 1 == value.size()) {
+      *error = "--bus-script '" + value + "': give CHANNEL=SCRIPT";
+      return false;
+    }
+    if (equals == 0) {
+      *error = "--bus-script '" + value + "': the channel name is empty";
+      return false;
+    }
+    BusScript bus{value.substr(0, equals), value.substr(equals + 1)};
+    for (const BusScript& other : *buses) {
+      if (other.channel == bus.channel) {
+        *error = "--bus-script: the channel '" + bus.channel + "' is named twice";
+        return false;
+      }
+      if (other.scriptPath == kStdinName && bus.scriptPath == kStdinName) {
+        *error = "--bus-script: standard input can feed one bus only";
+        return false;
+      }
+    }
+    buses->push_back(std::move(bus));
+  }
+  return true;
 }
 
 bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, std::string* error) {
@@ -196,6 +245,13 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     return false;
   }
 
+  if (parsed.has("bus-script")) {
+    if (!parsed.positional.empty()) {
+      *error = "give SCRIPT or --bus-script, not both";
+      return false;
+    }
+    return parseBuses(parsed.flags.at("bus-script"), &request->buses, error);
+  }
   if (!parsed.positional.empty()) {
     request->scriptPath = parsed.positional[0];
   } else if (!parsed.has("random")) {
@@ -236,6 +292,20 @@ bool readScript(const std::string& path, std::istream& in, const synth::Checksum
 }
 
 bool writeFile(const SynthRequest& request, const std::string& path,
+               const std::vector<capture::NamedLine>& buses, std::string* error) {
+  switch (request.format) {
+    case capture::CaptureFormat::Vcd:
+      return capture::writeVcdLines(path, buses, error);
+    case capture::CaptureFormat::Csv:
+      return capture::writeCsvLines(path, buses, error);
+    case capture::CaptureFormat::Sigrok:
+      return capture::writeSigrokLines(path, buses, request.samplerateHz, request.sigrok.chunkBytes,
+                                       error);
+  }
+  return false;
+}
+
+bool writeFile(const SynthRequest& request, const std::string& path,
                const std::vector<host::Transition>& transitions, std::string* error) {
   switch (request.format) {
     case capture::CaptureFormat::Vcd:
@@ -250,8 +320,9 @@ bool writeFile(const SynthRequest& request, const std::string& path,
 
 // The writers write files (a sigrok session is a zip archive, which needs
 // one), so standard output gets a temporary file's bytes.
-bool writeOutput(const SynthRequest& request, const std::vector<host::Transition>& transitions,
-                 std::ostream& out, std::string* error) {
+template <class Lines>
+bool writeOutput(const SynthRequest& request, const Lines& transitions, std::ostream& out,
+                 std::string* error) {
   if (request.outputPath != kStdoutName) {
     return writeFile(request, request.outputPath, transitions, error);
   }
@@ -312,6 +383,26 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
   return ExitOk;
 }
 
+// Each bus's script rendered alone, bus k's random frames from seed + k.
+bool renderBuses(const SynthRequest& request, std::istream& in,
+                 const synth::ChecksumRule& checksumRule, std::vector<capture::NamedLine>* lines,
+                 std::string* error) {
+  for (size_t k = 0; k < request.buses.size(); ++k) {
+    const BusScript& bus = request.buses[k];
+    synth::RenderOptions render = request.render;
+    render.seed += k;
+    synth::FrameScript script;
+    synth::RenderedScript rendered;
+    if (!readScript(bus.scriptPath, in, checksumRule, &script, error) ||
+        !synth::renderScript(script, render, &rendered, error)) {
+      *error = "bus '" + bus.channel + "': " + *error;
+      return false;
+    }
+    lines->push_back({bus.channel, std::move(rendered.transitions)});
+  }
+  return true;
+}
+
 }  // namespace
 
 int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -335,6 +426,15 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   if (!request.ldfPath.empty()) {
     const int code = useLdf(host, &request, &checksumRule, err);
     if (code != ExitOk) return code;
+  }
+  if (!request.buses.empty()) {
+    std::vector<capture::NamedLine> lines;
+    if (!renderBuses(request, in, checksumRule, &lines, &error) ||
+        !writeOutput(request, lines, out, &error)) {
+      err << "lindec: " << error << "\n";
+      return ExitUsage;
+    }
+    return ExitOk;
   }
   synth::FrameScript script;
   synth::RenderedScript rendered;
