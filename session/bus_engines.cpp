@@ -14,7 +14,7 @@ namespace {
 // Blocks a bus may hold unread before the others wait for it: a bus with
 // little traffic would otherwise read the whole capture into the queue of a
 // busy one.
-constexpr size_t kBlocksHeld = 8;
+constexpr size_t kBlocksHeld = 2;
 
 // Hands each bus its channel's blocks. The capture is read when a bus has
 // none left; the others keep theirs until they ask, a few at the most.

@@ -183,6 +183,60 @@ TEST_F(BusDecode, OnlyBusKeepsTheLinesOfTheBusesNamed) {
   EXPECT_FALSE(expected.empty());
 }
 
+// Eight buses written by the synthesiser into one sigrok session, at four
+// rates, with the example's faults on some and random frames on others, an
+// LDF, the inferred cluster or none: each decodes as its probe alone.
+TEST_F(BusDecode, EightSynthesisedBusesDecodeAsTheirProbesAlone) {
+  const char* bauds[] = {"19200", "10417", "9600", "19200", "2400", "19200", "10417", "9600"};
+  std::vector<std::string> synth = {
+      "synth", "-o", path("eight.sr"), "--samplerate", "500kHz", "--random", "40", "--seed", "3"};
+  for (int k = 0; k < 8; ++k) {
+    const std::string script = path("bus" + std::to_string(k) + ".lin");
+    std::ofstream out(script);
+    out << "baud " << bauds[k] << "\n";
+    if (k % 3 == 0) {
+      std::ifstream example(LINDEC_SOURCE_DIR "/examples/body_cluster.lin");
+      std::stringstream text;
+      text << example.rdbuf();
+      out << text.str();
+    }
+    synth.insert(synth.end(), {"--bus-script", "LIN" + std::to_string(k + 1) + "=" + script});
+  }
+  const CommandResult made = runLindec(synth);
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const std::string ldfs[] = {kLdf, "", "auto", kLdf, kLdf, "", kLdf, "auto"};
+  for (const std::string& format : {std::string("text"), std::string("jsonl")}) {
+    std::vector<std::string> args = {"decode", path("eight.sr"), "--format", format};
+    for (int k = 0; k < 8; ++k) {
+      const std::string name = "LIN" + std::to_string(k + 1);
+      args.insert(args.end(), {"--bus", ldfs[k].empty() ? name : name + ":" + ldfs[k]});
+    }
+    const CommandResult all = runLindec(args);
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    for (int k = 0; k < 8; ++k) {
+      const std::string name = "LIN" + std::to_string(k + 1);
+      std::vector<std::string> one = {"decode", path("eight.sr"), "--channel",
+                                      name,     "--format",       format};
+      if (!ldfs[k].empty()) one.insert(one.end(), {"--ldf", ldfs[k]});
+      const CommandResult alone = runLindec(one);
+      ASSERT_EQ(alone.exitCode, 0) << alone.err;
+      std::string expected = alone.out;
+      if (ldfs[k] == "auto") {
+        // The inferred LDF's temporary file name differs from run to run.
+        const auto strip = [](std::string text) {
+          size_t at;
+          while ((at = text.find("lindec-inferred-")) != std::string::npos)
+            text.erase(at, std::string("lindec-inferred-XXXXXX").size());
+          return text;
+        };
+        EXPECT_EQ(strip(busLines(all.out, format, name, 4)), strip(expected)) << name;
+      } else {
+        EXPECT_EQ(busLines(all.out, format, name, 4), expected) << format << " " << name;
+      }
+    }
+  }
+}
+
 TEST_F(BusDecode, OneStreamInTimeOrder) {
   writeCapture(path("c.csv"), kFourBuses);
   std::vector<std::string> args = {"decode", path("c.csv"), "--format", "jsonl"};

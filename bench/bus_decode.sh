@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Four LIN buses of one sigrok session (19200, 19200, 10417 and 9600 baud,
+# random frames of the bundled cluster's LDF, 1 MHz, about 10^9 samples)
+# decoded at all three layers to the frame view at once, against one of
+# those buses alone: the goal is at most 1.5 times the one bus's time.
+# Usage: bench/bus_decode.sh [BUILD_DIR] [WORK_DIR]
+set -euo pipefail
+build=${1:-build/release}
+work=${2:-$(mktemp -d)}
+here=$(cd "$(dirname "$0")" && pwd)
+ldf=$here/../examples/body_cluster.ldf
+lindec=$build/lindec
+session=$work/buses.sr
+frames=120000  # the 9600 baud bus lasts about 1000 s at that
+
+if [ ! -f "$session" ]; then
+  for bus in a:19200 b:19200 c:10417 d:9600; do
+    printf 'baud %s\n' "${bus#*:}" > "$work/${bus%%:*}.lin"
+  done
+  echo "rendering four buses of $frames random frames each into $session ..."
+  "$lindec" synth -o "$session" --random "$frames" --samplerate 1MHz --seed 7 --ldf "$ldf" \
+    --bus-script "LIN1=$work/a.lin" --bus-script "LIN2=$work/b.lin" \
+    --bus-script "LIN3=$work/c.lin" --bus-script "LIN4=$work/d.lin" 2>/dev/null
+fi
+echo "session: $(stat -c %s "$session") bytes; $(nproc) hardware threads, load $(cut -d' ' -f1 /proc/loadavg)"
+
+best() {  # SECONDS PEAK_KB of a command, the best of three
+  local best_s="" best_kb=""
+  for _ in 1 2 3; do
+    read -r s kb < <(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
+    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+      best_s=$s best_kb=$kb
+    fi
+  done
+  echo "$best_s $best_kb"
+}
+decode=("$lindec" decode "$session" --progress never --color never)
+read -r one kb1 < <(best "${decode[@]}" --channel LIN1 --ldf "$ldf")
+read -r four kb4 < <(best "${decode[@]}" --bus "LIN1:$ldf" --bus "LIN2:$ldf" --bus "LIN3:$ldf" \
+  --bus "LIN4:$ldf")
+awk -v a="$one" -v b="$four" -v k1="$kb1" -v k4="$kb4" 'BEGIN {
+  printf "one bus (LIN1):  %6.2f s  %6.1f MB\nfour buses:      %6.2f s  %6.1f MB  (%.2f x the one bus)\n",
+         a, k1 / 1024, b, k4 / 1024, b / a }'
