@@ -54,11 +54,9 @@ uint32_t read32(const std::string& bytes, size_t at) {
 BusMerger::BusMerger(std::FILE* out, size_t buses)
     : out_(out), held_(buses), nothingBefore_(buses, INT64_MIN), ended_(buses, 0) {}
 
-void BusMerger::push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore,
-                     bool ended) {
+void BusMerger::push(size_t bus, OutputPieces pieces, int64_t nothingBefore, bool ended) {
   std::lock_guard lock(mutex_);
-  for (OutputPiece& piece : pieces)
-    held_[bus].push_back(std::move(piece));
+  if (!pieces.times.empty()) held_[bus].push_back({std::move(pieces), 0});
   nothingBefore_[bus] = nothingBefore;
   ended_[bus] = ended;
   emitReady();
@@ -69,57 +67,95 @@ bool BusMerger::ok() const {
   return ok_;
 }
 
+bool BusMerger::nextTime(size_t k, int64_t* time) const {
+  if (held_[k].empty()) return false;
+  const Held& front = held_[k].front();
+  *time = front.pieces.times[front.next];
+  return true;
+}
+
 void BusMerger::emitReady() {
   for (;;) {
     // The bus whose next piece is earliest; the lower bus at a tie.
     size_t best = held_.size();
+    int64_t time = 0;
     for (size_t k = 0; k < held_.size(); ++k) {
-      if (held_[k].empty()) continue;
-      if (best == held_.size() || held_[k].front().time < held_[best].front().time) best = k;
+      int64_t t = 0;
+      if (nextTime(k, &t) && (best == held_.size() || t < time)) {
+        best = k;
+        time = t;
+      }
     }
     if (best == held_.size()) return;
-    const int64_t time = held_[best].front().time;
     // A bus with nothing held may still send a piece as early, unless it
     // has said it sends nothing before a later time (or before this one,
-    // when it comes after the chosen bus).
+    // when it comes after the chosen bus), or has ended.
+    int64_t until = INT64_MAX;  // how far the chosen bus may run on
+    size_t untilBus = held_.size();
     for (size_t k = 0; k < held_.size(); ++k) {
-      if (k == best || !held_[k].empty() || ended_[k]) continue;
-      const int64_t bound = nothingBefore_[k];
-      if (bound < time || (bound == time && k < best)) return;
+      if (k == best) continue;
+      int64_t bound = 0;
+      if (!nextTime(k, &bound)) {
+        if (ended_[k]) continue;
+        bound = nothingBefore_[k];
+        if (bound < time || (bound == time && k < best)) return;
+      }
+      if (bound < until || (bound == until && k < untilBus)) {
+        until = bound;
+        untilBus = k;
+      }
     }
-    const std::string& bytes = held_[best].front().bytes;
-    if (ok_ && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) ok_ = false;
-    held_[best].pop_front();
+    // The chosen bus's pieces up to `until` go out in one write.
+    Held& front = held_[best].front();
+    const size_t from = front.next;
+    size_t to = from;
+    while (to < front.pieces.times.size()) {
+      const int64_t t = front.pieces.times[to];
+      if (t > until || (t == until && best > untilBus)) break;
+      ++to;
+    }
+    const size_t begin = from == 0 ? 0 : front.pieces.ends[from - 1];
+    const size_t end = front.pieces.ends[to - 1];
+    if (ok_ &&
+        std::fwrite(front.pieces.bytes.data() + begin, 1, end - begin, out_) != end - begin) {
+      ok_ = false;
+    }
+    front.next = to;
+    if (front.next == front.pieces.times.size()) held_[best].pop_front();
   }
 }
 
-std::vector<OutputPiece> linePieces(const std::string& text) {
-  std::vector<OutputPiece> pieces;
+OutputPieces linePieces(std::string text) {
+  OutputPieces pieces;
   size_t begin = 0;
   while (begin < text.size()) {
     size_t end = text.find('\n', begin);
     end = end == std::string::npos ? text.size() : end + 1;
-    const std::string_view line(text.data() + begin, end - begin);
-    pieces.push_back({lineTime(line), std::string(line)});
+    pieces.times.push_back(lineTime(std::string_view(text.data() + begin, end - begin)));
+    pieces.ends.push_back(end);
     begin = end;
   }
+  pieces.bytes = std::move(text);
   return pieces;
 }
 
-std::vector<OutputPiece> pcapngPieces(const std::string& blocks) {
+OutputPieces pcapngPieces(std::string blocks) {
   // Block type, total length, then (enhanced packet block) the interface
   // and the timestamp's high and low words.
   constexpr size_t kTimeHigh = 12, kTimeLow = 16, kHeader = 20;
-  std::vector<OutputPiece> pieces;
+  OutputPieces pieces;
   size_t at = 0;
   while (at + kHeader <= blocks.size()) {
     const uint32_t length = read32(blocks, at + 4);
     if (length < kHeader || at + length > blocks.size()) break;
     const uint64_t time = (static_cast<uint64_t>(read32(blocks, at + kTimeHigh)) << 32) |
                           read32(blocks, at + kTimeLow);
-    pieces.push_back({static_cast<int64_t>(time), blocks.substr(at, length)});
+    pieces.times.push_back(static_cast<int64_t>(time));
     at += length;
+    pieces.ends.push_back(at);
   }
+  blocks.resize(at);
+  pieces.bytes = std::move(blocks);
   return pieces;
 }
 

@@ -13,9 +13,23 @@
 
 namespace lindec::cli {
 
-struct OutputPiece {
-  int64_t time;  // where the record it shows starts
+// A window's output and where its pieces end in it, with their times.
+struct OutputPieces {
   std::string bytes;
+  std::vector<int64_t> times;  // where the record each piece shows starts
+  std::vector<size_t> ends;    // each piece ends there in `bytes`
+  void add(int64_t time, std::string_view piece) {
+    bytes.append(piece);
+    times.push_back(time);
+    ends.push_back(bytes.size());
+  }
+  void append(const OutputPieces& more) {
+    const size_t base = bytes.size();
+    bytes += more.bytes;
+    times.insert(times.end(), more.times.begin(), more.times.end());
+    for (size_t end : more.ends)
+      ends.push_back(base + end);
+  }
 };
 
 class BusMerger {
@@ -26,16 +40,22 @@ class BusMerger {
   // time before which it will send nothing more; `ended` with its last
   // pieces. Pieces of several buses go out by time, those of one bus in the
   // order it gave them; at equal times the lower bus comes first. Any thread.
-  void push(size_t bus, std::vector<OutputPiece> pieces, int64_t nothingBefore, bool ended = false);
+  void push(size_t bus, OutputPieces pieces, int64_t nothingBefore, bool ended = false);
   // False once a write failed.
   bool ok() const;
 
  private:
+  struct Held {
+    OutputPieces pieces;
+    size_t next = 0;  // the first piece not written
+  };
+  // The time of bus k's next piece; false when it holds none.
+  bool nextTime(size_t k, int64_t* time) const;
   void emitReady();
 
   std::FILE* out_;
   mutable std::mutex mutex_;
-  std::vector<std::deque<OutputPiece>> held_;
+  std::vector<std::deque<Held>> held_;
   std::vector<int64_t> nothingBefore_;
   std::vector<char> ended_;
   bool ok_ = true;
@@ -44,10 +64,10 @@ class BusMerger {
 // The lines of `text` as pieces, each with the time its line starts with:
 // seconds ("1.234567890", the text views), or a JSON record's "start" or
 // "time_ns", or a CSV row's first field in ns.
-std::vector<OutputPiece> linePieces(const std::string& text);
+OutputPieces linePieces(std::string text);
 
 // The blocks of a pcapng stream of enhanced packet blocks, each with its
 // timestamp (nanoseconds).
-std::vector<OutputPiece> pcapngPieces(const std::string& blocks);
+OutputPieces pcapngPieces(std::string blocks);
 
 }  // namespace lindec::cli

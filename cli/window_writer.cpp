@@ -149,10 +149,8 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
     return true;
   }
   if (choice_.merger != nullptr) {
-    std::vector<OutputPiece> pieces = markedPieces(preamble);
-    std::vector<OutputPiece> records = markedPieces(out);
-    pieces.insert(pieces.end(), std::make_move_iterator(records.begin()),
-                  std::make_move_iterator(records.end()));
+    OutputPieces pieces = markedPieces(std::move(preamble));
+    pieces.append(markedPieces(std::move(out)));
     choice_.merger->push(choice_.busIndex, std::move(pieces),
                          window.window->end.value_or(INT64_MAX));
     out.clear();
@@ -166,46 +164,59 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   return ok_;
 }
 
-std::vector<OutputPiece> WindowWriter::markedPieces(const std::string& out) const {
-  if (choice_.format == OutputFormat::Pcapng) return pcapngPieces(out);
-  std::vector<OutputPiece> pieces = linePieces(out);
-  std::string json;
-  appendJsonString(&json, choice_.busName);
-  for (OutputPiece& piece : pieces) {
-    std::string& line = piece.bytes;
-    switch (choice_.format) {
-      case OutputFormat::Text: {
-        // A column after the time.
-        const size_t at = line.find("  ");
-        if (at == std::string::npos) break;
-        std::string column = choice_.busName;
-        column.resize(std::max(column.size(), choice_.busWidth), ' ');
-        line.insert(at + 2, column + "  ");
-        break;
-      }
-      case OutputFormat::Jsonl: {
-        // After the type: {"type":"record","bus":"LIN1",...
-        const size_t typeEnd = line.find("\",", 9);
-        if (typeEnd != std::string::npos) line.insert(typeEnd + 1, ",\"bus\":" + json);
-        break;
-      }
-      case OutputFormat::SignalsCsv:
-      case OutputFormat::SignalsJsonl: {
-        // After the time.
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos) break;
-        if (choice_.format == OutputFormat::SignalsCsv) {
-          std::string field;
-          appendCsvField(&field, choice_.busName);
-          line.insert(comma + 1, field + ",");
-        } else {
-          line.insert(comma + 1, "\"bus\":" + json + ",");
-        }
-        break;
-      }
-      case OutputFormat::Pcapng:
-        break;
+OutputPieces WindowWriter::markedPieces(std::string out) const {
+  if (choice_.format == OutputFormat::Pcapng) return pcapngPieces(std::move(out));
+  const OutputPieces lines = linePieces(std::move(out));
+  // The mark each line gets, and where it goes.
+  std::string mark;
+  switch (choice_.format) {
+    case OutputFormat::Text:
+      mark = choice_.busName;
+      mark.resize(std::max(mark.size(), choice_.busWidth), ' ');
+      mark += "  ";
+      break;
+    case OutputFormat::Jsonl:
+      mark = ",\"bus\":";
+      appendJsonString(&mark, choice_.busName);
+      break;
+    case OutputFormat::SignalsCsv:
+      appendCsvField(&mark, choice_.busName);
+      mark += ',';
+      break;
+    case OutputFormat::SignalsJsonl:
+      mark = "\"bus\":";
+      appendJsonString(&mark, choice_.busName);
+      mark += ',';
+      break;
+    case OutputFormat::Pcapng:
+      break;
+  }
+  OutputPieces pieces;
+  pieces.bytes.reserve(lines.bytes.size() + lines.times.size() * mark.size());
+  size_t begin = 0;
+  for (size_t k = 0; k < lines.times.size(); ++k) {
+    const std::string_view line(lines.bytes.data() + begin, lines.ends[k] - begin);
+    begin = lines.ends[k];
+    // Text: a column after the time; JSON Lines: after the type
+    // ({"type":"record","bus":"LIN1",...); the signal tables: after the time.
+    size_t at = std::string_view::npos;
+    if (choice_.format == OutputFormat::Text) {
+      at = line.find("  ");
+      if (at != std::string_view::npos) at += 2;
+    } else if (choice_.format == OutputFormat::Jsonl) {
+      at = line.find("\",", 9);
+      if (at != std::string_view::npos) at += 1;
+    } else {
+      at = line.find(',');
+      if (at != std::string_view::npos) at += 1;
     }
+    pieces.bytes.append(line.substr(0, at == std::string_view::npos ? line.size() : at));
+    if (at != std::string_view::npos) {
+      pieces.bytes += mark;
+      pieces.bytes.append(line.substr(at));
+    }
+    pieces.times.push_back(lines.times[k]);
+    pieces.ends.push_back(pieces.bytes.size());
   }
   return pieces;
 }
@@ -228,9 +239,9 @@ bool WindowWriter::finish(const session::EngineResult& result) {
     std::string lines;
     memory.drainInto(&lines);
     if (choice_.merger != nullptr) {
-      std::vector<OutputPiece> pieces = markedPieces(lines);
-      for (OutputPiece& piece : pieces)
-        piece.time = INT64_MAX;  // after every record of every bus
+      OutputPieces pieces = markedPieces(std::move(lines));
+      for (int64_t& time : pieces.times)
+        time = INT64_MAX;  // after every record of every bus
       choice_.merger->push(choice_.busIndex, std::move(pieces), INT64_MAX, true);
       return choice_.merger->ok();
     }

@@ -76,7 +76,7 @@ class WindowWriter final : public session::WindowConsumer {
   bool started_ = false;
   bool ok_ = true;
   // The window's pieces, marked with the bus, for the merger.
-  std::vector<OutputPiece> markedPieces(const std::string& out) const;
+  OutputPieces markedPieces(std::string out) const;
 
   std::atomic<bool> sawSync_ = false;
   // The latest window's host, kept while the analysis reads its database.
