@@ -38,19 +38,22 @@ void BitScanner::scanBytewise(const uint8_t* data, size_t from, size_t count, ui
   *level = current;
 }
 
-void BitScanner::scanWord(const uint8_t* data, size_t at, uint64_t* ref,
-                          std::vector<size_t>* changes) const {
+// Inlined into both scan loops: as a call it cost a tenth of a session's read.
+[[gnu::always_inline]] inline uint64_t BitScanner::scanWord(const uint8_t* data, size_t at,
+                                                            uint64_t ref,
+                                                            std::vector<size_t>* changes) const {
   const unsigned bitsPerSample = 8 * unitsize_;
   const uint64_t mask = laneMask_;
   const uint64_t w = load(data + at);
-  uint64_t diff = (w ^ *ref) & mask;
+  uint64_t diff = (w ^ ref) & mask;
   while (diff) {
     const unsigned pos = static_cast<unsigned>(std::countr_zero(diff));
     changes->push_back(at / unitsize_ + pos / bitsPerSample);
-    *ref ^= mask;
+    ref ^= mask;
     // Only the lanes above this change are left to look at.
-    diff = (w ^ *ref) & mask & ~((uint64_t{2} << pos) - 1);
+    diff = (w ^ ref) & mask & ~((uint64_t{2} << pos) - 1);
   }
+  return ref;
 }
 
 void BitScanner::scan(const uint8_t* data, size_t count, uint8_t* level,
@@ -62,7 +65,7 @@ void BitScanner::scan(const uint8_t* data, size_t count, uint8_t* level,
   const size_t bytes = count * unitsize_;
   const uint64_t mask = laneMask_;
   uint64_t ref = *level ? mask : 0;  // the word of samples that change nothing
-  auto word = [&](size_t at) { scanWord(data, at, &ref, changes); };
+  auto word = [&](size_t at) { ref = scanWord(data, at, ref, changes); };
 
   size_t at = 0;
   while (at + 32 <= bytes) {
@@ -111,7 +114,7 @@ void MultiBitScanner::scan(const uint8_t* data, size_t count, uint8_t* levels,
     all = 0;
     for (size_t b = 0; b < n; ++b) {
       for (size_t w = 0; w < count; ++w)
-        scanners_[b].scanWord(data, at + 8 * w, &refs[b], &(*changes)[b]);
+        refs[b] = scanners_[b].scanWord(data, at + 8 * w, refs[b], &(*changes)[b]);
       all |= refs[b];
     }
   };

@@ -28,9 +28,11 @@ class BitScanner {
  private:
   friend class MultiBitScanner;
 
-  // The changes within the word at byte offset `at`; `*ref` is the word of
-  // samples that change nothing, kept up to date.
-  void scanWord(const uint8_t* data, size_t at, uint64_t* ref, std::vector<size_t>* changes) const;
+  // The changes within the word at byte offset `at`, given `ref`, the word
+  // of samples that change nothing; answers that word after them. By value,
+  // so that it stays in a register while changes are appended.
+  uint64_t scanWord(const uint8_t* data, size_t at, uint64_t ref,
+                    std::vector<size_t>* changes) const;
   void scanBytewise(const uint8_t* data, size_t from, size_t count, uint8_t* level,
                     std::vector<size_t>* changes) const;
 
