@@ -45,7 +45,9 @@ std::unique_ptr<MultiTransitionStream> laneStream(std::unique_ptr<BuilderStream>
 // Opens `path` as openCapture does (the format by content), reading each of
 // `channels`, named or numbered as ReadOptions::channel takes them (which
 // is ignored here); none reads every channel the capture has, in its
-// order. The data is read once for all of them. Null with
+// order, where a VCD wire that never has a value gives no transitions
+// rather than the error it is when asked for. The data is read once for
+// all of them. Null with
 // *error when a channel is unknown or asked twice (the message lists the
 // capture's channels), or as openCapture fails.
 //

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/bit_scanner.h"
@@ -101,9 +102,12 @@ class RawSampleStream final : public BuilderStream {
     if (!chooseBit(request, layout_.unitsize, name_, &bit, &error_)) return false;
     std::vector<size_t> chosen;
     if (!chooseLanes(names, std::to_string(bit), "bit", name_, &chosen)) return false;
+    std::vector<unsigned> chosenBits;
     for (size_t index : chosen)
-      scanners_.emplace_back(layout_.unitsize, static_cast<unsigned>(index));
+      chosenBits.push_back(static_cast<unsigned>(index));
+    scanner_.emplace(layout_.unitsize, chosenBits);
     levels_.resize(chosen.size());
+    changes_.resize(chosen.size());
     return true;
   }
 
@@ -163,27 +167,35 @@ class RawSampleStream final : public BuilderStream {
     return true;
   }
 
+  // The buffer's `samples` scanned for every lane's bit in one pass.
   bool scan(size_t samples) {
-    for (size_t k = 0; k < scanners_.size(); ++k) {
-      if (!scanBit(k, samples)) return false;
+    const size_t lanes = scanner_->bits();
+    std::vector<uint8_t> changed(lanes);  // the level of each lane's first change
+    for (size_t k = 0; k < lanes; ++k) {
+      if (done_ == 0) {
+        levels_[k] = scanner_->bit(k).bitOf(buffer_.data(), 0);
+        laneBuilder(k).sample(0, levels_[k]);
+      }
+      changed[k] = levels_[k] ^ 1;
+      changes_[k].clear();
+    }
+    if (lanes == 1) {
+      scanner_->bit(0).scan(buffer_.data(), samples, &levels_[0], &changes_[0]);
+    } else {
+      scanner_->scan(buffer_.data(), samples, levels_.data(), &changes_);
+    }
+    for (size_t k = 0; k < lanes; ++k) {
+      if (!place(k, changed[k])) return false;
     }
     done_ += samples;
     return true;
   }
 
-  // The buffer's `samples` scanned for the bit of lane k.
-  bool scanBit(size_t k, size_t samples) {
-    const BitScanner& scanner = scanners_[k];
+  // Lane k's changes of the scan into its builder; they alternate from
+  // `changed`.
+  bool place(size_t k, uint8_t changed) {
     TransitionBuilder& builder = laneBuilder(k);
-    uint8_t& level = levels_[k];
-    if (done_ == 0) {
-      level = scanner.bitOf(buffer_.data(), 0);
-      builder.sample(0, level);
-    }
-    changes_.clear();
-    uint8_t changed = level ^ 1;  // the level of the first change; they alternate
-    scanner.scan(buffer_.data(), samples, &level, &changes_);
-    for (size_t s : changes_) {
+    for (size_t s : changes_[k]) {
       const unsigned __int128 t = sampleTimeWide(done_ + s, layout_.samplerateHz);
       if (t > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
         error_ = name_ + ": the stream lasts longer than 2^63 ns";
@@ -223,13 +235,13 @@ class RawSampleStream final : public BuilderStream {
   const RawStreamLayout layout_;
   const std::function<void(uint64_t, uint64_t)> progress_;
   const std::function<bool()> stop_;
-  std::vector<BitScanner> scanners_;  // a lane each
+  std::optional<MultiBitScanner> scanner_;  // a bit a lane
   std::vector<uint8_t> buffer_;
-  std::vector<size_t> changes_;
-  size_t have_ = 0;              // bytes in buffer_
-  uint64_t done_ = 0;            // samples scanned
-  uint64_t bytes_ = 0;           // bytes read
-  std::vector<uint8_t> levels_;  // of the last sample scanned, a lane each
+  std::vector<std::vector<size_t>> changes_;  // of one scan, a lane each
+  size_t have_ = 0;                           // bytes in buffer_
+  uint64_t done_ = 0;                         // samples scanned
+  uint64_t bytes_ = 0;                        // bytes read
+  std::vector<uint8_t> levels_;               // of the last sample scanned, a lane each
 };
 
 std::unique_ptr<TransitionStream> openRawStream(std::FILE* file, bool owned,

@@ -33,13 +33,12 @@ ChunkScanner::ChunkScanner(std::string path, const SessionLayout& layout,
                            const std::vector<unsigned>& bits)
     : path_(std::move(path)),
       unit_(layout.unitsize),
+      scanner_(layout.unitsize, bits),
       window_(kWindowBytes / layout.unitsize * layout.unitsize),
       input_(kInputBytes),
+      foundBits_(bits.size()),
       level_(bits.size()),
-      lastChange_(bits.size()) {
-  for (unsigned bit : bits)
-    scanners_.emplace_back(layout.unitsize, bit);
-}
+      lastChange_(bits.size()) {}
 
 ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uint64_t)>& progress) {
   ChunkChanges out;
@@ -47,7 +46,7 @@ ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uin
   if (!zip_ && !openArchive(path_, &zip_, &out.error)) return out;
   std::fill(level_.begin(), level_.end(), 0);
   std::fill(lastChange_.begin(), lastChange_.end(), 0);
-  out.more.resize(scanners_.size() - 1);
+  out.more.resize(scanner_.bits() - 1);
   const bool ownInflater = chunk.method == ZIP_CM_DEFLATE && !chunk.encrypted;
   Entry f(zip_fopen_index(zip_.get(), chunk.index, ownInflater ? ZIP_FL_COMPRESSED : 0));
   if (!f) {
@@ -59,7 +58,7 @@ ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uin
   }
   out.lastLevel = level_[0];
   out.gaps.shrink_to_fit();
-  for (size_t b = 1; b < scanners_.size(); ++b) {
+  for (size_t b = 1; b < scanner_.bits(); ++b) {
     ChunkChanges& bit = out.more[b - 1];
     bit.samples = out.samples;
     bit.lastLevel = level_[b];
@@ -143,29 +142,33 @@ bool ChunkScanner::readEntry(zip_file_t* file, const Chunk& chunk, ChunkChanges*
 size_t ChunkScanner::scanWindow(size_t have, ChunkChanges* out) {
   const size_t samples = have / unit_;
   if (samples > 0) {
-    scanBit(0, samples, out->samples, out);
-    for (size_t b = 1; b < scanners_.size(); ++b)
-      scanBit(b, samples, out->samples, &out->more[b - 1]);
+    const size_t bits = scanner_.bits();
+    for (size_t b = 0; b < bits && out->samples == 0; ++b) {
+      // The chunk's first sample sets the level; whether it changes the
+      // capture's level is for the stitching to say.
+      level_[b] = scanner_.bit(b).bitOf(window_.data(), 0);
+      (b == 0 ? *out : out->more[b - 1]).firstLevel = level_[b];
+    }
+    if (bits == 1) {
+      found_.clear();
+      scanner_.bit(0).scan(window_.data(), samples, &level_[0], &found_);
+      for (size_t s : found_)
+        addChange(0, out->samples + s, out);
+    } else {
+      for (std::vector<size_t>& found : foundBits_)
+        found.clear();
+      scanner_.scan(window_.data(), samples, level_.data(), &foundBits_);
+      for (size_t b = 0; b < bits; ++b) {
+        for (size_t s : foundBits_[b])
+          addChange(b, out->samples + s, b == 0 ? out : &out->more[b - 1]);
+      }
+    }
     out->samples += samples;
     if (progress_) (*progress_)(out->samples);
   }
   const size_t used = samples * unit_;
   std::memmove(window_.data(), window_.data() + used, have - used);
   return have - used;
-}
-
-void ChunkScanner::scanBit(size_t b, size_t samples, uint64_t before, ChunkChanges* out) {
-  const BitScanner& scanner = scanners_[b];
-  if (before == 0) {
-    // The chunk's first sample sets the level; whether it changes the
-    // capture's level is for the stitching to say.
-    level_[b] = scanner.bitOf(window_.data(), 0);
-    out->firstLevel = level_[b];
-  }
-  found_.clear();
-  scanner.scan(window_.data(), samples, &level_[b], &found_);
-  for (size_t s : found_)
-    addChange(b, before + s, out);
 }
 
 void ChunkScanner::addChange(size_t b, uint64_t index, ChunkChanges* out) {

@@ -51,9 +51,9 @@ struct ChunkChanges {
   }
 };
 
-// Reads chunks of one session and scans each for one bit, or several: each
-// window of inflated samples is scanned for every bit while it is in the
-// cache, so the chunk is inflated once whatever the bits. One scanner per
+// Reads chunks of one session and scans each for one bit, or several in one
+// pass over each window of inflated samples, so the chunk is inflated and
+// walked once whatever the bits. One scanner per
 // thread: each opens the archive for itself, since a libzip archive must
 // not be read from two threads at once.
 class ChunkScanner {
@@ -75,19 +75,17 @@ class ChunkScanner {
   // Scans the whole samples among the `have` bytes of the window and keeps
   // the bytes of a partial one at its start; answers the bytes kept.
   size_t scanWindow(size_t have, ChunkChanges* out);
-  // Scans the window's `samples` for bit b into *out, from `before`, the
-  // chunk's samples ahead of the window.
-  void scanBit(size_t b, size_t samples, uint64_t before, ChunkChanges* out);
   void addChange(size_t b, uint64_t index, ChunkChanges* out);
   std::string where(const Chunk& chunk) const { return path_ + ": " + chunk.name; }
 
   const std::string path_;
   const unsigned unit_;
-  std::vector<BitScanner> scanners_;  // one a bit
+  const MultiBitScanner scanner_;
   Archive zip_;
-  std::vector<uint8_t> window_;  // inflated samples, whole samples at a time
-  std::vector<uint8_t> input_;   // raw bytes of the entry
-  std::vector<size_t> found_;    // changes of one window
+  std::vector<uint8_t> window_;                 // inflated samples, whole samples at a time
+  std::vector<uint8_t> input_;                  // raw bytes of the entry
+  std::vector<size_t> found_;                   // changes of one window, of one bit
+  std::vector<std::vector<size_t>> foundBits_;  // the same, of several
   inflate_state inflater_;
   std::vector<uint8_t> level_;        // of the last sample scanned, a bit
   std::vector<uint64_t> lastChange_;  // index of the latest change (0 before any), a bit

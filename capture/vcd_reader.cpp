@@ -156,8 +156,13 @@ class VcdStream final : public BuilderStream {
     line_ = std::max<uint64_t>(in_.lineNumber(), 1);
     if (in_.failed()) return fail("read error");
     if (pendingValue_) return fail("value without identifier code");
+    // Read for every wire (to see which carry anything), a wire that never
+    // has a value is one without transitions, unless none has any.
+    bool any = false;
+    for (size_t k = 0; k < lanes(); ++k)
+      any = any || !laneBuilder(k).empty();
     for (size_t k = 0; k < lanes(); ++k) {
-      if (laneBuilder(k).empty())
+      if (laneBuilder(k).empty() && (!asksEveryChannel() || !any))
         return fail("wire '" + laneInfo(k).channel + "' never has a value");
     }
     return true;

@@ -89,5 +89,38 @@ TEST(BitScanner, ScanningInPiecesCarriesTheLevel) {
   }
 }
 
+// Several bits in one pass: each bit's changes are what it alone gives,
+// with runs on every chosen bit (some bits quiet for long stretches, some
+// changing inside the same word) and noise on the others.
+TEST(MultiBitScanner, EachBitIsWhatItsOwnScanFinds) {
+  std::mt19937 rng(4242);
+  for (unsigned unit = 1; unit <= 8; ++unit) {
+    const std::vector<unsigned> bits = unit == 1
+                                           ? std::vector<unsigned>{5, 0, 7}
+                                           : std::vector<unsigned>{unit * 8 - 1, 0, unit * 4, 9};
+    std::vector<uint8_t> data = samples(unit, bits[0], 9001, &rng);
+    // Every further bit takes the runs of a scan of its own.
+    for (size_t b = 1; b < bits.size(); ++b) {
+      const std::vector<uint8_t> runs = samples(unit, bits[b], 9001, &rng);
+      const unsigned byte = bits[b] / 8;
+      const uint8_t mask = static_cast<uint8_t>(1u << (bits[b] % 8));
+      for (size_t i = 0; i < 9001; ++i) {
+        uint8_t& to = data[i * unit + byte];
+        to = static_cast<uint8_t>((to & ~mask) | (runs[i * unit + byte] & mask));
+      }
+    }
+    const MultiBitScanner scanner(unit, bits);
+    std::vector<uint8_t> levels = {0, 1, 1, 0};
+    const std::vector<uint8_t> start = levels;
+    std::vector<std::vector<size_t>> changes(bits.size());
+    scanner.scan(data.data(), 9001, levels.data(), &changes);
+    for (size_t b = 0; b < bits.size(); ++b) {
+      EXPECT_EQ(changes[b], naiveChanges(data, unit, bits[b], start[b]))
+          << "unitsize " << unit << " bit " << bits[b];
+      EXPECT_EQ(levels[b], scanner.bit(b).bitOf(data.data(), 9000));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lindec::capture

@@ -294,6 +294,11 @@ TEST(ChannelStreams, ActivitySaysWhichChannelsChangeLevel) {
       {test::writeTemp("three.csv", csvOfThree()),
        {{"a", 0, true}, {"b", 1, true}, {"c", 2, false}}},
       {sessionOf("byte.sr", 1, {{1, "lin1"}, {4, "lin2"}}), {{"lin1", 0, true}, {"lin2", 3, true}}},
+      {test::writeTemp("silent.vcd",
+                       "$var wire 1 ! rx $end\n$var wire 1 \" tx $end\n"
+                       "$var wire 1 # en $end\n$enddefinitions $end\n"
+                       "#0 1! 1#\n#5 0!\n#9\n"),
+       {{"rx", 0, true}, {"tx", 1, false}, {"en", 2, false}}},
       {kFixtures + "/burst.export_spaced.csv",
        {{"Channel 0", 0, true},
         {"Channel 1", 1, false},
