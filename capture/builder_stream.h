@@ -78,9 +78,9 @@ class BuilderStream : public TransitionStream {
   // differs by lane.
   void shareFacts();
 
-  // Feeds samples to builder_ until it holds `entries` or more, or the input
-  // ends (inputEnded_ set). The entries held may overshoot by what one read
-  // of the input gives. False with error_ set.
+  // Feeds samples to the lanes until one holds `entries` or more
+  // (mostHeld), or the input ends (inputEnded_ set). The entries held may overshoot by what one
+  // read of the input gives. False with error_ set.
   virtual bool readOn(size_t entries) = 0;
   // Once the input ended and before the last sample is added: the checks
   // and facts of the end. False with error_ set.

@@ -31,7 +31,8 @@ class MultiTransitionStream {
   const std::string& error() const { return error_; }
   // One CaptureInfo per chosen channel, in the order asked (channel = that
   // channel's name; the other facts as the one-channel stream gives them,
-  // final as its are).
+  // and final when that stream's would be: sampleCount, unknownLevels and
+  // note once next() answered false).
   const std::vector<CaptureInfo>& infos() const { return infos_; }
 
  protected:

@@ -2,7 +2,6 @@
 // one-channel open gives, with one lane per channel asked (builder_stream.h).
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +10,6 @@
 #include "capture/capture.h"
 
 namespace lindec::capture {
-
-struct RawStreamLayout;
 
 using Channels = std::vector<std::string>;
 
