@@ -25,7 +25,12 @@ void EventTracker::addFrame(const FrameTiming& f, bool recordWithoutData) {
     nextHeader_[firstWithoutHeader_] = f.start;
   }
   recentFrames_.push_back({f.start, f.end});
-  sleepers_.emplace_back(frame, f.end);
+  // Kept in order of their ends, so that an edge settles those before it
+  // from the front (frames come in order; their ends almost always do).
+  const std::pair<uint64_t, double> sleeper(frame, f.end);
+  sleepers_.insert(std::upper_bound(sleepers_.begin(), sleepers_.end(), sleeper,
+                                    [](const auto& a, const auto& b) { return a.second < b.second; }),
+                   sleeper);
   if (f.id == kMasterRequestId && !(f.flags & PidError) && !f.data.empty() &&
       f.data.front() == kGoToSleepByte && !recordWithoutData) {
     BusEvent goToSleep;
@@ -65,8 +70,8 @@ void EventTracker::edge(const host::Transition& t) {
   if (t.level == 0) {
     // The line after a frame stays recessive until the next falling edge.
     const double until = static_cast<double>(t.time);
-    std::erase_if(sleepers_, [&](const std::pair<uint64_t, double>& sleeper) {
-      if (!(sleeper.second < until)) return false;
+    while (!sleepers_.empty() && sleepers_.front().second < until) {
+      const auto& sleeper = sleepers_.front();
       if (until - sleeper.second >= kSleepNs) {
         BusEvent sleep;
         sleep.type = BusEvent::Type::Sleep;
@@ -74,8 +79,8 @@ void EventTracker::edge(const host::Transition& t) {
         sleep.lengthNs = until - sleeper.second;
         frameEvents_.push_back({sleeper.first, 0, sleep});
       }
-      return true;
-    });
+      sleepers_.pop_front();
+    }
   }
   previousLevel_ = t.level;
 }

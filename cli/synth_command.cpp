@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,11 +18,13 @@
 #include "capture/capture.h"
 #include "capture/csv.h"
 #include "capture/numbers.h"
+#include "capture/raw_writer.h"
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_frames.h"
+#include "cli/terminal.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "synth/frame_script.h"
@@ -73,7 +76,13 @@ const std::vector<FlagSpec> kFlags = {
      "(time_ns) or .sr (sigrok); '-' writes standard output",
      "o"},
     {"o", true},
-    {"output-format", true, false, "vcd|csv|sr",
+    {"unitsize", true, false, "N",
+     "binary: bytes a sample, 1 to 8 (the fewest that hold a bit for every bus)"},
+    {"realtime", false, false, nullptr,
+     "binary: paces the samples at the sample rate, as a running bus sends them"},
+    {"repeat", false, false, nullptr,
+     "binary: plays the script (and the random frames) over and over, without end"},
+    {"output-format", true, false, "vcd|csv|sr|binary",
      "the format to write whatever the output's name; needed with -o -"},
     {"bus-script", true, true, "CHANNEL=SCRIPT",
      "one bus of a multi-bus capture: the frame script SCRIPT ('-' for standard input) on the "
@@ -103,6 +112,11 @@ struct BusScript {
 };
 
 struct SynthRequest {
+  // --output-format binary: a raw sample stream, bit k for bus k.
+  bool binary = false;
+  unsigned unitsize = 0;  // 0: the fewest bytes that hold every bus
+  bool realtime = false;
+  bool repeat = false;
   std::string scriptPath;        // empty: random frames only
   std::vector<BusScript> buses;  // --bus-script, in order; empty for one bus
   std::string outputPath;
@@ -176,10 +190,32 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
   request->outputPath = *output;
   // --output-format names the format whatever the output is called.
   const std::optional<std::string> named = parsed.value("output-format");
+  request->binary = named == "binary";
+  request->realtime = parsed.has("realtime");
+  request->repeat = parsed.has("repeat");
+  if (!request->binary) {
+    for (const char* flag : {"unitsize", "realtime", "repeat"}) {
+      if (parsed.has(flag)) {
+        *error =
+            std::string("--") + flag + " goes with a raw sample stream: --output-format binary";
+        return false;
+      }
+    }
+  }
+  if (auto unitsize = parsed.value("unitsize")) {
+    uint64_t n = 0;
+    if (!parseWhole(*unitsize, &n) || n < 1 || n > 8) {
+      *error = "--unitsize takes the bytes a sample, 1 to 8, not '" + *unitsize + "'";
+      return false;
+    }
+    request->unitsize = static_cast<unsigned>(n);
+  }
   const std::optional<capture::CaptureFormat> format =
-      capture::formatFromExtension(named ? "." + *named : request->outputPath);
+      capture::formatFromExtension(request->binary ? ".sr"
+                                   : named         ? "." + *named
+                                                   : request->outputPath);
   if (named && !format) {
-    *error = "--output-format is vcd, csv or sr, not '" + *named + "'";
+    *error = "--output-format is vcd, csv, sr or binary, not '" + *named + "'";
     return false;
   }
   if (!named && request->outputPath == kStdoutName) {
@@ -346,6 +382,40 @@ bool writeOutput(const SynthRequest& request, const Lines& transitions, std::ost
   return written;
 }
 
+// The lines as a raw sample stream: to standard output, or to the file
+// directly (an endless stream never ends to take its name).
+bool writeRawStream(const SynthRequest& request, const std::vector<capture::NamedLine>& lines,
+                    std::ostream& out, std::string* error) {
+  capture::RawWriteOptions options;
+  options.samplerateHz = request.samplerateHz;
+  options.unitsize =
+      request.unitsize != 0 ? request.unitsize : static_cast<unsigned>((lines.size() + 7) / 8);
+  options.repeat = request.repeat;
+  options.realtime = request.realtime;
+  options.stop = interrupted;
+  if (request.unitsize != 0 && lines.size() > 8 * request.unitsize) {
+    *error = "--unitsize " + std::to_string(request.unitsize) + " holds " +
+             std::to_string(8 * request.unitsize) + " buses, not " + std::to_string(lines.size());
+    return false;
+  }
+  std::FILE* file = stdout;
+  if (request.outputPath != kStdoutName) {
+    file = std::fopen(request.outputPath.c_str(), "wb");
+    if (file == nullptr) {
+      *error = request.outputPath + ": cannot write: " + std::strerror(errno);
+      return false;
+    }
+  } else {
+    out.flush();
+  }
+  // A reader that goes away ends an endless stream, not the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  catchInterrupts();
+  bool written = capture::writeRawSamples(file, lines, options, error);
+  if (file != stdout) written = std::fclose(file) == 0 && written;
+  return written;
+}
+
 // Loads the request's LDF on `host` and takes from it the rule for the
 // script's checksum models and the shapes of the random frames. Returns
 // ExitOk, or the exit code with the message on `err`; the LDF's log goes
@@ -430,7 +500,8 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   if (!request.buses.empty()) {
     std::vector<capture::NamedLine> lines;
     if (!renderBuses(request, in, checksumRule, &lines, &error) ||
-        !writeOutput(request, lines, out, &error)) {
+        !(request.binary ? writeRawStream(request, lines, out, &error)
+                         : writeOutput(request, lines, out, &error))) {
       err << "lindec: " << error << "\n";
       return ExitUsage;
     }
@@ -439,8 +510,15 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   synth::FrameScript script;
   synth::RenderedScript rendered;
   if (!readScript(request.scriptPath, in, checksumRule, &script, &error) ||
-      !synth::renderScript(script, request.render, &rendered, &error) ||
-      !writeOutput(request, rendered.transitions, out, &error)) {
+      !synth::renderScript(script, request.render, &rendered, &error)) {
+    err << "lindec: " << error << "\n";
+    return ExitUsage;
+  }
+  const bool written =
+      request.binary
+          ? writeRawStream(request, {{kSignalName, std::move(rendered.transitions)}}, out, &error)
+          : writeOutput(request, rendered.transitions, out, &error);
+  if (!written) {
     err << "lindec: " << error << "\n";
     return ExitUsage;
   }
