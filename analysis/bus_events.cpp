@@ -24,13 +24,15 @@ void EventTracker::addFrame(const FrameTiming& f, bool recordWithoutData) {
     if (static_cast<double>(f.start) < static_cast<double>(wakeUp.start) + wakeUp.lengthNs) break;
     nextHeader_[firstWithoutHeader_] = f.start;
   }
+  if (!recentFrames_.empty() && f.end < recentFrames_.back().end) endsInOrder_ = false;
   recentFrames_.push_back({f.start, f.end});
   // Kept in order of their ends, so that an edge settles those before it
   // from the front (frames come in order; their ends almost always do).
   const std::pair<uint64_t, double> sleeper(frame, f.end);
-  sleepers_.insert(std::upper_bound(sleepers_.begin(), sleepers_.end(), sleeper,
-                                    [](const auto& a, const auto& b) { return a.second < b.second; }),
-                   sleeper);
+  sleepers_.insert(
+      std::upper_bound(sleepers_.begin(), sleepers_.end(), sleeper,
+                       [](const auto& a, const auto& b) { return a.second < b.second; }),
+      sleeper);
   if (f.id == kMasterRequestId && !(f.flags & PidError) && !f.data.empty() &&
       f.data.front() == kGoToSleepByte && !recordWithoutData) {
     BusEvent goToSleep;
@@ -91,8 +93,13 @@ void EventTracker::decidePulses(bool final) {
   while (!pulses_.empty()) {
     const Pulse pulse = pulses_.front();
     const double fall = static_cast<double>(pulse.fall);
-    auto around = std::find_if(recentFrames_.begin(), recentFrames_.end(),
-                               [&](const Span& f) { return f.end > fall; });
+    // The first frame that ends after the fall: found by halves while the
+    // frames' ends come in order, as they do but for odd captures.
+    auto endsAfter = [&](const Span& f) { return f.end > fall; };
+    auto around = endsInOrder_
+                      ? std::partition_point(recentFrames_.begin(), recentFrames_.end(),
+                                             [&](const Span& f) { return !endsAfter(f); })
+                      : std::find_if(recentFrames_.begin(), recentFrames_.end(), endsAfter);
     if (around == recentFrames_.end() && !final) return;
     pulses_.pop_front();
     if (around != recentFrames_.end() && around->start <= pulse.fall) continue;
@@ -110,8 +117,10 @@ void EventTracker::acceptWakeUp(const Pulse& pulse) {
   nextHeader_.emplace_back();
   if (firstWithoutHeader_ + 1 != wakeUps_.size()) return;
   const double end = static_cast<double>(wakeUp.start) + wakeUp.lengthNs;
-  auto next = std::find_if(recentFrames_.begin(), recentFrames_.end(),
-                           [&](const Span& f) { return !(static_cast<double>(f.start) < end); });
+  // Frames start in order: the first one not before the end, by halves.
+  auto next = std::partition_point(recentFrames_.begin(), recentFrames_.end(), [&](const Span& f) {
+    return static_cast<double>(f.start) < end;
+  });
   if (next == recentFrames_.end()) return;
   nextHeader_.back() = next->start;
   ++firstWithoutHeader_;

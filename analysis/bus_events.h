@@ -45,6 +45,7 @@ class EventTracker {
   std::optional<int64_t> fall_;  // a dominant pulse under way
   std::deque<Pulse> pulses_;     // waiting for the frame around them
   std::deque<Span> recentFrames_;
+  bool endsInOrder_ = true;  // every frame so far ended no earlier than the one before
   std::deque<int64_t> breaks_;
   std::deque<std::pair<uint64_t, double>> sleepers_;  // frames waiting for the next edge
   std::vector<BusEvent> wakeUps_;

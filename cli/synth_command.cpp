@@ -36,7 +36,7 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr]\n"
+    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr|binary]\n"
     "              [--bus-script CHANNEL=SCRIPT]... [--baud N] [--samplerate HZ]\n"
     "              [--chunk-bytes N] [--random N] [--seed N] [--ldf FILE [--composite-config "
     "NAME]]\n";
@@ -219,7 +219,7 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
     return false;
   }
   if (!named && request->outputPath == kStdoutName) {
-    *error = "-o - writes standard output: give its format with --output-format vcd|csv|sr";
+    *error = "-o - writes standard output: give its format with --output-format vcd|csv|sr|binary";
     return false;
   }
   if (!format) {

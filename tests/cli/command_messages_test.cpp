@@ -231,7 +231,7 @@ TEST(CommandHelp, ListsEveryOptionWithASentence) {
        {"--composite-config NAME", "--format text|json|gcc", "--strict", "--infer",
         "-o, --output FILE", "--help", "--channel NAME|NUMBER"}},
       {"synth",
-       {"-o, --output FILE", "--output-format vcd|csv|sr", "--baud N", "--samplerate HZ",
+       {"-o, --output FILE", "--output-format vcd|csv|sr|binary", "--baud N", "--samplerate HZ",
         "--random N", "--seed N", "--ldf FILE", "--composite-config NAME", "-h, --help"}},
   };
   for (const Case& c : cases) {

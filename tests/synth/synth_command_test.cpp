@@ -458,7 +458,7 @@ TEST(SynthCommandStdout, WritesTheFormatGivenToStandardOutput) {
   EXPECT_NE(unnamed.err.find("give its format with --output-format vcd|csv|sr"), std::string::npos)
       << unnamed.err;
   const SynthRun unknown = synth({script, "-o", "-", "--output-format", "wav"});
-  EXPECT_NE(unknown.err.find("--output-format is vcd, csv or sr, not 'wav'"), std::string::npos);
+  EXPECT_NE(unknown.err.find("--output-format is vcd, csv, sr or binary, not 'wav'"), std::string::npos);
 }
 
 }  // namespace
