@@ -216,7 +216,7 @@ async function millionFrames() {
 const cases = {
   example: () => checkReport(path.join(sourceDir, 'examples/body_cluster.vcd'),
     path.join(sourceDir, 'examples/body_cluster.ldf'), 'example', { filterId: 0x10 }),
-  real_session: () => checkReport(path.join(sourceDir, '../shared/captures/TrailerController__TLIN_IDLE.sr'),
+  real_session: () => checkReport(path.join(sourceDir, 'tests/fixtures/captures/TLIN_IDLE.sr'),
     path.join(sourceDir, 'tests/fixtures/ldf/trailer.ldf'), 'real_session', { filterId: 0x11 }),
   hostile_ldf: hostile,
   million_frames: millionFrames,
