@@ -72,8 +72,7 @@ void WindowCutter::close(size_t at, bool forced, std::vector<Window>* ready) {
 void WindowCutter::finish(std::vector<Window>* ready) {
   current_.end.reset();
   ready->push_back(std::move(current_));
-  current_ = Window{};
-  current_.number = ++nextNumber_;  // nothing is fed after the end
+  current_ = Window{};  // nothing is fed after the end
 }
 
 }  // namespace lindec::session

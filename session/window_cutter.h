@@ -58,8 +58,7 @@ class WindowCutter {
   Window current_;
   std::vector<size_t> slotIndexes_;  // current_.slotStarts' places in current_.transitions
   uint64_t consumed_ = 0;            // stream index of current_.transitions[0]
-  uint64_t nextNumber_ = 0;
-  size_t lastFall_ = 0;  // index in current_ of its latest falling edge
+  size_t lastFall_ = 0;              // index in current_ of its latest falling edge
   bool any_ = false;
 };
 
