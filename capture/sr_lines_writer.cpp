@@ -8,6 +8,7 @@
 #include "capture/bus_lines.h"
 #include "capture/sr_metadata.h"
 #include "capture/sr_session_writer.h"
+#include "capture/zip_generated_source.h"
 
 namespace lindec::capture {
 
@@ -16,56 +17,26 @@ namespace {
 constexpr size_t kMaxLines = 64;
 
 // Renders samples [begin, end) of the session, every line into its bit.
-class LinesSource {
+class LinesSource final : public ZipGeneratedSource<LinesSource> {
  public:
   LinesSource(const std::vector<NamedLine>& lines, uint64_t rate, unsigned unit, uint64_t begin,
               uint64_t end)
-      : lines_(lines), rate_(rate), unit_(unit), begin_(begin), end_(end), at_(lines.size()) {
-    zip_error_init(&error_);
-  }
-  ~LinesSource() { zip_error_fini(&error_); }
-
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<LinesSource*>(self)->handle(data, len, cmd);
-  }
+      : lines_(lines), rate_(rate), unit_(unit), begin_(begin), end_(end), at_(lines.size()) {}
 
  private:
+  friend class ZipGeneratedSource<LinesSource>;
+
   // Where entry j of line k comes into force; its first from sample 0 on.
   uint64_t start(size_t k, size_t j) const {
     return j == 0 ? 0 : firstSampleAt(lines_[k].transitions[j].time, rate_);
   }
 
-  zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN:
-        byte_ = begin_ * unit_;
-        for (size_t k = 0; k < lines_.size(); ++k)
-          at_[k] = inForceAt(k, begin_);
-        return 0;
-      case ZIP_SOURCE_READ:
-        return read(static_cast<uint8_t*>(data), len);
-      case ZIP_SOURCE_CLOSE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->size = (end_ - begin_) * unit_;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
-      case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
+  void open() {
+    byte_ = begin_ * unit_;
+    for (size_t k = 0; k < lines_.size(); ++k)
+      at_[k] = inForceAt(k, begin_);
   }
+  uint64_t size() const { return (end_ - begin_) * unit_; }
 
   // The last entry of line k that comes into force at or before `sample`.
   size_t inForceAt(size_t k, uint64_t sample) const {
@@ -114,7 +85,6 @@ class LinesSource {
   const uint64_t end_;
   uint64_t byte_ = 0;       // the next byte of the session to render
   std::vector<size_t> at_;  // the entry of each line in force at byte_
-  zip_error_t error_;
 };
 
 }  // namespace

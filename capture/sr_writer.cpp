@@ -11,70 +11,40 @@
 #include "capture/sr_metadata.h"
 #include "capture/sr_session_writer.h"
 #include "capture/transition_checks.h"
+#include "capture/zip_generated_source.h"
 
 namespace lindec::capture {
 
 namespace {
 
 // Renders samples [begin, end) of the session.
-class ChunkSource {
+class ChunkSource final : public ZipGeneratedSource<ChunkSource> {
  public:
   ChunkSource(const std::vector<host::Transition>& transitions, uint64_t rate, uint64_t begin,
               uint64_t end)
-      : transitions_(transitions), rate_(rate), begin_(begin), end_(end) {
-    zip_error_init(&error_);
-  }
-  ~ChunkSource() { zip_error_fini(&error_); }
-
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<ChunkSource*>(self)->handle(data, len, cmd);
-  }
+      : transitions_(transitions), rate_(rate), begin_(begin), end_(end) {}
 
  private:
+  friend class ZipGeneratedSource<ChunkSource>;
+
   // The first sample at or after transition k's time: ceil(t * rate / 1e9).
   // Transition 0 is in force from sample 0 on.
   uint64_t start(size_t k) const { return k == 0 ? 0 : firstSampleAt(transitions_[k].time, rate_); }
 
-  zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_OPEN: {
-        pos_ = begin_;
-        // The last transition that starts at or before begin_.
-        size_t lo = 0, hi = transitions_.size();
-        while (hi - lo > 1) {
-          const size_t mid = lo + (hi - lo) / 2;
-          if (start(mid) <= begin_)
-            lo = mid;
-          else
-            hi = mid;
-        }
-        k_ = lo;
-        return 0;
-      }
-      case ZIP_SOURCE_READ:
-        return read(static_cast<uint8_t*>(data), len);
-      case ZIP_SOURCE_CLOSE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->size = end_ - begin_;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
-      case ZIP_SOURCE_FREE:
-        delete this;
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+  void open() {
+    pos_ = begin_;
+    // The last transition that starts at or before begin_.
+    size_t lo = 0, hi = transitions_.size();
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (start(mid) <= begin_)
+        lo = mid;
+      else
+        hi = mid;
     }
+    k_ = lo;
   }
+  uint64_t size() const { return end_ - begin_; }
 
   zip_int64_t read(uint8_t* data, zip_uint64_t len) {
     const uint64_t stop = std::min<uint64_t>(end_, pos_ + len);
@@ -98,7 +68,6 @@ class ChunkSource {
   const uint64_t end_;
   uint64_t pos_ = 0;
   size_t k_ = 0;  // the transition in force at pos_
-  zip_error_t error_;
 };
 
 }  // namespace
