@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a bounded time, seeded from the real LDF files
-# and captures beside the project and the repository's own files.
+# and sessions in tests/fixtures and the repository's other files.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET [WORKERS_PER_TARGET]
 # FUZZ_TARGETS (default: all four) picks the targets, FUZZ_WORK the folder
 # the corpora and findings go to (default BUILD_DIR/findings).
@@ -12,7 +12,6 @@ build=$(cd "${1:-build/fuzz}" && pwd)
 seconds=${2:-60}
 workers=${3:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared=$root/../shared
 work=${FUZZ_WORK:-$build/findings}
 targets=${FUZZ_TARGETS:-ldf_load layer1 layers23 capture_readers}
 mkdir -p "$work"
@@ -31,7 +30,7 @@ mkdir -p "$rendered"
 for script in "$root"/fuzz/seeds/*.lin; do
   "$build/lindec" synth "$script" -o "$rendered/$(basename "$script" .lin).vcd"
 done
-captures=("$shared"/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/* "$rendered"/*.vcd)
+captures=("$root"/tests/fixtures/sessions/*.sr "$root"/tests/fixtures/captures/*.sr "$root"/examples/*.vcd "$root"/tests/capture/fixtures/* "$rendered"/*.vcd)
 # Seeds only for the capture readers: the analyser CSV exports and a raw stream.
 reader_seeds=("$root"/tests/fixtures/captures/*.csv "$root"/fuzz/seeds/*.raw)
 "$build/fuzz/make_seeds" "$root/examples/body_cluster.ldf" "$(corpus layer1)" "$(corpus layers23)" \
@@ -49,7 +48,7 @@ run() {  # run TARGET MAX_LEN CORPUS
      "$root/fuzz/regressions/$1")
 }
 
-run ldf_load 65536 "$(corpus ldf_load "$shared"/ldf/*.ldf "$root"/tests/fixtures/ldf/*.ldf "$root"/fuzz/seeds/*.ldf \
+run ldf_load 65536 "$(corpus ldf_load "$root"/tests/fixtures/ldf/*.ldf "$root"/fuzz/seeds/*.ldf \
   "$root"/tests/fixtures/ldf/invalid/*.ldf "$root"/examples/*.ldf)"
 run layer1 16384 "$(corpus layer1)"
 run layers23 4096 "$(corpus layers23)"

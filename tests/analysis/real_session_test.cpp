@@ -33,7 +33,7 @@ constexpr const char* kTrailerSchedule =
 
 TEST(RealSession, TrailerBusPeriodsScheduleAndUnansweredHeaders) {
   const fs::path session = fs::path(LINDEC_CAPTURES_DIR) / "TrailerController__TLIN_IDLE.sr";
-  if (!fs::exists(session)) GTEST_SKIP() << "no " << session;
+  ASSERT_TRUE(fs::exists(session)) << "missing fixture " << session;
   capture::Capture capture;
   std::string error;
   ASSERT_TRUE(capture::readCapture(session.string(), {}, &capture, &error)) << error;

@@ -1,4 +1,4 @@
-// Real sigrok sessions from the shared folder, checked against the sample
+// Real sigrok sessions from tests/fixtures/sessions, checked against the sample
 // numbers another, independent decoder listed for them.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST_P(RealSessionTest, BreaksStartAndEndOnTheListedSamples) {
   const RealSession& c = GetParam();
   const std::string dir = LINDEC_CAPTURES_DIR;
   const std::string base = dir + "/" + c.stem;
-  if (!std::filesystem::exists(base + ".sr")) GTEST_SKIP() << "no " << base << ".sr";
+  ASSERT_TRUE(std::filesystem::exists(base + ".sr")) << "missing fixture " << base << ".sr";
   const std::string listing = listingPath(dir, c.stem);
   ASSERT_FALSE(listing.empty()) << "no listing for " << base;
 

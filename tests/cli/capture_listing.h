@@ -1,5 +1,5 @@
 // The listings an independent decoder printed beside the real sessions in
-// the shared captures folder: its fields, and the frames they make up.
+// tests/fixtures/sessions: its fields, and the frames they make up.
 #pragma once
 
 #include <cstdint>

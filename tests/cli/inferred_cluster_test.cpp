@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-const fs::path kCaptures = LINDEC_SOURCE_DIR "/../shared/captures";
+const fs::path kCaptures = LINDEC_SOURCE_DIR "/tests/fixtures/sessions";
 
 // The record lines of a JSON Lines decode, by layer.
 std::vector<std::vector<json>> recordsByLayer(const std::string& out) {
@@ -46,7 +46,7 @@ class InferredCluster : public testing::TestWithParam<const char*> {};
 TEST_P(InferredCluster, DecodesEveryAnsweredFrameAsTheListingShowsIt) {
   const fs::path session = kCaptures / (std::string(GetParam()) + ".sr");
   const fs::path listing = listingOf(session);
-  if (!fs::exists(session) || listing.empty()) GTEST_SKIP() << "no " << session;
+  ASSERT_TRUE(fs::exists(session) && !listing.empty()) << "missing fixture " << session;
   capture::Capture capture;
   std::string error;
   ASSERT_TRUE(capture::readCapture(session.string(), {}, &capture, &error)) << error;

@@ -49,7 +49,7 @@ expect 0 "$lindec" decode "$work/cluster.sr" --ldf "$ldf"
 expect 0 "$lindec" decode "$work/random.csv" --format jsonl
 expect 0 "$lindec" report "$vcd" --ldf "$ldf" -o "$work/report.html" --title "<b>x</b>"
 expect 0 "$lindec" report "$work/random.csv" -o "$work/report.html"
-for session in "$src"/../shared/captures/*.sr; do
+for session in "$src"/tests/fixtures/sessions/*.sr; do
   [ -f "$session" ] && expect 0 "$lindec" decode "$session" --ldf "$src/tests/fixtures/ldf/trailer.ldf"
 done
 # Refusals and failures on the way out must release what was built.

@@ -169,12 +169,13 @@ TEST(PcapngForTshark, RealSessionsFrameByFrame) {
   };
   std::vector<Session> sessions = {{kSource + "/tests/fixtures/captures/TLIN_IDLE.sr", "D2"},
                                    {kSource + "/tests/fixtures/captures/burst.sr", "LIN-Bus"}};
-  // The other real sessions where the shared folder is there; the trailer
-  // LDF leaves their identifiers undefined, which the error bits must say.
-  const fs::path shared = kSource + "/../shared/captures";
+  // The other real sessions: the trailer LDF leaves their identifiers
+  // undefined, which the error bits must say.
+  const fs::path real = kSource + "/tests/fixtures/sessions";
   for (const char* name : {"single_frame", "stress", "malformed", "malformed2"}) {
-    const fs::path p = shared / ("sigrok-dumps__lin_generated_" + std::string(name) + ".sr");
-    if (fs::exists(p)) sessions.push_back({p.string(), "LIN-Bus"});
+    sessions.push_back(
+        {(real / ("sigrok-dumps__lin_generated_" + std::string(name) + ".sr")).string(),
+         "LIN-Bus"});
   }
   for (const Session& s : sessions) {
     SCOPED_TRACE(s.path);

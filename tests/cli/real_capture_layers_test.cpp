@@ -25,7 +25,7 @@
 namespace lindec::cli {
 namespace {
 
-const fs::path kCaptures = LINDEC_SOURCE_DIR "/../shared/captures";
+const fs::path kCaptures = LINDEC_SOURCE_DIR "/tests/fixtures/sessions";
 
 std::string byteSignal(int id, size_t index) {
   char name[48];
@@ -73,7 +73,7 @@ class RealCaptureLayers : public testing::TestWithParam<Session> {};
 TEST_P(RealCaptureLayers, DecodesAsTheListingAtEveryLayer) {
   const fs::path session = kCaptures / (std::string(GetParam().name) + ".sr");
   const fs::path listing = listingOf(session);
-  if (!fs::exists(session) || listing.empty()) GTEST_SKIP() << "no " << session;
+  ASSERT_TRUE(fs::exists(session) && !listing.empty()) << "missing fixture " << session;
   std::string error;
   capture::Capture capture;
   ASSERT_TRUE(capture::readCapture(session.string(), {}, &capture, &error)) << error;

@@ -24,10 +24,10 @@ namespace fs = std::filesystem;
 class RealCapture : public testing::TestWithParam<const char*> {};
 
 TEST_P(RealCapture, FindsEveryListedHeaderAndByte) {
-  const fs::path dir = LINDEC_SOURCE_DIR "/../shared/captures";
+  const fs::path dir = LINDEC_SOURCE_DIR "/tests/fixtures/sessions";
   const fs::path session = dir / (std::string(GetParam()) + ".sr");
   const fs::path listing = listingOf(session);
-  if (!fs::exists(session) || listing.empty()) GTEST_SKIP() << "no " << session;
+  ASSERT_TRUE(fs::exists(session) && !listing.empty()) << "missing fixture " << session;
 
   std::string error;
   capture::Capture capture;

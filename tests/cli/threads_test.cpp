@@ -40,8 +40,8 @@ void expectSameOutputAnyThreads(const std::string& capture, const std::vector<st
 }
 
 TEST(Threads, RealSessionsDecodeAlike) {
-  const fs::path dir = LINDEC_SOURCE_DIR "/../shared/captures";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no " << dir;
+  const fs::path dir = LINDEC_SOURCE_DIR "/tests/fixtures/sessions";
+  ASSERT_TRUE(fs::exists(dir)) << "missing fixtures " << dir;
   size_t sessions = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".sr") continue;
