@@ -24,16 +24,8 @@ if [ ! -f "$session" ]; then
 fi
 echo "session: $(stat -c %s "$session") bytes; $(nproc) hardware threads, load $(cut -d' ' -f1 /proc/loadavg)"
 
-best() {  # SECONDS PEAK_KB of a command, the best of three
-  local best_s="" best_kb=""
-  for _ in 1 2 3; do
-    read -r s kb < <(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
-    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-      best_s=$s best_kb=$kb
-    fi
-  done
-  echo "$best_s $best_kb"
-}
+# shellcheck source=bench/best_of_three.sh
+source "$here/best_of_three.sh"
 decode=("$lindec" decode "$session" --progress never --color never)
 read -r one kb1 < <(best "${decode[@]}" --channel LIN1 --ldf "$ldf")
 read -r four kb4 < <(best "${decode[@]}" --bus "LIN1:$ldf" --bus "LIN2:$ldf" --bus "LIN3:$ldf" \

@@ -30,17 +30,8 @@ read -r samples transitions < <("$build/bench/capture_stats" "$session")
 echo "session:      $(stat -c %s "$session") bytes, $samples samples, $transitions transitions"
 echo "machine:      $cores hardware threads, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# "SECONDS PEAK_KB" of a command, its stdout discarded; the best of three.
-best() {
-  local best_s="" best_kb=""
-  for _ in 1 2 3; do
-    read -r s kb < <(/usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1)
-    if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
-      best_s=$s best_kb=$kb
-    fi
-  done
-  echo "$best_s $best_kb"
-}
+# shellcheck source=bench/best_of_three.sh
+source "$here/best_of_three.sh"
 decode=("$lindec" decode "$session" --progress never)
 
 read -r unzipTime _ < <(best unzip -p "$session")

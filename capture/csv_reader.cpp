@@ -109,11 +109,7 @@ class CsvStream final : public RowStream {
     return true;
   }
 
-  bool complete() override {
-    if (in_.failed()) return fail("read error");
-    if (builder_.empty()) return fail("no data rows");
-    return endLanes(false, {});
-  }
+  bool endRows() override { return endLanes(false, {}); }
 
   bool nanoseconds_ = false;
   int64_t previous_ = 0;

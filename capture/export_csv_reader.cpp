@@ -73,11 +73,7 @@ class ChangeExportStream final : public RowStream {
     return true;
   }
 
-  bool complete() override {
-    if (in_.failed()) return fail("read error");
-    if (builder_.empty()) return fail("no data rows");
-    return endLanes(true, options_);
-  }
+  bool endRows() override { return endLanes(true, options_); }
 
   const ReadOptions options_;
   int64_t first_ = 0;

@@ -27,6 +27,15 @@ class RowStream : public BuilderStream {
     error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
     return false;
   }
+  // The end of the input: the checks every row reader makes, then its own.
+  bool complete() final {
+    if (in_.failed()) return fail("read error");
+    if (builder_.empty()) return fail("no data rows");
+    return endRows();
+  }
+  // What the reader does at the end once it had rows (a list of changes
+  // settles where it ends). False with error_ set.
+  virtual bool endRows() = 0;
   // Whether the line holds no row: a blank line, a comment.
   virtual bool skipsLine(std::string_view line) const = 0;
   // One row, split into fields_ of the header's count. False with error_

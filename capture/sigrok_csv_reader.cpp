@@ -167,11 +167,7 @@ class SigrokCsvStream final : public RowStream {
     return true;
   }
 
-  bool complete() override {
-    if (in_.failed()) return fail("read error");
-    if (builder_.empty()) return fail("no data rows");
-    return endLanes(skips_, options_);
-  }
+  bool endRows() override { return endLanes(skips_, options_); }
 
   const ReadOptions options_;
   uint64_t rate_ = 0;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "analysis/ldf_view.h"
+#include "cli/decode_steps.h"
 #include "cli/frame_view.h"
 #include "cli/json.h"
 #include "cli/memory_file.h"
@@ -56,14 +57,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   host::Host& host = *pass.host;
   const std::vector<host::LayerResult>& results = pass.results;
   const host::EntryFn entry = pass.entry;
-  if (const host::LayerResult* fields = pass.layer(1); fields != nullptr && !sawSync_) {
-    for (int32_t i = 0; i < fields->count(); ++i) {
-      if (static_cast<const Layer1Record*>(fields->record(i))->kind == KindSync) {
-        sawSync_ = true;
-        break;
-      }
-    }
-  }
+  if (!sawSync_ && hasSyncField(results)) sawSync_ = true;
   if (choice_.stats != nullptr) return;  // the analysis takes the window in order
   if (choice_.hidden) return;
   MemoryFile memory;

@@ -17,6 +17,8 @@
 namespace lindec::capture {
 namespace {
 
+using test::expectSameFacts;
+
 using test::edges;
 
 const std::string kFixtures = std::string(LINDEC_CAPTURES_DIR_IN_TREE);
@@ -56,17 +58,6 @@ Read readChannels(const std::string& path, ReadOptions options,
   out.error = stream->error();
   out.infos = stream->infos();
   return out;
-}
-
-void expectSameFacts(const CaptureInfo& a, const CaptureInfo& b) {
-  EXPECT_EQ(a.format, b.format);
-  EXPECT_EQ(a.channel, b.channel);
-  EXPECT_EQ(a.channels.size(), b.channels.size());
-  EXPECT_EQ(a.samplerateHz, b.samplerateHz);
-  EXPECT_EQ(a.samplePeriodNs, b.samplePeriodNs);
-  EXPECT_EQ(a.sampleCount, b.sampleCount);
-  EXPECT_EQ(a.unknownLevels, b.unknownLevels);
-  EXPECT_EQ(a.note, b.note);
 }
 
 // Each channel read alone (readCapture) against all of them read at once.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/capture.h"
 #include "host/transition.h"
 
 namespace lindec::capture::test {
@@ -33,6 +34,18 @@ inline std::string writeTemp(const std::string& leaf, const std::string& content
   const std::string path = tempPath(leaf);
   std::ofstream(path, std::ios::binary) << content;
   return path;
+}
+
+// Two reads of one capture agree on every fact of it.
+inline void expectSameFacts(const CaptureInfo& a, const CaptureInfo& b) {
+  EXPECT_EQ(a.format, b.format);
+  EXPECT_EQ(a.channel, b.channel);
+  EXPECT_EQ(a.channels.size(), b.channels.size());
+  EXPECT_EQ(a.samplerateHz, b.samplerateHz);
+  EXPECT_EQ(a.samplePeriodNs, b.samplePeriodNs);
+  EXPECT_EQ(a.sampleCount, b.sampleCount);
+  EXPECT_EQ(a.unknownLevels, b.unknownLevels);
+  EXPECT_EQ(a.note, b.note);
 }
 
 // (time, level) pairs: comparable and printable by GoogleTest.

@@ -26,6 +26,8 @@
 namespace lindec::capture {
 namespace {
 
+using test::expectSameFacts;
+
 using test::Edge;
 using test::edges;
 
@@ -51,17 +53,6 @@ std::vector<host::Transition> readInBlocks(const std::string& path, ReadOptions 
   *error = stream->error();
   *info = stream->info();
   return all;
-}
-
-void expectSameFacts(const CaptureInfo& a, const CaptureInfo& b) {
-  EXPECT_EQ(a.format, b.format);
-  EXPECT_EQ(a.channel, b.channel);
-  EXPECT_EQ(a.channels.size(), b.channels.size());
-  EXPECT_EQ(a.samplerateHz, b.samplerateHz);
-  EXPECT_EQ(a.samplePeriodNs, b.samplePeriodNs);
-  EXPECT_EQ(a.sampleCount, b.sampleCount);
-  EXPECT_EQ(a.unknownLevels, b.unknownLevels);
-  EXPECT_EQ(a.note, b.note);
 }
 
 struct StreamCase {
