@@ -243,6 +243,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     return false;
   }
   request->outputPath = parsed.value(parsed.has("o") ? "o" : "output").value_or("");
+  if (request->outputPath == "-") request->outputPath.clear();  // "-o -" is standard output
   if (!parseInputChoice(parsed, request, error)) return false;
   request->colour = parsed.value("color").value_or("auto");
   request->progress = parsed.value("progress").value_or("auto");

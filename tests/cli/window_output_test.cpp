@@ -54,6 +54,7 @@ TEST(WindowOutput, EveryFormatIsTheSameAtAnyWindowSize) {
       };
       const CommandResult whole = run("0");
       ASSERT_EQ(whole.exitCode, 0) << capture.path << " " << format[0] << ": " << whole.err;
+      ASSERT_FALSE(whole.out.empty()) << capture.path << " " << format[0];
       for (const std::string window : {"1", "2", "7", "512"}) {
         const CommandResult windowed = run(window);
         ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
