@@ -189,6 +189,26 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
   return -1;
 }
 
+void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
+                         bool aboutInfer) {
+  const std::string who = bus.empty() ? "lindec: " : "lindec: bus " + bus + ": ";
+  std::fprintf(stderr, "%sinferred the cluster%s: %zu identifier(s)%s\n", who.c_str(),
+               bus.empty() ? " from the capture" : "", cluster.frames.size(),
+               aboutInfer ? " (lindec ldf --infer writes it as an LDF)" : "");
+  std::string unanswered;
+  for (const infer::InferredFrame& frame : cluster.frames) {
+    if (frame.answered || infer::isDiagnosticId(frame.id)) continue;
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%02X", frame.id);
+    unanswered += (unanswered.empty() ? "" : ", ") + std::string(id);
+  }
+  if (unanswered.empty()) return;
+  std::fprintf(stderr,
+               "%snever answered, so of unknown length and checksum model: %s (their headers "
+               "show as having no response)\n",
+               who.c_str(), unanswered.c_str());
+}
+
 bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words) {
   for (const std::string& line : lines) {
     for (const char* word : words)

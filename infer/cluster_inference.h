@@ -37,6 +37,10 @@ struct InferredCluster {
   uint32_t measuredSyncFields = 0;
 };
 
+// The master request and slave response, whose length (eight bytes) and
+// checksum model (classic) LIN fixes.
+bool isDiagnosticId(uint8_t id);
+
 // The length a frame never answered is given: the one its identifier's two
 // high bits code for LIN 1.x clusters (2, 2, 4 and 8 bytes).
 uint8_t defaultLength(uint8_t id);

@@ -72,10 +72,10 @@ async function checkReport(capture, ldf, name, { filterId }) {
   const { page } = opened;
   const root = await rootData(page);
   assert.equal(Number(root.frames), frames.length, 'data-frames is the decode\'s layer-2 count');
-  assert.equal(Number(root.errors), frames.filter((f) => f.flags !== 0).length, 'data-errors');
+  assert.equal(Number(root.errors), frames.filter((f) => f.errors.length !== 0).length, 'data-errors');
   assert.equal(await page.$eval('#summary-frames', (e) => e.textContent), String(frames.length));
   assert.equal(await page.$eval('#summary-errors-count', (e) => e.textContent),
-    String(frames.filter((f) => f.flags !== 0).length));
+    String(frames.filter((f) => f.errors.length !== 0).length));
   for (const id of ['waveform', 'frames', 'signals', 'timing']) {
     assert.ok(await page.$eval(`#lindec-report #${id}`, (e) => e.offsetHeight > 0), `#${id} is shown`);
   }
