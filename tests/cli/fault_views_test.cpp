@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,14 +56,6 @@ const FaultCase kCases[] = {
     {"header 0x3A", "", {}, nullptr, 0x3A},
     {"header 0x3D", "", {}, nullptr, 0x3D},
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 // The frame view's remarks and item text: whatever follows the checksum.
 std::string afterChecksum(const std::string& line) {
@@ -138,10 +129,9 @@ TEST_P(FaultViews, ReportCountsTheFaultyFrames) {
   const FaultCase& c = GetParam();
   const std::string page = scratch_.file("fault.html");
   run({"report", "-o", page, "--progress", "never"});
-  std::smatch found;
   const std::string html = readWhole(page);
-  ASSERT_TRUE(std::regex_search(html, found, std::regex("data-errors=\"(\\d+)\"")));
-  EXPECT_EQ(found[1], c.errors.empty() ? "0" : "1");
+  const std::string count = c.errors.empty() ? "0" : "1";
+  EXPECT_NE(html.find("data-errors=\"" + count + "\""), std::string::npos);
   // The page names the kinds as JSON does.
   for (const std::string& name : c.errors)
     EXPECT_NE(html.find("{\"name\":\"" + name + "\""), std::string::npos) << name;

@@ -31,11 +31,7 @@ std::vector<std::string> decodeExample(std::vector<std::string> extra, std::stri
   const CommandResult result = runLindec(args);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   if (err != nullptr) *err = result.err;
-  std::vector<std::string> lines;
-  std::istringstream in(result.out);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
+  return linesOf(result.out);
 }
 
 // The example's layer-2 records as JSON, and which of them an item marks
@@ -181,14 +177,6 @@ Signal_representation {
   DoubledEncoding: Doubled;
 }
 )");
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
 
 // Signal values in the frame view: a signal without an encoding as its raw
 // value, a physical one at the resolution of its scale and offset (0.3, not

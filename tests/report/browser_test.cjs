@@ -133,6 +133,16 @@ async function checkReport(capture, ldf, name, { filterId }) {
     assert.equal(Number(root.signals), names.length, 'data-signals counts the LDF\'s signals');
     assert.deepEqual(await page.$$eval('#signals [data-signal]', (es) => es.map((e) => e.dataset.signal)), names);
   }
+  // The filter and the summary know each fault by its name in the decode's JSON.
+  const kinds = new Map();
+  for (const f of frames) for (const kind of f.errors) kinds.set(kind, (kinds.get(kind) || 0) + 1);
+  for (const [kind, count] of kinds) {
+    await page.$eval('#frame-filter', (e, t) => { e.value = t; e.dispatchEvent(new Event('input')); }, `error:${kind}`);
+    await page.waitForFunction((n) => document.getElementById('filter-count').textContent.startsWith(`${n} of`),
+      { timeout: 30000 }, count);
+    assert.match(await page.$eval(`#summary-errors [data-error-kind="${kind}"]`, (e) => e.textContent),
+      new RegExp(`: ${count}$`), kind);
+  }
   await page.$eval('#frame-filter', (e) => { e.value = ''; e.dispatchEvent(new Event('input')); });
   await page.waitForFunction((n) => document.getElementById('filter-count').textContent === `${n} frames`, {}, frames.length);
   await close(opened, name);
