@@ -195,13 +195,7 @@ void noteInferredCluster(const infer::InferredCluster& cluster, const std::strin
   std::fprintf(stderr, "%sinferred the cluster%s: %zu identifier(s)%s\n", who.c_str(),
                bus.empty() ? " from the capture" : "", cluster.frames.size(),
                aboutInfer ? " (lindec ldf --infer writes it as an LDF)" : "");
-  std::string unanswered;
-  for (const infer::InferredFrame& frame : cluster.frames) {
-    if (frame.answered || infer::isDiagnosticId(frame.id)) continue;
-    char id[8];
-    std::snprintf(id, sizeof id, "0x%02X", frame.id);
-    unanswered += (unanswered.empty() ? "" : ", ") + std::string(id);
-  }
+  const std::string unanswered = infer::unknownUnansweredIds(cluster);
   if (unanswered.empty()) return;
   std::fprintf(stderr,
                "%snever answered, so of unknown length and checksum model: %s (their headers "

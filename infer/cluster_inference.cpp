@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 
 namespace lindec::infer {
@@ -91,6 +92,17 @@ InferredFrame settle(uint8_t id, const Tally& tally) {
 
 bool isDiagnosticId(uint8_t id) {
   return id == synth::kMasterRequestId || id == synth::kSlaveResponseId;
+}
+
+std::string unknownUnansweredIds(const InferredCluster& cluster) {
+  std::string ids;
+  for (const InferredFrame& frame : cluster.frames) {
+    if (frame.answered || isDiagnosticId(frame.id)) continue;
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%02X", frame.id);
+    ids += (ids.empty() ? "" : ", ") + std::string(id);
+  }
+  return ids;
 }
 
 uint8_t defaultLength(uint8_t id) {

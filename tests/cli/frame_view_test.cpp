@@ -232,6 +232,13 @@ TEST(FrameView, AnInferredClusterNamesTheIdentifiersNeverAnswered) {
   EXPECT_NE(lines[0].find("cs 92  Frame_0x2A_b0: 3"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("  cs --  error: no response"), std::string::npos) << lines[1];
   EXPECT_EQ(result.out.find("missing"), std::string::npos) << result.out;
+  // Writing the cluster out says the same.
+  const CommandResult written =
+      runLindec({"ldf", "--infer", capture, "-o", scratch.file("quiet.ldf")});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_NE(written.err.find("unknown length and checksum model (a comment says so): 0x11\n"),
+            std::string::npos)
+      << written.err;
 }
 
 TEST(SeparateSignals, CutsTheTextAtEachSignalName) {
