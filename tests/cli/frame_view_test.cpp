@@ -241,6 +241,38 @@ TEST(FrameView, AnInferredClusterNamesTheIdentifiersNeverAnswered) {
       << written.err;
 }
 
+// The remarks of records the traffic tests cannot all place: several
+// faults at once, and a frame whose length the view does not know (a
+// plug-in of unknown layout gives no LDF).
+TEST(FaultRemarks, NameEachFaultAndHowFarAResponseCame) {
+  struct Case {
+    uint8_t flags;
+    uint16_t dataCount;
+    uint8_t id;
+    uint32_t length;
+    const char* remarks;
+  };
+  const Case cases[] = {
+      {Incomplete, 2, 0x10, 4, "error: incomplete, 2 of 4 bytes"},
+      {Incomplete, 4, 0x10, 4, "error: incomplete, no checksum"},
+      {Incomplete, 3, 0x10, 0, "error: incomplete, 3 bytes, no checksum"},
+      {Incomplete, 0, 0x10, 4, "error: no response"},
+      {Incomplete | PhysicalBitError, 0, 0x10, 0, "error: framing; error: no response"},
+      {Incomplete, 0, 0x3D, 8, ""},  // a slave with nothing to send
+      {PhysicalBitError | ChecksumError, 2, 0x10, 2, "error: framing; error: checksum"},
+      {Headerless | PhysicalBitError, 1, 0, 0, "error: framing; error: headerless"},
+      {EtFrameNotAssociated, 2, 0x3A, 2, "error: et not associated"},
+      {0, 0, 0x3A, 2, ""},  // an event-triggered slot no node had news for
+  };
+  for (const Case& c : cases) {
+    Layer2Record record{};
+    record.flags = c.flags;
+    record.dataCount = c.dataCount;
+    record.id = c.id;
+    EXPECT_EQ(faultRemarks(record, c.length), c.remarks) << int(c.flags) << " " << c.dataCount;
+  }
+}
+
 TEST(SeparateSignals, CutsTheTextAtEachSignalName) {
   struct Case {
     const char* text;
