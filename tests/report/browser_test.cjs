@@ -315,14 +315,20 @@ async function buses() {
   await close(opened, 'buses');
 }
 
-// Without an LDF the decoder stops at layer 1; the page still lists the
-// frames the summary counts, plots the load the summary gives, draws the
-// histograms and links the worst frames to their rows.
+// Without an LDF the decoder stops at layer 1, and an inferred one leaves
+// half the headers unanswered; either way the page lists the frames the
+// summary counts, plots the load the summary gives, draws the histograms
+// and links the worst frames to their rows.
 async function withoutLdf() {
+  await checkWithoutLdf([], 'without_ldf');
+  await checkWithoutLdf(['--ldf', 'auto'], 'inferred_ldf');
+}
+
+async function checkWithoutLdf(ldfArgs, name) {
   const capture = path.join(sourceDir, 'tests/fixtures/captures/TLIN_IDLE.sr');
-  const stats = JSON.parse(run(['stats', capture, '--channel', '2', '--format', 'json']));
+  const stats = JSON.parse(run(['stats', capture, '--channel', '2', '--format', 'json', ...ldfArgs]));
   assert.ok(stats.bus.frames > 100);
-  const opened = await openReport(writeReport(capture, null, 'without_ldf', ['--channel', '2']));
+  const opened = await openReport(writeReport(capture, null, name, ['--channel', '2', ...ldfArgs]));
   const { page } = opened;
   assert.equal(Number((await rootData(page)).frames), stats.bus.frames);
   assert.equal(await page.$eval('#filter-count', (e) => e.textContent), `${stats.bus.frames} frames`);
@@ -350,7 +356,7 @@ async function withoutLdf() {
   const target = Number(links[0].slice(1));
   await page.evaluate(() => [...document.querySelectorAll('#timing table')].pop().querySelector('a').click());
   await page.waitForFunction((i) => document.getElementById('selection-panel').textContent.startsWith(`frame #${i} `), { timeout: 10000 }, target);
-  await close(opened, 'without_ldf');
+  await close(opened, name);
 }
 
 const cases = {
