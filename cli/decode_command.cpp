@@ -418,6 +418,21 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
   return -1;
 }
 
+// The capture's one channel read whole and decoded.
+int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
+  std::string error;
+  out->held = std::make_unique<WholeDecode::Held>();
+  out->capturePath = request.capturePath;
+  out->progress = request.progress;
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
+  Progress progress(progressWanted(request.progress));
+  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  catchInterrupts();
+  PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
+  return passOverCapture(request, options, request.inferLdf, progress, out);
+}
+
 }  // namespace
 
 int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
@@ -429,7 +444,7 @@ int decodeWholeBuses(const std::vector<std::string>& args, const char* command, 
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
   if (request.buses.empty()) {
     out->push_back(std::make_unique<WholeDecode>());
-    return decodeWholeCapture(args, command, usage, extraFlags, parsed, out->back().get());
+    return decodeOneCapture(request, out->back().get());
   }
   Progress progress(progressWanted(request.progress));
   std::vector<BusSpec> specs;
@@ -464,16 +479,7 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
   DecodeRequest request;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
-  out->held = std::make_unique<WholeDecode::Held>();
-  out->capturePath = request.capturePath;
-  out->progress = request.progress;
-  if (!checkLdfReadable(request.options, &error)) return inputError(error);
-  if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
-  Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
-  catchInterrupts();
-  PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
-  return passOverCapture(request, options, request.inferLdf, progress, out);
+  return decodeOneCapture(request, out);
 }
 
 namespace {
