@@ -44,6 +44,7 @@ async function startReport() {
     model,
     models,
     frames: list,
+    view,
     visibleRange: () => view.range(),
     lanes: () => waveform.lanes(),
     zoomTo: (startNs, endNs) => view.set(Number(startNs), Number(endNs)),
