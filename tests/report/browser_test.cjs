@@ -176,6 +176,27 @@ async function hostile() {
     assert.ok(found.text.includes(text), `shows ${text} as text`);
   }
   await close(opened, 'hostile');
+
+  // Bus names are channel names, the capture's texts: a CSV's column heads.
+  const script = path.join(sourceDir, 'examples/body_cluster.lin');
+  const capture = path.join(dir, 'buses.csv');
+  run(['synth', '-o', capture, '--bus-script', `a=${script}`, '--bus-script', `b=${script}`]);
+  const names = ['<img src=x onerror=window.pwned=4>', '<b>bold</b>'];
+  const lines = fs.readFileSync(capture, 'utf8').split('\n');
+  lines[0] = ['time_ns', ...names].join(',');
+  fs.writeFileSync(capture, lines.join('\n'));
+  const buses = await openReport(writeReport(capture, null, 'hostile_buses', names.flatMap((n) => ['--bus', n])));
+  const shown = await buses.page.evaluate(() => ({
+    pwned: window.pwned,
+    injected: document.querySelectorAll('img, b').length,
+    headings: [...document.querySelectorAll('#timing h3')].map((h) => h.textContent),
+    cells: [...new Set([...document.querySelectorAll('#table-rows [data-index]')].map((r) => r.children[1].textContent))],
+  }));
+  assert.equal(shown.pwned, undefined, 'no injected script ran');
+  assert.equal(shown.injected, 0, 'no injected element');
+  assert.deepEqual(shown.headings, names.map((n) => `Bus ${n}`));
+  assert.deepEqual(shown.cells.sort(), [...names].sort());
+  await close(buses, 'hostile_buses');
 }
 
 async function millionFrames() {
