@@ -535,6 +535,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return ExitUsage;
   }
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  // Every window's pass and the statistics load the LDF anew.
+  TemporaryLdf copied;
+  if (!spoolStreamedLdf(&request.options, &copied, &error)) return inputError(error);
 
   host::PluginLoader plugin;
   if (int code = loadPlugin(request, &plugin); code >= 0) return code;

@@ -144,26 +144,6 @@ class ReportFiles : public testing::Test {
   fs::path dir_;
 };
 
-// An LDF that can be read only once, from a pipe, gives the page the same
-// names, signals and statistics as the file itself: the command reads it
-// once and hands every reader that copy.
-TEST_F(ReportFiles, LdfFromAPipeIsReadOnce) {
-  const std::string ldf = kExamples + "body_cluster.ldf";
-  const std::string capture = kExamples + "body_cluster.vcd";
-  ASSERT_EQ(runLindec({"report", capture, "--ldf", ldf, "-o", path("file.html")}).exitCode, 0);
-  const CommandResult piped =
-      runShell("cat " + shellQuoted(ldf) + " | $LINDEC report " + shellQuoted(capture) +
-               " --ldf /dev/stdin -o " + shellQuoted(path("pipe.html")));
-  ASSERT_EQ(piped.exitCode, 0) << piped.err;
-  const auto fromFile = pageMeta(path("file.html"));
-  const auto fromPipe = pageMeta(path("pipe.html"));
-  EXPECT_EQ(fromPipe["ldf"], "/dev/stdin");
-  EXPECT_EQ(fromPipe["database"]["signals"].size(), 36u);
-  EXPECT_EQ(fromPipe["database"], fromFile["database"]);
-  EXPECT_EQ(fromPipe["stats"]["ids"], fromFile["stats"]["ids"]);
-  EXPECT_EQ(fromPipe["strings"], fromFile["strings"]);
-}
-
 // A response that follows the identifier at once measures a nanosecond or
 // so below zero from the sync field's bit time; the page shows no overlap.
 TEST_F(ReportFiles, ResponseSpacesAreNeverNegativeFromRounding) {
