@@ -42,8 +42,6 @@ void pad(std::string* text, size_t width) {
   if (text->size() < width) text->append(width - text->size(), ' ');
 }
 
-constexpr const char* kNoHeaderName = "(no header)";
-
 std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
                         const ClusterNames& names) {
   if (record.flags & Headerless) return kNoHeaderName;
@@ -53,7 +51,7 @@ std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
       return names.frames[found->second].name;
     }
   }
-  return "-";
+  return kNoFrameName;
 }
 
 // The remarks of the layer-2 display: the texts in its remark style.
@@ -132,11 +130,13 @@ std::string separateSignals(std::string_view text, const std::vector<std::string
   return joined;
 }
 
-void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
-                    const FrameViewChoice& choice) {
+std::vector<FrameViewLine> frameViewLines(host::Host& host,
+                                          const std::vector<host::LayerResult>& results,
+                                          const FrameViewChoice& choice) {
+  std::vector<FrameViewLine> lines;
   const host::LayerResult* layer2 = layerOf(results, 2);
   const host::LayerResult* layer3 = layerOf(results, 3);
-  if (layer2 == nullptr) return;
+  if (layer2 == nullptr) return lines;
   // The item that starts at each layer-2 record.
   std::map<int32_t, const Layer3Record*> items;
   for (int32_t i = 0; layer3 != nullptr && i < layer3->count(); ++i) {
@@ -145,29 +145,41 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     const int32_t first = firstRecordIndex(*layer2, *item);
     if (first >= 0) items.emplace(first, item);
   }
-  struct Line {
-    const Layer2Record* record;
-    const Layer3Record* item;
-    std::string name;
-  };
-  std::vector<Line> lines;
+  for (int32_t i = 0; i < layer2->count(); ++i) {
+    if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
+    const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
+    auto item = items.find(i);
+    FrameViewLine& line = lines.emplace_back();
+    line.record = record;
+    line.index = i;
+    line.item = item != items.end() ? item->second : nullptr;
+    line.name = frameNameOf(*record, line.item, choice.names);
+    // Without all its bytes, or without a header, a frame has no checksum.
+    line.hasChecksum =
+        record->dataCount > 0 && (record->flags & (Headerless | Incomplete | PidError)) == 0;
+    line.remarks = remarksOf(host.display(2, record));
+    if (line.item != nullptr) {
+      line.said = itemText(host.display(3, line.item), line.name, choice.names, *line.item);
+      // An item that fails with its frame says no more than the remarks.
+      if (!line.remarks.empty() && (line.item->flags & ItemError)) line.said.clear();
+    }
+  }
+  return lines;
+}
+
+void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
+                    const FrameViewChoice& choice) {
+  const std::vector<FrameViewLine> lines = frameViewLines(host, results, choice);
   // The column is as wide as any name the LDF could put there, not only
   // those of the frames that came: the same for every window of a stream.
   size_t nameWidth = std::string_view(kNoHeaderName).size();
   for (const LdfFrameNames& frame : choice.names.frames)
     nameWidth = std::max(nameWidth, frame.name.size());
-  for (int32_t i = 0; i < layer2->count(); ++i) {
-    if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
-    const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
-    auto item = items.find(i);
-    Line& line = lines.emplace_back(
-        Line{record, item != items.end() ? item->second : nullptr, std::string()});
-    line.name = frameNameOf(*record, line.item, choice.names);
+  for (const FrameViewLine& line : lines)
     nameWidth = std::max(nameWidth, line.name.size());
-  }
 
   std::string text;
-  for (const Line& line : lines) {
+  for (const FrameViewLine& line : lines) {
     const Layer2Record& record = *line.record;
     text = formatSeconds(record.startTime) + "  ";
     if (record.flags & Headerless) {
@@ -191,18 +203,10 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     if (data.empty()) data = kNoValue;
     pad(&data, kDataColumnWidth);
     text += data + "  ";
-    // Without all its bytes, or without a header, a frame has no checksum.
-    const bool hasChecksum =
-        record.dataCount > 0 && (record.flags & (Headerless | Incomplete | PidError)) == 0;
-    text += hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
+    text += line.hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
 
-    std::string remarks = remarksOf(host.display(2, &record));
-    std::string said;
-    if (line.item != nullptr) {
-      said = itemText(host.display(3, line.item), line.name, choice.names, *line.item);
-      // An item that fails with its frame says no more than the remarks.
-      if (!remarks.empty() && (line.item->flags & ItemError)) said.clear();
-    }
+    const std::string& remarks = line.remarks;
+    const std::string& said = line.said;
     if (!remarks.empty()) {
       text += "  ";
       if (choice.colour) text += styleColour(kStyleError);

@@ -1,0 +1,267 @@
+// The Python extension module `lindec._lindec`: decodes through the same
+// session and options the lindec command uses, and hands each window's
+// tables to Python as columns (NumPy arrays and lists), which the package
+// turns into DataFrames.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/database_json.h"
+#include "cli/flag_names.h"
+#include "cli/json.h"
+#include "decoder_access/ldf_load.h"
+#include "host/host.h"
+#include "python/table_decode.h"
+
+namespace py = pybind11;
+
+namespace lindec::python {
+
+namespace {
+
+// How long the decode is waited for between looks at Python's signals.
+constexpr std::chrono::milliseconds kSignalCheck{50};
+
+// Texts as Python strings: bytes that are no UTF-8 are read as Latin-1, as
+// the command's JSON writes them.
+py::str text(const std::string& value) {
+  for (unsigned char c : value) {
+    if (c >= 0x80) return py::str(cli::faithfulUtf8(value));
+  }
+  return py::str(value);
+}
+
+py::list texts(const std::vector<std::string>& values) {
+  py::list list(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    list[i] = text(values[i]);
+  return list;
+}
+
+template <typename T>
+py::array_t<T> array(const std::vector<T>& values) {
+  py::array_t<T> out(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), out.mutable_data());
+  return out;
+}
+
+py::array_t<bool> array(const std::vector<bool>& values) {
+  py::array_t<bool> out(static_cast<py::ssize_t>(values.size()));
+  bool* data = out.mutable_data();
+  for (size_t i = 0; i < values.size(); ++i)
+    data[i] = values[i];
+  return out;
+}
+
+// The names JSON Lines gives the bits of a layer-2 record's flags.
+py::list errorNames(const std::vector<uint8_t>& flags) {
+  std::array<py::object, 256> cache;
+  py::list list(flags.size());
+  for (size_t i = 0; i < flags.size(); ++i) {
+    py::object& names = cache[flags[i]];
+    if (!names) {
+      py::list made;
+      for (std::string_view name : cli::layer2FlagNames(flags[i]))
+        made.append(py::str(name.data(), name.size()));
+      names = made;
+    }
+    list[i] = py::list(names);  // a list of its own for every row
+  }
+  return list;
+}
+
+py::dict framesOf(const FrameRows& rows) {
+  py::dict out;
+  out["time_ns"] = array(rows.start);
+  out["end_ns"] = array(rows.end);
+  out["id"] = array(rows.id);
+  out["pid"] = array(rows.pid);
+  py::list names(rows.size()), kinds(rows.size()), data(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    names[i] = rows.named[i] ? py::object(text(rows.name[i])) : py::object(py::none());
+    kinds[i] = rows.kind[i] != nullptr ? py::object(py::str(rows.kind[i])) : py::object(py::none());
+    data[i] = py::bytes(rows.data[i]);
+  }
+  out["name"] = names;
+  out["kind"] = kinds;
+  out["data"] = data;
+  out["checksum"] = array(rows.checksum);
+  out["flags"] = array(rows.flags);
+  out["errors"] = errorNames(rows.flags);
+  out["remarks"] = texts(rows.remarks);
+  return out;
+}
+
+py::dict signalsOf(const SignalRows& rows) {
+  py::dict out;
+  out["time_ns"] = array(rows.time);
+  out["frame"] = texts(rows.frame);
+  out["id"] = array(rows.id);
+  out["signal"] = texts(rows.signal);
+  // Raw values are numbers, but those of byte arrays are their bytes in hex.
+  py::list raw(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    raw[i] = rows.rawIsNumber[i] ? py::object(py::int_(py::str(rows.raw[i])))
+                                 : py::object(py::str(rows.raw[i]));
+  }
+  out["raw"] = raw;
+  out["value"] = array(rows.value);
+  out["unit"] = texts(rows.unit);
+  out["text"] = texts(rows.text);
+  out["error"] = array(rows.error);
+  return out;
+}
+
+py::dict recordsOf(const RecordRows& rows, uint32_t layer) {
+  py::dict out;
+  out["index"] = array(rows.index);
+  out["time_ns"] = array(rows.start);
+  if (layer != 3) out["end_ns"] = array(rows.end);
+  if (layer == 3) out["label"] = texts(rows.label);
+  out["display"] = texts(rows.display);
+  return out;
+}
+
+py::dict batchOf(const TableBatch& batch, const TableChoice& choice) {
+  py::dict out;
+  out["bus"] = batch.bus;
+  out["bus_name"] = text(batch.busName);
+  if (choice.frames) out["frames"] = framesOf(batch.frames);
+  if (choice.signals) out["signals"] = signalsOf(batch.signals);
+  py::dict records;
+  for (uint32_t layer : choice.recordLayers)
+    if (layer >= 1 && layer <= 3) records[py::int_(layer)] = recordsOf(batch.records[layer], layer);
+  out["records"] = records;
+  return out;
+}
+
+const char* failureName(Failure failure) {
+  switch (failure) {
+    case Failure::None:
+      return "";
+    case Failure::Usage:
+      return "usage";
+    case Failure::Capture:
+      return "capture";
+    case Failure::Ldf:
+      return "ldf";
+    case Failure::Decoder:
+      return "decoder";
+    case Failure::Interrupted:
+      return "interrupted";
+  }
+  return "decoder";
+}
+
+// A decode as Python sees it: batches taken one at a time with the GIL
+// released while waiting, and Python's signals looked at in between, so
+// that Ctrl-C stops the decode.
+class Decode {
+ public:
+  Decode(std::vector<std::string> args, bool frames, bool signals, bool stats,
+         std::vector<uint32_t> recordLayers, size_t queueDepth) {
+    choice_.frames = frames;
+    choice_.signals = signals;
+    choice_.stats = stats;
+    choice_.recordLayers.insert(recordLayers.begin(), recordLayers.end());
+    decode_ = std::make_unique<TableDecode>(std::move(args), choice_, queueDepth);
+  }
+
+  // The next batch as a dict of columns, or None after the last.
+  py::object next() {
+    if (ended_) return py::none();
+    TableBatch batch;
+    for (;;) {
+      TableDecode::Next got;
+      {
+        py::gil_scoped_release release;
+        got = decode_->next(&batch, kSignalCheck);
+      }
+      if (got == TableDecode::Next::Batch) return batchOf(batch, choice_);
+      if (got == TableDecode::Next::End) {
+        ended_ = true;
+        return py::none();
+      }
+      if (PyErr_CheckSignals() != 0) {
+        {
+          py::gil_scoped_release release;
+          decode_->cancel();
+        }
+        ended_ = true;
+        throw py::error_already_set();
+      }
+    }
+  }
+
+  void cancel() {
+    py::gil_scoped_release release;
+    decode_->cancel();
+    ended_ = true;
+  }
+
+  // After the last batch: how the decode ended.
+  py::dict outcome() const {
+    py::dict out;
+    out["failure"] = failureName(decode_->failure());
+    out["message"] = text(decode_->message());
+    py::list buses;
+    for (const BusOutcome& bus : decode_->buses()) {
+      py::dict one;
+      one["name"] = text(bus.name);
+      one["log"] = texts(bus.log);
+      one["stats_json"] = py::str(bus.statsJson);
+      buses.append(one);
+    }
+    out["buses"] = buses;
+    return out;
+  }
+
+ private:
+  TableChoice choice_;
+  std::unique_ptr<TableDecode> decode_;
+  bool ended_ = false;
+};
+
+// An LDF loaded as a decode loads it: the database as the JSON `lindec ldf
+// --format json` prints, and whether it loaded.
+py::tuple loadLdf(const std::string& path, const std::string& compositeConfig) {
+  std::string json;
+  cli::LdfLoadResult result;
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    host::Host host;
+    const cli::LdfLoad load = cli::loadLdfFile(host, path, compositeConfig);
+    result = load.result;
+    error = load.error;
+    static const LdfDatabase kNoDatabase{};
+    const LdfDatabase& database = load.database() ? *load.database() : kNoDatabase;
+    if (result == cli::LdfLoadResult::Loaded || result == cli::LdfLoadResult::Failed) {
+      json = cli::databaseJson(database, load.status, host.log());
+    }
+  }
+  return py::make_tuple(result == cli::LdfLoadResult::Loaded, py::str(json), text(error));
+}
+
+}  // namespace
+
+}  // namespace lindec::python
+
+PYBIND11_MODULE(_lindec, m) {
+  using lindec::python::Decode;
+  m.doc() = "The decoder session under the lindec package (use the lindec package itself).";
+  py::class_<Decode>(m, "Decode")
+      .def(py::init<std::vector<std::string>, bool, bool, bool, std::vector<uint32_t>, size_t>(),
+           py::arg("args"), py::arg("frames"), py::arg("signals"), py::arg("stats"),
+           py::arg("record_layers"), py::arg("queue_depth") = 4)
+      .def("next", &Decode::next)
+      .def("cancel", &Decode::cancel)
+      .def("outcome", &Decode::outcome);
+  m.def("load_ldf", &lindec::python::loadLdf, py::arg("path"), py::arg("composite_config") = "");
+}
