@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_json.h"
+#include "analysis/ldf_view.h"
+#include "analysis/schedule_tables.h"
 #include "cli/database_json.h"
 #include "cli/flag_names.h"
 #include "cli/json.h"
@@ -228,10 +231,32 @@ class Decode {
   bool ended_ = false;
 };
 
+// The schedule tables of the LDF at `path` (which the decoder skips), read
+// as the bus analysis reads them, with warnings for entries it left out.
+std::string scheduleTablesJson(const std::string& path, const LdfDatabase* database) {
+  std::vector<analysis::LdfWord> words;
+  std::vector<std::string> warnings;
+  std::string error;
+  nlohmann::ordered_json out;
+  std::vector<analysis::ScheduleTable> tables;
+  if (analysis::readLdfWords(path, &words, &error)) {
+    tables =
+        analysis::readScheduleTables(words, analysis::LdfView::ofDatabase(database), &warnings);
+  } else {
+    warnings.push_back(error + "; no schedule tables");
+  }
+  out["tables"] = analysis::scheduleTablesJson(tables);
+  nlohmann::ordered_json said = nlohmann::ordered_json::array();
+  for (const std::string& warning : warnings)
+    said.push_back(cli::faithfulUtf8(warning));
+  out["warnings"] = said;
+  return out.dump();
+}
+
 // An LDF loaded as a decode loads it: the database as the JSON `lindec ldf
-// --format json` prints, and whether it loaded.
+// --format json` prints, its schedule tables, and whether it loaded.
 py::tuple loadLdf(const std::string& path, const std::string& compositeConfig) {
-  std::string json;
+  std::string json, schedules;
   cli::LdfLoadResult result;
   std::string error;
   {
@@ -245,8 +270,10 @@ py::tuple loadLdf(const std::string& path, const std::string& compositeConfig) {
     if (result == cli::LdfLoadResult::Loaded || result == cli::LdfLoadResult::Failed) {
       json = cli::databaseJson(database, load.status, host.log());
     }
+    if (result == cli::LdfLoadResult::Loaded) schedules = scheduleTablesJson(path, &database);
   }
-  return py::make_tuple(result == cli::LdfLoadResult::Loaded, py::str(json), text(error));
+  return py::make_tuple(result == cli::LdfLoadResult::Loaded, py::str(json), py::str(schedules),
+                        text(error));
 }
 
 }  // namespace

@@ -257,15 +257,20 @@ def _decode_tables(capture, ldf, *, frames, signals, stats, **options):
 
 def load_ldf(path, composite_config=None):
     """Loads an LDF as a decode loads it and returns the database as plain
-    Python objects (the object ``lindec ldf --format json`` prints: its
-    frames, signals, encodings, nodes, schedule tables, with the load's
-    ``status`` and ``log``). Raises ``LdfError`` when it does not load."""
+    Python objects: the object ``lindec ldf --format json`` prints (its
+    ``frames``, ``signals``, ``encodingTypes``, ``nodes``, ``master``, with
+    the load's ``status`` and ``log``), and ``scheduleTables`` as
+    ``lindec stats`` reads them (``scheduleWarnings`` for entries left out).
+    Raises ``LdfError`` when it does not load."""
     path = os.fspath(path)
-    loaded, text, error = _lindec.load_ldf(path, composite_config or "")
+    loaded, text, schedules, error = _lindec.load_ldf(path, composite_config or "")
     if not text:
         raise LdfError(error or f"cannot load '{path}'")
     database = json.loads(text)
     if not loaded:
         raise LdfError("\n".join([f"the LDF '{path}' could not be loaded"] +
                                  database.get("log", [])))
+    schedules = json.loads(schedules)
+    database["scheduleTables"] = schedules["tables"]
+    database["scheduleWarnings"] = schedules["warnings"]
     return database
