@@ -7,9 +7,12 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysis_json.h"
@@ -40,11 +43,28 @@ py::str text(const std::string& value) {
   return py::str(value);
 }
 
-py::list texts(const std::vector<std::string>& values) {
-  py::list list(values.size());
-  for (size_t i = 0; i < values.size(); ++i)
-    list[i] = text(values[i]);
-  return list;
+// A NumPy array of Python objects, filled by `fill(i)` (a new reference
+// each): pandas takes it as an object column without converting a list.
+template <typename Fill>
+py::array objects(size_t n, Fill fill) {
+  py::array out(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
+  auto** data = static_cast<PyObject**>(out.mutable_data());
+  for (size_t i = 0; i < n; ++i) {
+    Py_XDECREF(data[i]);
+    data[i] = fill(i).release().ptr();
+  }
+  return out;
+}
+
+// A column of texts, each distinct text one Python string: names, units
+// and logical values repeat on every row of their frame.
+py::array texts(const std::vector<std::string>& values) {
+  std::unordered_map<std::string_view, py::object> made;
+  return objects(values.size(), [&](size_t i) {
+    auto [at, added] = made.try_emplace(values[i]);
+    if (added) at->second = text(values[i]);
+    return at->second;
+  });
 }
 
 template <typename T>
@@ -63,10 +83,9 @@ py::array_t<bool> array(const std::vector<bool>& values) {
 }
 
 // The names JSON Lines gives the bits of a layer-2 record's flags.
-py::list errorNames(const std::vector<uint8_t>& flags) {
+py::array errorNames(const std::vector<uint8_t>& flags) {
   std::array<py::object, 256> cache;
-  py::list list(flags.size());
-  for (size_t i = 0; i < flags.size(); ++i) {
+  return objects(flags.size(), [&](size_t i) {
     py::object& names = cache[flags[i]];
     if (!names) {
       py::list made;
@@ -74,9 +93,8 @@ py::list errorNames(const std::vector<uint8_t>& flags) {
         made.append(py::str(name.data(), name.size()));
       names = made;
     }
-    list[i] = py::list(names);  // a list of its own for every row
-  }
-  return list;
+    return py::object(py::list(names));  // a list of its own for every row
+  });
 }
 
 py::dict framesOf(const FrameRows& rows) {
@@ -85,15 +103,13 @@ py::dict framesOf(const FrameRows& rows) {
   out["end_ns"] = array(rows.end);
   out["id"] = array(rows.id);
   out["pid"] = array(rows.pid);
-  py::list names(rows.size()), kinds(rows.size()), data(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    names[i] = rows.named[i] ? py::object(text(rows.name[i])) : py::object(py::none());
-    kinds[i] = rows.kind[i] != nullptr ? py::object(py::str(rows.kind[i])) : py::object(py::none());
-    data[i] = py::bytes(rows.data[i]);
-  }
-  out["name"] = names;
-  out["kind"] = kinds;
-  out["data"] = data;
+  out["name"] = objects(rows.size(), [&](size_t i) {
+    return rows.named[i] ? py::object(text(rows.name[i])) : py::object(py::none());
+  });
+  out["kind"] = objects(rows.size(), [&](size_t i) {
+    return rows.kind[i] != nullptr ? py::object(py::str(rows.kind[i])) : py::object(py::none());
+  });
+  out["data"] = objects(rows.size(), [&](size_t i) { return py::object(py::bytes(rows.data[i])); });
   out["checksum"] = array(rows.checksum);
   out["flags"] = array(rows.flags);
   out["errors"] = errorNames(rows.flags);
@@ -107,13 +123,23 @@ py::dict signalsOf(const SignalRows& rows) {
   out["frame"] = texts(rows.frame);
   out["id"] = array(rows.id);
   out["signal"] = texts(rows.signal);
-  // Raw values are numbers, but those of byte arrays are their bytes in hex.
-  py::list raw(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    raw[i] = rows.rawIsNumber[i] ? py::object(py::int_(py::str(rows.raw[i])))
-                                 : py::object(py::str(rows.raw[i]));
+  // Raw values are numbers, but those of byte arrays are their bytes in
+  // hex: an int64 array unless the batch holds one of those.
+  std::vector<int64_t> numbers(rows.size());
+  bool allNumbers = true;
+  for (size_t i = 0; i < rows.size() && allNumbers; ++i) {
+    const std::string& raw = rows.raw[i];
+    allNumbers = rows.rawIsNumber[i] &&
+                 std::from_chars(raw.data(), raw.data() + raw.size(), numbers[i]).ec == std::errc();
   }
-  out["raw"] = raw;
+  if (allNumbers) {
+    out["raw"] = array(numbers);
+  } else {
+    out["raw"] = objects(rows.size(), [&](size_t i) {
+      return rows.rawIsNumber[i] ? py::object(py::int_(py::str(rows.raw[i])))
+                                 : py::object(py::str(rows.raw[i]));
+    });
+  }
   out["value"] = array(rows.value);
   out["unit"] = texts(rows.unit);
   out["text"] = texts(rows.text);

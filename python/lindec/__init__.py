@@ -14,6 +14,8 @@ hold. Three lines decode the bundled example::
 import json
 import os
 
+import numpy as np
+
 from . import _lindec
 from ._arguments import Inputs, decode_words
 from ._errors import CaptureError, LdfError, LindecError
@@ -106,23 +108,39 @@ class DecodeStream:
         if getattr(self, "_inputs", None) is not None:
             self._inputs.close()
 
-    def _table_of(self, columns):
-        frames = signals = None
-        name = columns["bus_name"]
-        if "frames" in columns:
-            frames = _tables.frames_frame(columns["frames"], name)
-        if "signals" in columns:
-            signals = _tables.signals_frame(columns["signals"], name, self._several)
-        records = {layer: _tables.records_frame(rows, name)
-                   for layer, rows in columns["records"].items()}
-        return Batch(frames, signals, records)
-
-    def _next_window(self):
+    def _next_columns(self):
+        """The next window's columns, each table's rows marked with the bus;
+        None after the last."""
         columns = self._decode.next()
         if columns is None:
             self._finish()
             return None
-        return self._table_of(columns)
+        name = columns["bus_name"]
+        tables = [columns[key] for key in ("frames", "signals") if key in columns]
+        for table in tables + list(columns["records"].values()):
+            table["bus"] = np.full(len(table["time_ns"]), name, dtype=object)
+        return columns
+
+    def _batch_of(self, parts, merge_buses=False):
+        """The batches' columns as one Batch of DataFrames."""
+        frames = signals = None
+        if self._want[0]:
+            frames = _tables.frames_frame(_tables.join_columns([p["frames"] for p in parts])) \
+                if parts else _tables.empty_frames()
+        if self._want[1]:
+            signals = _tables.signals_frame(
+                _tables.join_columns([p["signals"] for p in parts]), self._several) \
+                if parts else _tables.empty_signals(self._several)
+        records = {}
+        for layer in self._records:
+            rows = [p["records"][layer] for p in parts if layer in p["records"]]
+            records[layer] = _tables.records_frame(_tables.join_columns(rows)) if rows \
+                else _tables.empty_records(layer)
+        if merge_buses:
+            frames = _tables.in_time_order(frames) if frames is not None else None
+            signals = _tables.in_time_order(signals) if signals is not None else None
+            records = {layer: _tables.in_time_order(table) for layer, table in records.items()}
+        return Batch(frames, signals, records)
 
     def _finish(self):
         self._ended = True
@@ -149,36 +167,28 @@ class DecodeStream:
     def __next__(self):
         if self._ended:
             raise StopIteration
-        batch = self._next_window()
-        if batch is None:
+        columns = self._next_columns()
+        if columns is None:
             raise StopIteration
-        if not self._frames_per_batch:
-            return batch
+        parts = [columns]
         # Windows joined until the batch holds frames_per_batch frames.
-        parts = [batch]
-        while sum(len(part.frames) for part in parts) < self._frames_per_batch:
-            more = self._next_window()
+        while self._frames_per_batch and sum(
+                len(part["frames"]["time_ns"]) for part in parts) < self._frames_per_batch:
+            more = self._next_columns()
             if more is None:
                 break
             parts.append(more)
-        return _joined(parts, self._several, False)
+        return self._batch_of(parts)
 
-
-def _joined(parts, several, merge_buses):
-    frames = _tables.concat([part.frames for part in parts], _tables.empty_frames())
-    signals = _tables.concat([part.signals for part in parts],
-                             _tables.empty_signals(several))
-    layers = set()
-    for part in parts:
-        layers |= set(part._records)
-    records = {layer: _tables.concat([part._records[layer] for part in parts
-                                      if layer in part._records], None)
-               for layer in layers}
-    if merge_buses:
-        frames = _tables.in_time_order(frames)
-        signals = _tables.in_time_order(signals)
-        records = {layer: _tables.in_time_order(table) for layer, table in records.items()}
-    return Batch(frames, signals, records)
+    def whole(self):
+        """Every remaining batch as one, several buses' rows merged by time."""
+        parts = []
+        while not self._ended:
+            columns = self._next_columns()
+            if columns is None:
+                break
+            parts.append(columns)
+        return self._batch_of(parts, merge_buses=self._several)
 
 
 class DecodeResult(Batch):
@@ -241,8 +251,7 @@ def decode(capture, ldf=None, *, channel=None, bus=None, records=True, stats=Tru
     all with the command's messages; Ctrl-C stops the decode."""
     with DecodeStream(capture, ldf, channel, bus, options, records=records,
                       stats=stats) as stream:
-        parts = list(stream)
-    return DecodeResult(_joined(parts, bus is not None, bus is not None), stream)
+        return DecodeResult(stream.whole(), stream)
 
 
 def _decode_tables(capture, ldf, *, frames, signals, stats, **options):
@@ -251,8 +260,7 @@ def _decode_tables(capture, ldf, *, frames, signals, stats, **options):
     bus = options.pop("bus", None)
     with DecodeStream(capture, ldf, channel, bus, options, frames=frames, signals=signals,
                       stats=stats, records=False) as stream:
-        parts = list(stream)
-    return DecodeResult(_joined(parts, bus is not None, bus is not None), stream)
+        return DecodeResult(stream.whole(), stream)
 
 
 def load_ldf(path, composite_config=None):

@@ -15,19 +15,33 @@ def _optional_ints(values):
 
 
 def _raw_column(raw):
-    # Numbers as int64; a table with a byte-array signal (its raw value is
-    # its bytes in hex) keeps Python ints and strings side by side.
-    if all(isinstance(value, int) for value in raw):
-        return np.asarray(raw, dtype=np.int64)
-    return np.asarray(raw, dtype=object)
+    # Numbers come as int64; a table with a byte-array signal (its raw value
+    # is its bytes in hex) keeps Python ints and strings side by side.
+    if raw.dtype != object:
+        return raw.astype(np.int64)
+    return raw
 
 
-def frames_frame(columns, bus_name):
-    n = len(columns["time_ns"])
+def join_columns(parts):
+    """Batches' columns (dicts of NumPy arrays and lists) as one batch's."""
+    if len(parts) == 1:
+        return parts[0]
+    joined = {}
+    for key in parts[0]:
+        values = [np.asarray(part[key]) if isinstance(part[key], list) else part[key]
+                  for part in parts]
+        # A raw column holds numbers in one batch and texts in another.
+        if len({value.dtype == object for value in values}) > 1:
+            values = [value.astype(object) for value in values]
+        joined[key] = np.concatenate(values)
+    return joined
+
+
+def frames_frame(columns):
     data = {
         "time_ns": columns["time_ns"].astype(np.int64),
         "end_ns": columns["end_ns"].astype(np.int64),
-        "bus": [bus_name] * n,
+        "bus": columns["bus"],
         "id": _optional_ints(columns["id"]),
         "pid": _optional_ints(columns["pid"]),
         "name": columns["name"],
@@ -41,7 +55,7 @@ def frames_frame(columns, bus_name):
     return pd.DataFrame(data, columns=FRAME_COLUMNS)
 
 
-def signals_frame(columns, bus_name, with_bus):
+def signals_frame(columns, with_bus):
     data = {
         "time_ns": columns["time_ns"].astype(np.int64),
         "frame": columns["frame"],
@@ -55,14 +69,19 @@ def signals_frame(columns, bus_name, with_bus):
     }
     frame = pd.DataFrame(data, columns=SIGNAL_COLUMNS)
     if with_bus:
-        frame.insert(1, "bus", [bus_name] * len(frame))
+        frame.insert(1, "bus", columns["bus"])
     return frame
 
 
-def records_frame(columns, bus_name):
-    frame = pd.DataFrame({key: value for key, value in columns.items()})
-    frame.insert(2, "bus", [bus_name] * len(frame))
+def records_frame(columns):
+    frame = pd.DataFrame({key: value for key, value in columns.items() if key != "bus"})
+    frame.insert(2, "bus", columns["bus"])
     return frame
+
+
+def empty_records(layer):
+    extra = ["label"] if layer == 3 else ["end_ns"]
+    return pd.DataFrame(columns=["index", "time_ns", "bus"] + extra + ["display"])
 
 
 def concat(frames, empty):
@@ -85,15 +104,13 @@ def in_time_order(frame):
 
 def empty_frames():
     return frames_frame({key: np.zeros(0, dtype=np.int64) if key in (
-        "time_ns", "end_ns", "id", "pid", "checksum", "flags") else [] for key in (
-        "time_ns", "end_ns", "id", "pid", "name", "kind", "data", "checksum", "errors",
-        "remarks", "flags")}, "")
+        "time_ns", "end_ns", "id", "pid", "checksum", "flags") else [] for key in FRAME_COLUMNS})
 
 
 def empty_signals(with_bus):
     return signals_frame({key: np.zeros(0, dtype=np.float64 if key == "value" else np.int64)
-                          if key in ("time_ns", "id", "value", "error") else []
-                          for key in SIGNAL_COLUMNS}, "", with_bus)
+                          if key in ("time_ns", "id", "value", "error", "raw") else []
+                          for key in SIGNAL_COLUMNS + ["bus"]}, with_bus)
 
 
 def stats_tables(stats):
