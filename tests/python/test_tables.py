@@ -132,3 +132,41 @@ def test_a_capture_without_an_ldf_gives_layer_one_only():
     assert result.frames.empty and result.signals.empty
     assert result.records(1).display.tolist() == [
         r["display"] for r in cli_records(EXAMPLE)[1]]
+
+
+@pytest.fixture(scope="module")
+def three_buses(tmp_path_factory):
+    """One session of three buses: the example's script on LIN1, random
+    frames on every bus."""
+    folder = tmp_path_factory.mktemp("buses")
+    scripts = []
+    for k, baud in enumerate(("19200", "10417", "19200")):
+        script = folder / f"bus{k}.lin"
+        text = f"baud {baud}\n"
+        if k == 0:
+            with open(os.path.join(os.path.dirname(EXAMPLE), "body_cluster.lin")) as example:
+                text += example.read()
+        script.write_text(text)
+        scripts += ["--bus-script", f"LIN{k + 1}={script}"]
+    capture = str(folder / "three.sr")
+    run_cli("synth", "-o", capture, "--samplerate", "500kHz", "--random", "40", "--seed", "4",
+            *scripts)
+    return capture
+
+
+def test_several_buses_merge_as_the_command_merges_them(three_buses):
+    buses = {"LIN1": EXAMPLE_LDF, "LIN2": "auto", "LIN3": EXAMPLE_LDF}
+    words = [word for name, ldf in buses.items() for word in ("--bus", f"{name}:{ldf}")]
+    result = lindec.decode(three_buses, bus=buses)
+    assert result.buses == ["LIN1", "LIN2", "LIN3"]
+    expected = cli_records(three_buses, *words)[2]
+    assert len(result.frames) == len(expected) > 0
+    assert result.frames.bus.tolist() == [record["bus"] for record in expected]
+    assert result.frames.time_ns.tolist() == [record["start"] for record in expected]
+    signals = cli_signals(three_buses, *words)
+    assert result.signals.bus.tolist() == signals.bus.tolist()
+    assert result.signals.signal.tolist() == signals.signal.tolist()
+    stats = json.loads(run_cli("stats", three_buses, *words, "--format", "json"))
+    assert result.stats == stats
+    assert result.stats_frames()["bus"].bus_name.tolist() == ["LIN1", "LIN2", "LIN3"]
+    assert any(line.startswith("bus LIN1: ") for line in result.log)
