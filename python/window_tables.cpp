@@ -1,9 +1,12 @@
 #include "python/window_tables.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "cli/frame_view.h"
+#include "cli/record_output.h"
 #include "cli/signal_table.h"
 #include "decoder_access/instance_view.h"
 #include "host/text_sink.h"
@@ -64,26 +67,13 @@ void addSignals(session::WindowPass& pass, SignalRows* rows) {
       });
 }
 
-int64_t startOf(uint32_t layer, const void* record) {
-  switch (layer) {
-    case 1:
-      return static_cast<const Layer1Record*>(record)->startTime;
-    case 2:
-      return static_cast<const Layer2Record*>(record)->startTime;
-    default:
-      return static_cast<const Layer3Record*>(record)->startTime;
-  }
-}
-
+// Where a layer-1 or layer-2 record ends; an item (layer 3) has a start only.
 int64_t endOf(uint32_t layer, const void* record) {
-  switch (layer) {
-    case 1:
-      return static_cast<const Layer1Record*>(record)->endTime;
-    case 2:
-      return static_cast<const Layer2Record*>(record)->endTime;
-    default:
-      return -1;  // an item has a start only
-  }
+  static_assert(offsetof(Layer1Record, endTime) == offsetof(Layer2Record, endTime));
+  if (layer == 3) return -1;
+  int64_t end = 0;
+  std::memcpy(&end, static_cast<const char*>(record) + offsetof(Layer1Record, endTime), sizeof end);
+  return end;
 }
 
 void addRecords(const session::DecodedWindow& window, uint32_t layer, RecordRows* rows) {
@@ -94,7 +84,7 @@ void addRecords(const session::DecodedWindow& window, uint32_t layer, RecordRows
   for (int32_t i = 0; i < result->count(); ++i) {
     const void* record = result->record(i);
     rows->index.push_back(window.firstIndex[layer] + i);
-    rows->start.push_back(startOf(layer, record));
+    rows->start.push_back(cli::recordStart(*result, i));
     rows->end.push_back(endOf(layer, record));
     if (layer == 3) rows->label.push_back(pass.host->label(layer, record));
     pass.host->display(layer, record, &sink);
