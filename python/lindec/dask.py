@@ -1,7 +1,9 @@
 """Whole test campaigns on a Dask cluster.
 
 Every capture is decoded on a worker, by the lindec package installed
-there, with the same options as ``lindec.decode``. Both functions run on
+there, with the same options as ``lindec.decode``. A worker thread is the
+unit of work here, so each decode runs on one thread unless ``threads`` is
+given. Both functions run on
 the current ``dask.distributed.Client`` (a LocalCluster, or
 ``Client("tcp://scheduler:8786")`` for a real cluster); without one, on
 Dask's local scheduler.
@@ -55,6 +57,10 @@ def _table_meta(table, several):
     return meta
 
 
+def _one_thread(options):
+    return dict({"threads": 1}, **options)
+
+
 def _decoded_table(path, ldf, table, options):
     result = lindec._decode_tables(path, ldf, frames=table == "frames",
                                    signals=table == "signals", stats=False, **options)
@@ -75,6 +81,7 @@ def read_captures(paths_or_glob, ldf=None, table="signals", **options):
         raise ValueError(f"table is 'signals' or 'frames', not {table!r}")
     paths = capture_paths(paths_or_glob)
     meta = _table_meta(table, options.get("bus") is not None)
+    options = _one_thread(options)
     parts = [dask.delayed(_decoded_table, pure=True)(path, ldf, table, options)
              for path in paths]
     return dd.from_delayed(parts, meta=meta, verify_meta=False)
@@ -194,5 +201,6 @@ def campaign_stats(paths_or_glob, ldf=None, **options):
     """Decodes every capture on the workers and combines their statistics
     (see ``CampaignStats``)."""
     paths = capture_paths(paths_or_glob)
+    options = _one_thread(options)
     tasks = [dask.delayed(_capture_stats, pure=True)(path, ldf, options) for path in paths]
     return CampaignStats(paths, list(dask.compute(*tasks)))
