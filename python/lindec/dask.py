@@ -65,7 +65,6 @@ def _decoded_table(path, ldf, table, options):
     result = lindec._decode_tables(path, ldf, frames=table == "frames",
                                    signals=table == "signals", stats=False, **options)
     frame = result.frames if table == "frames" else result.signals
-    frame = frame.copy()
     if table == "signals":
         frame["raw"] = frame["raw"].astype(object)
     frame.insert(0, "capture", [path] * len(frame))
