@@ -6,11 +6,12 @@ of the bundled cluster at 1 MHz), then:
 
 - the command: `lindec decode --format signals-csv --threads 1` on each
   file in turn, the per-file cost;
-- the package: `lindec.dask.read_captures(..., table="signals")` reduced to
-  each signal's mean value, on 1, 2 and 4 worker processes of one thread,
-  every decode with threads=1: the campaign's wall time, its speed-up over
-  one worker, and its per-file cost (one worker's time per file) against
-  the command's.
+- the package: every partition of `lindec.dask.read_captures(...,
+  table="signals")` made on the workers and its rows counted there (the
+  table as the command writes it, with nothing computed on top), on 1, 2
+  and 4 worker processes of one thread, every decode with threads=1: the
+  campaign's wall time, its speed-up over one worker, and its per-file cost
+  (one worker's time per file) against the command's.
 
 Goals: at least 3x with 4 workers; the per-file cost within 1.1x of the
 command's. Usage (from the repository, after make python):
@@ -61,9 +62,9 @@ def campaign(paths, workers):
             len).compute()
         start = time.perf_counter()
         signals = lindec.dask.read_captures(paths, ldf=LDF, table="signals", threads=1)
-        means = signals.groupby("signal").value.mean().compute()
+        rows = signals.map_partitions(len).compute()
         elapsed = time.perf_counter() - start
-    assert len(means) > 0
+    assert len(rows) == len(paths) and rows.min() > 0
     return elapsed
 
 

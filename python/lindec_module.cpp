@@ -6,6 +6,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <malloc.h>
+
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -302,6 +304,21 @@ py::tuple loadLdf(const std::string& path, const std::string& compositeConfig) {
                         text(error));
 }
 
+// Largest buffer a window's decode takes from the heap rather than from
+// pages of its own: its transition blocks, records and the host's arena.
+constexpr int kHeapBufferLimit = 16 << 20;
+
+// glibc serves allocations above its mmap threshold with fresh pages. It
+// raises that threshold itself as large buffers are freed, unless a
+// MALLOC_*_THRESHOLD_ setting fixes it, as Dask's worker processes have
+// MALLOC_TRIM_THRESHOLD_: then every window's buffers are mapped and
+// faulted in anew, which costs a decode about a quarter of its time. A
+// higher mmap threshold keeps them in the heap, whose free top the trim
+// threshold still returns to the system.
+bool keepBuffersInHeap() {
+  return mallopt(M_MMAP_THRESHOLD, kHeapBufferLimit) == 1;
+}
+
 }  // namespace
 
 }  // namespace lindec::python
@@ -316,5 +333,6 @@ PYBIND11_MODULE(_lindec, m) {
       .def("next", &Decode::next)
       .def("cancel", &Decode::cancel)
       .def("outcome", &Decode::outcome);
+  m.def("keep_buffers_in_heap", &lindec::python::keepBuffersInHeap);
   m.def("load_ldf", &lindec::python::loadLdf, py::arg("path"), py::arg("composite_config") = "");
 }

@@ -57,11 +57,21 @@ def _table_meta(table, several):
     return meta
 
 
+def _in_worker():
+    # A worker process of Dask's nanny has MALLOC_TRIM_THRESHOLD_ set, which
+    # fixes glibc's mmap threshold; unless the user chose one as well, the
+    # decode's buffers are kept in the heap (see keep_buffers_in_heap).
+    if "MALLOC_TRIM_THRESHOLD_" in os.environ and "MALLOC_MMAP_THRESHOLD_" not in os.environ:
+        from . import _lindec
+        _lindec.keep_buffers_in_heap()
+
+
 def _one_thread(options):
     return dict({"threads": 1}, **options)
 
 
 def _decoded_table(path, ldf, table, options):
+    _in_worker()
     result = lindec._decode_tables(path, ldf, frames=table == "frames",
                                    signals=table == "signals", stats=False, **options)
     frame = result.frames if table == "frames" else result.signals
@@ -87,6 +97,7 @@ def read_captures(paths_or_glob, ldf=None, table="signals", **options):
 
 
 def _capture_stats(path, ldf, options):
+    _in_worker()
     result = lindec._decode_tables(path, ldf, frames=False, signals=False, stats=True,
                                    **options)
     return result.stats
