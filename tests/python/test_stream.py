@@ -86,3 +86,17 @@ def test_ctrl_c_interrupts_a_decode(tmp_path):
                           text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("interrupted after 0."), done.stdout
+
+
+def test_decodes_on_several_threads_at_once_give_their_own_tables(capture, random_captures):
+    # As a Dask worker with several threads runs them.
+    from concurrent.futures import ThreadPoolExecutor
+    captures = [capture, *random_captures, EXAMPLE]
+    alone = [lindec.decode(path, EXAMPLE_LDF, records=False) for path in captures]
+    with ThreadPoolExecutor(len(captures)) as pool:
+        together = list(pool.map(lambda path: lindec.decode(path, EXAMPLE_LDF, records=False,
+                                                            window=4), captures))
+    for one, other in zip(alone, together):
+        pd.testing.assert_frame_equal(one.frames, other.frames)
+        pd.testing.assert_frame_equal(one.signals, other.signals)
+        assert one.stats == other.stats
