@@ -76,7 +76,6 @@ class DecodeStream:
         self.log = []
         self.stats = None
         self.buses = []
-        self._stats_json = []
         try:
             words = decode_words(self._inputs, channel, bus, options, PLUGIN)
             self._decode = _lindec.Decode(words, frames, signals, stats, self._records)

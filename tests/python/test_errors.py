@@ -67,3 +67,21 @@ def test_load_ldf_of_a_bad_file_raises(tmp_path, path):
         path.write_text(BROKEN_LDF)
     with pytest.raises(lindec.LdfError):
         lindec.load_ldf(path)
+
+
+def test_a_raw_sample_stream_as_bytes_decodes_as_the_session_it_came_from():
+    # The samples of the trailer bus session (200 kHz, LIN on bit 2),
+    # handed over in memory with the raw stream's options.
+    import gzip
+    import os
+    from conftest import SOURCE
+    captures = os.path.join(SOURCE, "tests", "fixtures", "captures")
+    with gzip.open(os.path.join(captures, "TLIN_IDLE.bin.gz")) as raw:
+        samples = raw.read()
+    from_raw = lindec.decode(samples, "auto", input_format="binary", samplerate="200k",
+                             channel=2, records=False)
+    from_session = lindec.decode(os.path.join(captures, "TLIN_IDLE.sr"), "auto", channel="D2",
+                                 records=False)
+    assert len(from_raw.frames) > 10
+    columns = ["time_ns", "end_ns", "id", "data", "errors"]
+    assert from_raw.frames[columns].equals(from_session.frames[columns])
