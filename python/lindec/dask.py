@@ -81,18 +81,37 @@ def _decoded_table(path, ldf, table, options):
     return frame
 
 
-def read_captures(paths_or_glob, ldf=None, table="signals", **options):
+def _decoded_parts(path, ldf, table, options, count):
+    frame = _decoded_table(path, ldf, table, options)
+    bounds = np.linspace(0, len(frame), count + 1).astype(int)
+    return tuple(frame.iloc[begin:end] for begin, end in zip(bounds, bounds[1:]))
+
+
+def read_captures(paths_or_glob, ldf=None, table="signals", *, partitions_per_capture=1,
+                  **options):
     """A dask DataFrame of the captures' signal values (``table="signals"``)
     or frames (``table="frames"``), the columns of ``lindec.decode``'s table
-    after a ``capture`` column (the capture's path); one partition per
-    capture, decoded on the workers when computed."""
+    after a ``capture`` column (the capture's path), decoded on the workers
+    when computed. Each capture is one partition, or with
+    ``partitions_per_capture=N`` its rows cut into N partitions in order (one
+    task decodes the capture, the tasks after it take a part each)."""
     if table not in ("signals", "frames"):
         raise ValueError(f"table is 'signals' or 'frames', not {table!r}")
+    if not isinstance(partitions_per_capture, int) or partitions_per_capture < 1:
+        raise ValueError(f"partitions_per_capture is a whole number from 1, "
+                         f"not {partitions_per_capture!r}")
     paths = capture_paths(paths_or_glob)
     meta = _table_meta(table, options.get("bus") is not None)
     options = _one_thread(options)
-    parts = [dask.delayed(_decoded_table, pure=True)(path, ldf, table, options)
-             for path in paths]
+    if partitions_per_capture == 1:
+        parts = [dask.delayed(_decoded_table, pure=True)(path, ldf, table, options)
+                 for path in paths]
+    else:
+        parts = []
+        for path in paths:
+            decoded = dask.delayed(_decoded_parts, pure=True, nout=partitions_per_capture)(
+                path, ldf, table, options, partitions_per_capture)
+            parts += list(decoded)
     return dd.from_delayed(parts, meta=meta, verify_meta=False)
 
 

@@ -40,10 +40,11 @@ def each_capture(campaign, table):
     return pd.concat(parts, ignore_index=True)
 
 
-@pytest.mark.parametrize("table", ["signals", "frames"])
-def test_the_cluster_decodes_what_each_capture_gives(client, campaign, table):
-    frame = lindec.dask.read_captures(campaign, ldf=EXAMPLE_LDF, table=table)
-    assert frame.npartitions == CAPTURES
+@pytest.mark.parametrize("table, parts", [("signals", 1), ("frames", 1), ("signals", 3)])
+def test_the_cluster_decodes_what_each_capture_gives(client, campaign, table, parts):
+    frame = lindec.dask.read_captures(campaign, ldf=EXAMPLE_LDF, table=table,
+                                      partitions_per_capture=parts)
+    assert frame.npartitions == CAPTURES * parts
     computed = frame.compute().reset_index(drop=True)
     pd.testing.assert_frame_equal(computed, each_capture(campaign, table))
     # The work ran on the workers, not here.
