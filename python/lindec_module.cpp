@@ -247,6 +247,7 @@ class Decode {
       one["name"] = text(bus.name);
       one["log"] = texts(bus.log);
       one["stats_json"] = py::str(bus.statsJson);
+      one["saw_sync_field"] = bus.sawSyncField;
       buses.append(one);
     }
     out["buses"] = buses;

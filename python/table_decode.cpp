@@ -39,6 +39,7 @@ class TableConsumer final : public session::WindowConsumer {
       : decode_(decode), choice_(choice), bus_(bus), stats_(stats), outcome_(outcome) {}
 
   void format(const session::DecodedWindow& window, std::string*) override {
+    if (window.pass->started && cli::hasSyncField(window.pass->results)) sawSync_ = true;
     TableBatch batch = tablesOfWindow(window, choice_);
     batch.bus = bus_;
     batch.busName = outcome_->name;  // set before the engine started
@@ -70,6 +71,8 @@ class TableConsumer final : public session::WindowConsumer {
     return decode_.push(std::move(batch));
   }
 
+  bool sawSyncField() const { return sawSync_; }
+
  private:
   static access::InstanceView viewOf(const session::DecodedWindow& window) {
     access::InstanceView view;
@@ -84,6 +87,7 @@ class TableConsumer final : public session::WindowConsumer {
   cli::StatsSession* stats_;
   BusOutcome* outcome_;
   bool started_ = false;
+  std::atomic<bool> sawSync_ = false;
   std::mutex mutex_;
   std::map<uint64_t, TableBatch> made_;
   std::unique_ptr<host::Host> statsHost_;
@@ -180,6 +184,7 @@ class BusRun {
     TableConsumer consumer(decode_, choice_, index_, stats.get(), outcome_);
     const session::EngineResult result =
         session::runWindowEngine(engine, whole ? feed.read : streamed.feed.read, consumer);
+    outcome_->sawSyncField = consumer.sawSyncField();
     if (decode_.stopped()) return fail(Failure::Interrupted, "interrupted");
     if (!streamed.readError.empty()) return fail(Failure::Capture, streamed.readError);
     if (!result.passed) {

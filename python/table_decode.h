@@ -43,7 +43,8 @@ enum class Failure {
 struct BusOutcome {
   std::string name;
   std::vector<std::string> log;
-  std::string statsJson;  // empty unless stats were asked for and the decode passed
+  std::string statsJson;      // empty unless stats were asked for and the decode passed
+  bool sawSyncField = false;  // false: most likely the wrong channel
 };
 
 class TableDecode {

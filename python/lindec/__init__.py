@@ -13,6 +13,7 @@ hold. Three lines decode the bundled example::
 
 import json
 import os
+import warnings
 
 import numpy as np
 
@@ -155,6 +156,11 @@ class DecodeStream:
         if failure:
             message = outcome["message"] or "the decode failed"
             raise _FAILURES.get(failure, LindecError)(message)
+        for bus in outcome["buses"]:
+            if not bus["saw_sync_field"]:
+                warnings.warn(f"channel '{bus['name']}' shows no break and sync field: most "
+                              f"likely not the LIN line (choose one with channel=...)",
+                              stacklevel=4)
         stats = [json.loads(bus["stats_json"]) for bus in outcome["buses"]
                  if bus["stats_json"]]
         if stats and self._several:

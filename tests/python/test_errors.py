@@ -85,3 +85,12 @@ def test_a_raw_sample_stream_as_bytes_decodes_as_the_session_it_came_from():
     assert len(from_raw.frames) > 10
     columns = ["time_ns", "end_ns", "id", "data", "errors"]
     assert from_raw.frames[columns].equals(from_session.frames[columns])
+
+
+def test_a_channel_without_lin_traffic_is_warned_of(tmp_path):
+    quiet = tmp_path / "quiet.vcd"
+    quiet.write_text("$timescale 1 ns $end\n$var wire 1 ! line $end\n$enddefinitions $end\n"
+                     "#0\n1!\n#1000000\n1!\n")
+    with pytest.warns(UserWarning, match="no break and sync field"):
+        result = lindec.decode(quiet, EXAMPLE_LDF)
+    assert result.frames.empty
