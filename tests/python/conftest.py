@@ -57,3 +57,23 @@ def synthesize(folder, name, frames, seed, ldf=EXAMPLE_LDF):
 def random_captures(tmp_path_factory):
     folder = tmp_path_factory.mktemp("random")
     return [synthesize(str(folder), f"random{seed}.vcd", 300, seed) for seed in (1, 2, 3)]
+
+
+@pytest.fixture(scope="session")
+def three_buses(tmp_path_factory):
+    """One session of three buses: the example's script on LIN1, random
+    frames on every bus."""
+    folder = tmp_path_factory.mktemp("buses")
+    scripts = []
+    for k, baud in enumerate(("19200", "10417", "19200")):
+        script = folder / f"bus{k}.lin"
+        text = f"baud {baud}\n"
+        if k == 0:
+            with open(os.path.join(SOURCE, "examples", "body_cluster.lin")) as example:
+                text += example.read()
+        script.write_text(text)
+        scripts += ["--bus-script", f"LIN{k + 1}={script}"]
+    capture = str(folder / "three.sr")
+    run_cli("synth", "-o", capture, "--samplerate", "500kHz", "--random", "40", "--seed", "4",
+            *scripts)
+    return capture

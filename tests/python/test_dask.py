@@ -83,3 +83,19 @@ def test_pooled_periods_weigh_each_capture_by_its_periods():
 def test_a_pattern_that_matches_nothing_is_an_error(tmp_path):
     with pytest.raises(ValueError, match="no capture matches"):
         lindec.dask.read_captures(str(tmp_path / "*.vcd"), ldf=EXAMPLE_LDF)
+
+
+def test_a_campaign_of_several_buses_has_a_row_a_capture_and_bus(client, three_buses):
+    buses = {"LIN1": EXAMPLE_LDF, "LIN3": EXAMPLE_LDF}
+    stats = lindec.dask.campaign_stats([three_buses], ldf=None, bus=buses)
+    alone = lindec.decode(three_buses, bus=buses, records=False).stats
+    assert stats.per_capture[three_buses] == alone
+    assert stats.captures.bus.tolist() == ["LIN1", "LIN3"]
+    assert stats.captures.frames.tolist() == [bus["bus"]["frames"] for bus in alone["buses"]]
+    headers = {}
+    for bus in alone["buses"]:
+        for entry in bus["ids"]:
+            headers[entry["id"]] = headers.get(entry["id"], 0) + entry["headers"]
+    assert dict(zip(stats.ids.id, stats.ids.headers)) == headers
+    signals = lindec.dask.read_captures([three_buses], bus=buses).compute()
+    assert signals.bus.tolist() == lindec.decode(three_buses, bus=buses).signals.bus.tolist()

@@ -134,26 +134,6 @@ def test_a_capture_without_an_ldf_gives_layer_one_only():
         r["display"] for r in cli_records(EXAMPLE)[1]]
 
 
-@pytest.fixture(scope="module")
-def three_buses(tmp_path_factory):
-    """One session of three buses: the example's script on LIN1, random
-    frames on every bus."""
-    folder = tmp_path_factory.mktemp("buses")
-    scripts = []
-    for k, baud in enumerate(("19200", "10417", "19200")):
-        script = folder / f"bus{k}.lin"
-        text = f"baud {baud}\n"
-        if k == 0:
-            with open(os.path.join(os.path.dirname(EXAMPLE), "body_cluster.lin")) as example:
-                text += example.read()
-        script.write_text(text)
-        scripts += ["--bus-script", f"LIN{k + 1}={script}"]
-    capture = str(folder / "three.sr")
-    run_cli("synth", "-o", capture, "--samplerate", "500kHz", "--random", "40", "--seed", "4",
-            *scripts)
-    return capture
-
-
 def test_several_buses_merge_as_the_command_merges_them(three_buses):
     buses = {"LIN1": EXAMPLE_LDF, "LIN2": "auto", "LIN3": EXAMPLE_LDF}
     words = [word for name, ldf in buses.items() for word in ("--bus", f"{name}:{ldf}")]
