@@ -18,7 +18,7 @@ def _raw_column(raw):
     # Numbers come as int64; a table with a byte-array signal (its raw value
     # is its bytes in hex) keeps Python ints and strings side by side.
     if raw.dtype != object:
-        return raw.astype(np.int64)
+        return np.asarray(raw, dtype=np.int64)
     return raw
 
 
@@ -39,8 +39,8 @@ def join_columns(parts):
 
 def frames_frame(columns):
     data = {
-        "time_ns": columns["time_ns"].astype(np.int64),
-        "end_ns": columns["end_ns"].astype(np.int64),
+        "time_ns": np.asarray(columns["time_ns"], dtype=np.int64),
+        "end_ns": np.asarray(columns["end_ns"], dtype=np.int64),
         "bus": columns["bus"],
         "id": _optional_ints(columns["id"]),
         "pid": _optional_ints(columns["pid"]),
@@ -50,14 +50,14 @@ def frames_frame(columns):
         "checksum": _optional_ints(columns["checksum"]),
         "errors": columns["errors"],
         "remarks": columns["remarks"],
-        "flags": columns["flags"].astype(np.uint8),
+        "flags": np.asarray(columns["flags"], dtype=np.uint8),
     }
     return pd.DataFrame(data, columns=FRAME_COLUMNS)
 
 
 def signals_frame(columns, with_bus):
     data = {
-        "time_ns": columns["time_ns"].astype(np.int64),
+        "time_ns": np.asarray(columns["time_ns"], dtype=np.int64),
         "frame": columns["frame"],
         "id": columns["id"].astype(np.int64),
         "signal": columns["signal"],
