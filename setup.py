@@ -5,6 +5,7 @@ CMake, pybind11 and the libraries the machine has."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +14,12 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
+
+
+def package_version():
+    """The version the package's __init__.py states."""
+    with open(os.path.join(ROOT, "python", "lindec", "__init__.py")) as source:
+        return re.search(r'^__version__ = "([^"]+)"', source.read(), re.M).group(1)
 
 
 class CMakeBuild(build_ext):
@@ -37,7 +44,7 @@ class CMakeBuild(build_ext):
 
 setup(
     name="lindec",
-    version="0.1.0",
+    version=package_version(),
     description="LIN bus captures decoded into pandas DataFrames, on one machine or a Dask cluster",
     packages=["lindec"],
     package_dir={"lindec": "python/lindec"},

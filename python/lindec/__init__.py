@@ -22,6 +22,8 @@ from ._arguments import Inputs, decode_words
 from ._errors import CaptureError, LdfError, LindecError
 from . import _tables
 
+__version__ = "0.1.0"
+
 __all__ = ["decode", "iter_decode", "load_ldf", "DecodeResult", "Batch", "DecodeStream",
            "LindecError", "CaptureError", "LdfError"]
 
