@@ -53,7 +53,9 @@ def command_per_file(cli, paths):
 
 
 def campaign(paths, workers):
-    from dask.distributed import Client, LocalCluster
+    """The campaign's wall time, and the mean time a worker spent decoding a
+    file into its partition (its tasks' own durations)."""
+    from dask.distributed import Client, LocalCluster, get_task_stream
     import lindec.dask
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster):
@@ -61,11 +63,15 @@ def campaign(paths, workers):
         lindec.dask.read_captures(paths[:workers], ldf=LDF, threads=1).map_partitions(
             len).compute()
         start = time.perf_counter()
-        signals = lindec.dask.read_captures(paths, ldf=LDF, table="signals", threads=1)
-        rows = signals.map_partitions(len).compute()
+        with get_task_stream() as stream:
+            signals = lindec.dask.read_captures(paths, ldf=LDF, table="signals", threads=1)
+            rows = signals.map_partitions(len).compute()
         elapsed = time.perf_counter() - start
     assert len(rows) == len(paths) and rows.min() > 0
-    return elapsed
+    decodes = [task for task in stream.data if "decoded_table" in str(task["key"])]
+    in_worker = sum(part["stop"] - part["start"] for task in decodes
+                    for part in task["startstops"] if part["action"] == "compute")
+    return elapsed, in_worker / max(1, len(decodes))
 
 
 def main():
@@ -81,13 +87,16 @@ def main():
     print(f"load average before: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     command = command_per_file(args.cli, paths)
     print(f"lindec decode --format signals-csv: {command:.3f} s per file")
-    times = {}
+    times, in_worker = {}, {}
     for workers in (1, 2, 4):
-        times[workers] = campaign(paths, workers)
+        times[workers], in_worker[workers] = campaign(paths, workers)
         print(f"{workers} worker(s): {times[workers]:.2f} s, "
-              f"{times[1] / times[workers]:.2f}x of one worker")
+              f"{times[1] / times[workers]:.2f}x of one worker; "
+              f"{in_worker[workers]:.3f} s a file in a worker")
     per_file = times[1] / len(paths)
-    print(f"per file on one worker: {per_file:.3f} s, {per_file / command:.2f}x the command's")
+    print(f"per file on one worker, wall: {per_file:.3f} s, {per_file / command:.2f}x the command's")
+    print(f"per file in the worker's task: {in_worker[1]:.3f} s, "
+          f"{in_worker[1] / command:.2f}x the command's")
     print(f"load average after: {os.getloadavg()[0]:.1f}")
 
 
