@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "decoder_access/ldf_database.h"
+#include "faults/frame_faults.h"
 #include "ldf/database_encoding.h"
 #include "protocol/frame_id.h"
 #include "signal/signal_bits.h"
@@ -16,7 +17,8 @@ namespace lindec::access {
 
 namespace {
 
-constexpr uint8_t kItemFaults = ItemError | PduBroken | PduSequenceError;
+using faults::kItemFaults;
+
 constexpr uint8_t kBcdDigits = 10;
 
 std::string hexBytes(const uint8_t* bytes, uint32_t count) {

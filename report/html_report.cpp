@@ -7,6 +7,7 @@
 #include "faults/frame_faults.h"
 #include "report/column_pack.h"
 #include "report/page_sources.h"
+#include "report/signal_value_pack.h"
 #include "report/stats_adapter.h"
 
 namespace lindec::report {
@@ -295,11 +296,13 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
     packLayer1(input, &records);
     packLayer2(input, &strings, &records);
     packLayer3(input, &strings, &records);
+    json signalValues = packSignalValues(input, &records);
     frames += input.layer2.count;
     errors += errorCount(input);
     const json database = pageDatabase(input.ldf);
     signals += database.is_object() ? database["signals"].size() : 0;
     json meta = busMeta(input, database);
+    meta["signalValues"] = std::move(signalValues);
     meta["name"] = input.busName;
     busList.push_back(std::move(meta));
   }
@@ -313,26 +316,31 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
   json faultKinds = json::array();
   for (const faults::FaultName& kind : faults::kFaultNames)
     faultKinds.push_back({{"name", kind.name}, {"words", kind.words}});
-  json meta = {{"title", first.title}, {"capture", first.captureName}};
+  // What the page counts as an error besides l2.faults, and the flags it
+  // reads, from the records' own enums rather than copied numbers.
+  const json recordFlags = {
+      {"headerless", Headerless},
+      {"layer1Errors", StopBitError | UndefinedBitValue},
+      {"layer3Faults", faults::kItemFaults},
+      {"layer3Idle", IdleMarker},
+  };
+  json meta = {{"title", first.title},
+               {"capture", first.captureName},
+               {"columns", layout},
+               {"strings", strings.list()},
+               {"faultKinds", faultKinds},
+               {"recordFlags", recordFlags},
+               {"samplePeriodNs", first.samplePeriodNs}};
   if (named) {
     meta["ldf"] = nullptr;
-    meta["samplePeriodNs"] = first.samplePeriodNs;
-    meta["columns"] = layout;
-    meta["strings"] = strings.list();
-    meta["faultKinds"] = faultKinds;
     meta["database"] = nullptr;
     meta["stats"] = nullptr;
     meta["buses"] = std::move(busList);
   } else {
-    json& one = busList[0];
-    meta["ldf"] = one["ldf"];
-    meta["samplePeriodNs"] = one["samplePeriodNs"];
-    meta["columns"] = layout;
-    meta["strings"] = strings.list();
-    meta["faultKinds"] = faultKinds;
-    meta["database"] = one["database"];
-    meta["stats"] = one["stats"];
-    if (one.contains("framesFrom")) meta["framesFrom"] = one["framesFrom"];
+    // A page of one bus carries its bus's meta as its own.
+    for (auto& [key, value] : busList[0].items()) {
+      if (key != "name") meta[key] = std::move(value);
+    }
   }
   const ReportInput& input = first;
 

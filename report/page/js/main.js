@@ -25,7 +25,7 @@ function describeFrame(model, i) {
     const label = model.string(c['l3.label'][item]);
     if (label) lines.push(`item: ${label}`);
   }
-  for (const v of model.signalValues(i)) lines.push(`  ${v.signal.name}: ${v.text}`);
+  for (const v of model.signalValues(i)) lines.push(`  ${v.signal.name}: ${v.shown}`);
   return lines.join('\n');
 }
 
