@@ -33,21 +33,6 @@ class StringTable {
   std::vector<std::string> texts_;
 };
 
-// Calls `progress` every so often over a long loop.
-class Ticker {
- public:
-  Ticker(const ReportInput& input, const char* step, uint64_t total)
-      : input_(input), step_(step), total_(total) {}
-  void tick(uint64_t done) {
-    if (input_.progress && (done & 0xFFFF) == 0) input_.progress(step_, done, total_);
-  }
-
- private:
-  const ReportInput& input_;
-  const char* step_;
-  uint64_t total_;
-};
-
 void packTransitions(const ReportInput& input, ColumnPack* pack) {
   const auto& transitions = *input.transitions;
   Ticker ticker(input, "packing transitions", transitions.size());
@@ -320,6 +305,7 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
   // reads, from the records' own enums rather than copied numbers.
   const json recordFlags = {
       {"headerless", Headerless},
+      {"incomplete", Incomplete},
       {"layer1Errors", StopBitError | UndefinedBitValue},
       {"layer3Faults", faults::kItemFaults},
       {"layer3Idle", IdleMarker},

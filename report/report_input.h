@@ -59,4 +59,19 @@ struct ReportInput {
   }
 };
 
+// Calls `progress` every so often over a long loop.
+class Ticker {
+ public:
+  Ticker(const ReportInput& input, const char* step, uint64_t total)
+      : input_(input), step_(step), total_(total) {}
+  void tick(uint64_t done) {
+    if (input_.progress && (done & 0xFFFF) == 0) input_.progress(step_, done, total_);
+  }
+
+ private:
+  const ReportInput& input_;
+  const char* step_;
+  uint64_t total_;
+};
+
 }  // namespace lindec::report

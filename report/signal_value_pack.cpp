@@ -64,7 +64,9 @@ nlohmann::json packSignalValues(const ReportInput& input, ColumnPack* pack) {
   std::vector<uint32_t> pairs;
   if (input.layer3Signals) {
     access::ItemSignals signals;
+    Ticker ticker(input, "packing signal values", input.layer3.count);
     for (size_t i = 0; i < input.layer3.count; ++i) {
+      ticker.tick(i);
       if (!input.layer3Signals(input.layer3[i], &signals)) continue;
       for (const SignalValue& value : signals.values) {
         const int64_t pair = table.add(value);

@@ -55,7 +55,7 @@ class ReportModel {
     const flags = this.c['l2.flags'][i];
     if (this.headerless(i)) return 'header-less';
     const f = this.ldfFrame(i);
-    if (this.c['l2.count'][i] === 0 && !(flags & 0x04)) return 'header only';
+    if (this.c['l2.count'][i] === 0 && !(flags & this.flags.incomplete)) return 'header only';
     const diag = kDiagClasses[this.c['l2.diag'][i]] || '';
     return diag || (f ? f.kind : '');
   }

@@ -102,10 +102,7 @@ class SignalPlots {
         ctx.fillText(lane.unit, 2, lane.top + 14);
         drawn.push(lane.unit);
       }
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(kGutter, lane.top, plot, lane.height);
-      ctx.clip();
+      clipTo(ctx, kGutter, lane.top, plot, lane.height);
       if (lane.logical) this.drawStates(ctx, a, plot, lane, drawn);
       else this.drawLine(ctx, a, plot, lane, drawn);
       ctx.restore();

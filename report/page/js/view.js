@@ -129,6 +129,14 @@ function drawRuler(ctx, view, width, plot, top, drawn) {
   }
 }
 
+// Saves the context and clips it to a rectangle; restore() ends the clip.
+function clipTo(ctx, x, y, width, height) {
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(x, y, width, height);
+  ctx.clip();
+}
+
 // Texts drawn on a canvas, mirrored as DOM text for search, copy and readers.
 function mirrorText(element, texts) {
   const text = texts.join(' · ');

@@ -206,10 +206,7 @@ class Waveform {
         ctx.fillText(lane.name, 4, lane.top + lane.height / 2);
         drawn.push(lane.name);
       }
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(kGutter, 0, plot, this.height);
-      ctx.clip();
+      clipTo(ctx, kGutter, 0, plot, this.height);
       this.drawSelection(ctx, a, bus);
       this.drawLine(ctx, a, plot, bus);
       const c = bus.model.c;
@@ -221,10 +218,7 @@ class Waveform {
         bus.l3Errors, (k, o) => this.l3Look(bus.model, k, o), drawn);
       ctx.restore();
     }
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(kGutter, 0, plot, this.height);
-    ctx.clip();
+    clipTo(ctx, kGutter, 0, plot, this.height);
     this.drawCursors(ctx, a);
     ctx.restore();
     mirrorText(this.textMirror, drawn);
@@ -339,12 +333,9 @@ class Waveform {
   }
 
   l2Look(m, i, colourOnly = false) {
-    if (colourOnly) {
-      return { colour: m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame };
-    }
-    const name = m.frameName(i);
-    const text = [m.idText(i), name, m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
     const colour = m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame;
+    if (colourOnly) return { colour };
+    const text = [m.idText(i), m.frameName(i), m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
     return { colour, text: text || m.remarks(i) };
   }
 
