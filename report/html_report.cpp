@@ -9,29 +9,13 @@
 #include "report/page_sources.h"
 #include "report/signal_value_pack.h"
 #include "report/stats_adapter.h"
+#include "report/string_table.h"
 
 namespace lindec::report {
 
 namespace {
 
 using nlohmann::json;
-
-// Repeated texts (labels, the plug-in's remarks) are stored once.
-class StringTable {
- public:
-  // 0 for none, else the 1-based position of `text` in the table.
-  int64_t add(const char* text) {
-    if (text == nullptr) return 0;
-    auto [it, added] = index_.try_emplace(text, static_cast<int64_t>(texts_.size()) + 1);
-    if (added) texts_.push_back(text);
-    return it->second;
-  }
-  json list() const { return texts_; }
-
- private:
-  std::map<std::string, int64_t, std::less<>> index_;
-  std::vector<std::string> texts_;
-};
 
 void packTransitions(const ReportInput& input, ColumnPack* pack) {
   const auto& transitions = *input.transitions;
@@ -281,7 +265,7 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
     packLayer1(input, &records);
     packLayer2(input, &strings, &records);
     packLayer3(input, &strings, &records);
-    json signalValues = packSignalValues(input, &records);
+    json signalValues = packSignalValues(input, &strings, &records);
     frames += input.layer2.count;
     errors += errorCount(input);
     const json database = pageDatabase(input.ldf);
@@ -310,13 +294,10 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
       {"layer3Faults", faults::kItemFaults},
       {"layer3Idle", IdleMarker},
   };
-  json meta = {{"title", first.title},
-               {"capture", first.captureName},
-               {"columns", layout},
-               {"strings", strings.list()},
-               {"faultKinds", faultKinds},
-               {"recordFlags", recordFlags},
-               {"samplePeriodNs", first.samplePeriodNs}};
+  json meta = {{"title", first.title},         {"signalRules", signalRuleNames()},
+               {"capture", first.captureName}, {"columns", layout},
+               {"strings", strings.list()},    {"faultKinds", faultKinds},
+               {"recordFlags", recordFlags},   {"samplePeriodNs", first.samplePeriodNs}};
   if (named) {
     meta["ldf"] = nullptr;
     meta["database"] = nullptr;

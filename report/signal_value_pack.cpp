@@ -25,7 +25,7 @@ nlohmann::json rawOf(const SignalValue& value) {
 
 class PairTable {
  public:
-  explicit PairTable(const nlohmann::json& ldf) {
+  PairTable(const nlohmann::json& ldf, StringTable* strings) : strings_(strings) {
     if (!ldf.is_object() || !ldf.contains("signals")) return;
     const nlohmann::json& signals = ldf["signals"];
     for (size_t i = 0; i < signals.size(); ++i)
@@ -43,7 +43,7 @@ class PairTable {
     if (added) {
       pairs_.push_back({signal->second, rawOf(value),
                         value.value ? nlohmann::json(*value.value) : nlohmann::json(nullptr),
-                        value.unit, value.text, kSignalRuleNames[static_cast<size_t>(value.rule)]});
+                        textId(value.unit), textId(value.text), static_cast<int>(value.rule)});
     }
     return it->second;
   }
@@ -51,6 +51,9 @@ class PairTable {
   nlohmann::json take() { return std::move(pairs_); }
 
  private:
+  int64_t textId(const std::string& text) { return text.empty() ? 0 : strings_->add(text.c_str()); }
+
+  StringTable* strings_;
   std::unordered_map<std::string, int64_t> signalIndex_;
   std::unordered_map<std::string, int64_t> pairIndex_;
   nlohmann::json pairs_ = nlohmann::json::array();
@@ -58,8 +61,15 @@ class PairTable {
 
 }  // namespace
 
-nlohmann::json packSignalValues(const ReportInput& input, ColumnPack* pack) {
-  PairTable table(input.ldf);
+nlohmann::json signalRuleNames() {
+  nlohmann::json names = nlohmann::json::array();
+  for (std::string_view name : kSignalRuleNames)
+    names.push_back(name);
+  return names;
+}
+
+nlohmann::json packSignalValues(const ReportInput& input, StringTable* strings, ColumnPack* pack) {
+  PairTable table(input.ldf, strings);
   std::vector<uint32_t> counts(input.layer3.count, 0);
   std::vector<uint32_t> pairs;
   if (input.layer3Signals) {

@@ -13,7 +13,9 @@ class ReportModel {
     const headerless = this.faultKinds.find(([name]) => name === 'headerless');
     this.headerlessBit = headerless ? headerless[1] : 0;
     this.flags = meta.recordFlags;
-    this.pairs = (meta.signalValues || []).map((pair) => signalPair(pair, this.db.signals));
+    this.pairs = (meta.signalValues || []).map(([index, raw, value, unit, text, rule]) => signalPair({
+      signal: this.db.signals[index], index, raw, value, unit: this.string(unit), text: this.string(text),
+      rule: meta.signalRules[rule] }));
     // Where each layer-3 item's values start in sv.pair.
     const counts = c['l3.values'];
     this.valueStart = new Float64Array(counts.length + 1);
@@ -171,9 +173,10 @@ class ReportModel {
   }
 }
 
-// One entry of the command's table of distinct (signal, raw) values:
-// [signal, raw, value, unit, text, rule], with what the page shows of it.
-function signalPair([index, raw, value, unit, text, rule], signals) {
+// One entry of the command's table of distinct (signal, raw) values, with
+// what the page shows of it.
+function signalPair(pair) {
+  const { raw, value, unit, text, rule } = pair;
   const numeric = typeof raw === 'number';
   // The text a person reads: the rule's own text, a physical value with its
   // unit, else the raw value (a byte array's bytes as the data column
@@ -187,7 +190,7 @@ function signalPair([index, raw, value, unit, text, rule], signals) {
   let plot = NaN;
   if (rule === 'physical' || rule === 'bcd') plot = value ?? NaN;
   else if (rule === 'none' && numeric) plot = raw;
-  return { index, signal: signals[index], raw, value, unit, text, rule, shown, plot };
+  return { ...pair, shown, plot };
 }
 
 // The layer-2 records of every bus in one list in time order (at equal
