@@ -60,7 +60,7 @@ struct Feed {
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
-                 const PluginOptions& options, bool withLdf, PhaseTimes& times) {
+                 const PluginOptions& options, bool withLdf, PhaseTimes& times, LineNoise& noise) {
   const capture::CaptureInfo& capture = *feed.info;
   PassSetup setup;
   setup.options = &options;
@@ -115,11 +115,15 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
     statsSetup.json = request.statsJson;
+    if (request.stats) statsSetup.pulses = noise.pulses();
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
     choice.timingLdf = stats->ldf();
   }
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
+  if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
+  choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
 
   session::EngineOptions engine;
@@ -173,7 +177,18 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  if (stats && stats->line()) noise.hint(*stats->line());
+  if (lineMeter) noise.hint(lineMeter->finish());
   return ExitOk;
+}
+
+std::span<const Layer1Record> layer1Of(const std::vector<host::LayerResult>& results) {
+  for (const host::LayerResult& result : results) {
+    if (result.layer == 1 && result.count() > 0)
+      return {static_cast<const Layer1Record*>(result.record(0)),
+              static_cast<size_t>(result.count())};
+  }
+  return {};
 }
 
 // A capture in memory as a feed.
@@ -215,12 +230,17 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
   feed.info = &info;
   std::string readError;
   int lastLevel = -1;
-  feed.read = [&](std::vector<host::Transition>* block) {
+  LineNoise noise(request, wantsLinePulses(request, !ldfOption(request).empty()));
+  auto readRaw = [&](std::vector<host::Transition>* block) {
     if (!stream->next(block)) {
       readError = stream->error();
       return false;
     }
     if (request.invert) capture::invertLevels(block);
+    return true;
+  };
+  feed.read = [&](std::vector<host::Transition>* block) {
+    if (!(noise.active() ? noise.next(readRaw, block) : readRaw(block))) return false;
     for (const host::Transition& t : *block) {
       const int level = t.level != 0;
       if (lastLevel >= 0 && level != lastLevel) ++feed.edges;
@@ -228,8 +248,8 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
     }
     return true;
   };
-  const int code =
-      streamDecode(request, plugin, feed, request.options, !ldfOption(request).empty(), times);
+  const int code = streamDecode(request, plugin, feed, request.options, !ldfOption(request).empty(),
+                                times, noise);
   progress.finish();
   if (!readError.empty()) return inputError(readError);
   noteCapture(request, info);
@@ -301,6 +321,7 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
 struct WholeDecode::Held {
   Pass pass;
   TemporaryLdf inferred;
+  std::unique_ptr<LineNoise> noise;
 };
 
 WholeDecode::WholeDecode() = default;
@@ -310,6 +331,10 @@ const host::LayerResult* WholeDecode::layer(uint32_t number) const {
   for (const host::LayerResult& result : results())
     if (result.layer == number) return &result;
   return nullptr;
+}
+
+noise::PulseQueue* WholeDecode::linePulses() {
+  return held->noise ? held->noise->pulses() : nullptr;
 }
 
 host::Host& WholeDecode::host() {
@@ -345,7 +370,9 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  out->held->noise = std::make_unique<LineNoise>(request, true);
+  if (int code = readInput(request, progress, &out->capture, out->held->noise.get()); code >= 0)
+    return code;
   catchInterrupts();
   out->options = request.options;
   if (request.inferLdf) {
@@ -428,7 +455,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (request.window > 0 && !request.inferLdf)
     return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
-  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  LineNoise noise(request, wantsLinePulses(request, withLdf));
+  if (int code = readInput(request, progress, &capture, &noise); code >= 0) return code;
   times.done("read capture");
   catchInterrupts();
 
@@ -452,7 +480,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
 
   if (request.window > 0) {
     Feed feed = feedOf(capture);
-    return streamDecode(request, plugin, feed, options, withLdf, times);
+    return streamDecode(request, plugin, feed, options, withLdf, times, noise);
   }
   Pass pass;
   std::set<std::string> fromResolution;
@@ -493,7 +521,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.samplePeriodNs,
                           optionValue(options, kLdfDescriptor),
                           optionValue(options, "<compositeConfig>"),
-                          {}};
+                          {},
+                          noise.pulses()};
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 2) {
       statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
@@ -512,7 +541,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   bool written = true;
   if (request.stats) {
-    if (pass.result.passed) writeStats(out, statsSource, request.statsJson);
+    if (pass.result.passed) {
+      if (auto line = writeStats(out, statsSource, request.statsJson)) noise.hint(*line);
+    }
   } else {
     switch (request.format) {
       case OutputFormat::Jsonl:
@@ -535,6 +566,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.colour = choice.colour;
           frames.names = clusterNamesOf(choice.instance);
           writeFrameView(out, host, results, frames);
+          if (auto meter = noise.meter(capture.samplePeriodNs)) {
+            meter->add(analysis::AnalysisWindow{capture.transitions, layer1Of(results), {}, 0});
+            noise.hint(meter->finish());
+          }
         }
         choice.kept = nullptr;
         break;

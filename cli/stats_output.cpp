@@ -50,6 +50,7 @@ void readLdf(const StatsSetup& setup, bool withTables, analysis::LdfView* ldf,
 
 StatsSetup setupOf(const StatsSource& source) {
   StatsSetup setup{source.samplePeriodNs, source.ldfPath, source.compositeConfig, source.instance};
+  setup.pulses = source.pulses;
   for (const host::LayerResult& result : *source.results)
     setup.layer2 = setup.layer2 || result.layer == 2;
   return setup;
@@ -70,6 +71,7 @@ struct StatsSession::State {
   std::string frames;
   std::FILE* spool = nullptr;
   bool anyFrame = false;
+  std::optional<analysis::LineQuality> line;
 
   void spoolFrame(const analysis::FrameTiming& frame) {
     if (anyFrame) frames.push_back(',');
@@ -103,6 +105,7 @@ StatsSession::StatsSession(const StatsSetup& setup) : state_(std::make_unique<St
   analysisSetup.samplePeriodNs = setup.samplePeriodNs;
   analysisSetup.layer2 = setup.layer2;
   analysisSetup.keepFrames = setup.keepFrames;
+  analysisSetup.pulses = setup.pulses;
   if (!setup.ldfPath.empty()) {
     readLdf(setup, true, &s.ldf, &analysisSetup.tables, &s.warnings);
     analysisSetup.ldf = &s.ldf;
@@ -132,7 +135,12 @@ void StatsSession::add(const analysis::AnalysisWindow& window) {
 analysis::BusAnalysis StatsSession::finish() {
   analysis::BusAnalysis result = state_->accumulator->finish();
   result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
+  state_->line = result.line;
   return result;
+}
+
+const std::optional<analysis::LineQuality>& StatsSession::line() const {
+  return state_->line;
 }
 
 void StatsSession::write(std::FILE* out) {
@@ -158,12 +166,14 @@ analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   return session.finish();
 }
 
-void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+std::optional<analysis::LineQuality> writeStats(std::FILE* out, const StatsSource& source,
+                                                bool json) {
   StatsSetup setup = setupOf(source);
   setup.json = json;
   StatsSession session(setup);
   session.add(wholeDecode(source));
   session.write(out);
+  return session.line();
 }
 
 std::vector<std::string> timingByRecord(const StatsSource& source) {
