@@ -131,10 +131,20 @@ TEST_F(GlitchOverlay, ForcesALevelOnlyWhereTheLineHasTheOther) {
        {{{99'000, 101'000}, kDominant}},
        {{0, 1}, {99'000, 0}, {550'000, 1}, {kEnd, 1}}},
       {"where dominant and recessive overlap, dominant wins",
-       {{{20'000, 30'000}, kRecessive}, {{25'000, 27'000}, kDominant},
-        {{300'000, 310'000}, kRecessive}, {{305'000, 307'000}, kDominant}},
-       {{0, 1}, {25'000, 0}, {27'000, 1}, {100'000, 0}, {300'000, 1}, {305'000, 0},
-        {307'000, 1}, {310'000, 0}, {550'000, 1}, {kEnd, 1}}},
+       {{{20'000, 30'000}, kRecessive},
+        {{25'000, 27'000}, kDominant},
+        {{300'000, 310'000}, kRecessive},
+        {{305'000, 307'000}, kDominant}},
+       {{0, 1},
+        {25'000, 0},
+        {27'000, 1},
+        {100'000, 0},
+        {300'000, 1},
+        {305'000, 0},
+        {307'000, 1},
+        {310'000, 0},
+        {550'000, 1},
+        {kEnd, 1}}},
   };
   for (const ForceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,9 +161,10 @@ TEST_F(GlitchOverlay, ForcesALevelOnlyWhereTheLineHasTheOther) {
 TEST(GlitchBursts, RenderEveryGlitchOfTheBurstAndRefuseBadLines) {
   FrameScript script;
   std::string error;
-  ASSERT_TRUE(parseFrameScript("baud 20000\nidle 4\nglitches dominant 3 2us every 20us\n"
-                               "idle 10\nglitches RECESSIVE 2 1000ns every 0.1ms at 5us\n",
-                               "noise.lin", &script, &error))
+  ASSERT_TRUE(
+      parseFrameScript("baud 20000\nidle 4\nglitches dominant 3 2us every 20us\n"
+                       "idle 10\nglitches RECESSIVE 2 1000ns every 0.1ms at 5us\n",
+                       "noise.lin", &script, &error))
       << error;
   RenderedScript rendered;
   RenderOptions at20k;
@@ -176,8 +187,8 @@ TEST(GlitchBursts, RenderEveryGlitchOfTheBurstAndRefuseBadLines) {
     EXPECT_FALSE(parseFrameScript(bad, "bad.lin", &script, &error)) << bad;
     EXPECT_EQ(error.rfind("bad.lin:1: ", 0), 0u) << error;
   }
-  ASSERT_TRUE(parseFrameScript("idle 4\nglitches dominant 3 2us every 1ms\n", "late.lin",
-                               &script, &error));
+  ASSERT_TRUE(
+      parseFrameScript("idle 4\nglitches dominant 3 2us every 1ms\n", "late.lin", &script, &error));
   EXPECT_FALSE(renderScript(script, {}, &rendered, &error));
   EXPECT_NE(error.find("late.lin:2: the glitches end after the capture"), std::string::npos)
       << error;
