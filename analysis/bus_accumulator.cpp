@@ -13,7 +13,7 @@ struct BusAccumulator::State {
         meter(setup.ldf, setup.layer2),
         ids(setup.ldf),
         follower(setup.tables, setup.ldf),
-        line(setup.pulses, setup.samplePeriodNs) {}
+        line(setup.pulses, setup.samplePeriodNs, setup.keepFrames) {}
 
   void take(std::vector<MeasuredFrame>* measured) {
     for (MeasuredFrame& frame : *measured) {

@@ -18,8 +18,8 @@ constexpr int kMinSpanBits = 4;
 
 }  // namespace
 
-LineQualityMeter::LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs)
-    : queue_(pulses) {
+LineQualityMeter::LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep)
+    : queue_(pulses), keep_(keep) {
   q_.samplePeriodNs = samplePeriodNs;
   q_.binNs = std::max(samplePeriodNs, kFinestBinNs);
 }
@@ -73,6 +73,7 @@ void LineQualityMeter::measureResponse(std::span<const host::Transition> transit
 
 void LineQualityMeter::count(const noise::ShortPulse& pulse, PulsePlace place, bool nearFault) {
   ++q_.pulses;
+  if (keep_) q_.kept.push_back(pulse);
   ++q_.byLevel[pulse.level != 0 ? 1 : 0];
   ++q_.byPlace[static_cast<size_t>(place)];
   q_.nearFaults += nearFault;

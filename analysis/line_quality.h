@@ -57,12 +57,15 @@ struct LineQuality {
   int64_t shortestNs = 0, longestNs = 0;
   int64_t samplePeriodNs = 0;
   std::vector<SenderBaud> senders;
+  // Every pulse counted, when the meter was asked to keep them (the HTML
+  // report marks them on its waveform).
+  std::vector<noise::ShortPulse> kept;
 };
 
 class LineQualityMeter {
  public:
   // `pulses`: the raw line's short pulses, handed on as the stream is read.
-  LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs);
+  LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep = false);
 
   // A decoded window, in order: the pulses up to its last transition are
   // placed among its fields.
@@ -83,6 +86,7 @@ class LineQualityMeter {
   void count(const noise::ShortPulse& pulse, PulsePlace place, bool nearFault);
 
   noise::PulseQueue* queue_;
+  bool keep_;
   LineQuality q_;
   std::vector<noise::ShortPulse> taken_;
   std::vector<Field> fields_;

@@ -61,6 +61,25 @@ void packTransitions(const ReportInput& input, ColumnPack* pack) {
   pack->end();
 }
 
+// The raw line's short pulses, for the marks on the waveform's line lane;
+// no columns when the analysis has no line-quality figures.
+void packGlitches(const ReportInput& input, ColumnPack* pack) {
+  if (input.analysis == nullptr || !input.analysis->line) return;
+  const std::vector<noise::ShortPulse>& pulses = input.analysis->line->kept;
+  pack->begin("gl.start", true);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.start);
+  pack->end();
+  pack->begin("gl.width", false);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.width);
+  pack->end();
+  pack->begin("gl.level", false);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.level);
+  pack->end();
+}
+
 void packLayer1(const ReportInput& input, ColumnPack* pack) {
   const auto& l1 = input.layer1;
   Ticker ticker(input, "packing layer 1", l1.count);
@@ -263,6 +282,7 @@ bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figure
   packLayer1(input, &records);
   packLayer2(input, &strings, &records);
   packLayer3(input, &strings, &records);
+  packGlitches(input, &records);
   if (input.progress) input.progress("compressing", 0, 1);
   std::string edgeData, recordData;
   if (!edges.encode(&edgeData, error) || !records.encode(&recordData, error)) return false;

@@ -11,7 +11,7 @@ const kWaveHeight = 176;
 const kColours = {
   break: '#8250df', sync: '#0969da', data: '#2da44e', error: '#d1242f', frame: '#1f6feb',
   diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a', band: '#57606a',
-  selected: 'rgba(255, 196, 0, 0.28)',
+  selected: 'rgba(255, 196, 0, 0.28)', glitch: '#e16f24',
 };
 
 // A prefix count of records flagged as errors: whether a range holds one is
@@ -74,7 +74,8 @@ class Waveform {
     const legend = document.getElementById('wave-legend');
     for (const [name, colour] of [['break', kColours.break], ['sync', kColours.sync],
       ['data byte', kColours.data], ['frame', kColours.frame], ['diagnostic', kColours.diag],
-      ['layer-3 item', kColours.item], ['error', kColours.error]]) {
+      ['layer-3 item', kColours.item], ['error', kColours.error],
+      ['glitch on the raw line', kColours.glitch]]) {
       const entry = document.createElement('span');
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
@@ -183,6 +184,7 @@ class Waveform {
     ctx.clip();
     this.drawSelection(ctx, a);
     this.drawLine(ctx, a, plot);
+    drawGlitchMarks(ctx, a, this.view, this.model.c, kLanes.line, kColours.glitch);
     const c = this.model.c;
     this.drawRecords(ctx, a, plot, kLanes.l1, c['l1.start'], this.l1End, this.l1MaxLength,
       this.l1Errors, (i, o) => this.l1Look(i, o), drawn);
