@@ -16,6 +16,14 @@ constexpr uint8_t kIdMask = 0x3F;
 // the sender.
 constexpr int kMinSpanBits = 4;
 
+// A frame the line spoilt: framing, parity or checksum errors, bytes with
+// no header, or a response that broke off after some bytes. A header
+// nobody answered is no fault: only its slave had nothing to say.
+bool spoilt(const Layer2Record& r) {
+  constexpr uint8_t kFaults = PhysicalBitError | PidError | ChecksumError | Headerless;
+  return (r.flags & kFaults) != 0 || ((r.flags & Incomplete) != 0 && r.dataCount > 0);
+}
+
 }  // namespace
 
 LineQualityMeter::LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep)
@@ -133,20 +141,30 @@ void LineQualityMeter::add(const AnalysisWindow& window) {
       }
     }
   }
+  // Frames with faults, from layer 2 when it ran.
+  spoilt_.clear();
+  if (window.layer2) {
+    for (const Layer2Record& r : *window.layer2)
+      if (spoilt(r)) spoilt_.push_back({r.startTime, r.endTime, PulsePlace::Response, true});
+  }
   taken_.clear();
   if (queue_ != nullptr) queue_->takeBefore(window.transitions.back().time + 1, &taken_);
   size_t f = 0;
+  size_t s = 0;
   for (const noise::ShortPulse& pulse : taken_) {
+    while (s < spoilt_.size() && spoilt_[s].end < pulse.start)
+      ++s;
+    const bool inSpoilt = s < spoilt_.size() && spoilt_[s].start <= pulse.start;
     while (f < fields_.size() && fields_[f].end <= pulse.start) {
       anyFrame_ = true;
       lastFrameEnd_ = fields_[f].end;
       ++f;
     }
     if (f < fields_.size() && fields_[f].start <= pulse.start) {
-      count(pulse, fields_[f].place, fields_[f].failed);
+      count(pulse, fields_[f].place, fields_[f].failed || inSpoilt);
       continue;
     }
-    const bool afterFault = f > 0 && fields_[f - 1].failed;
+    const bool afterFault = (f > 0 && fields_[f - 1].failed) || inSpoilt;
     const bool idle = !anyFrame_ || pulse.start - lastFrameEnd_ >= kIdleGapNs;
     count(pulse, idle ? PulsePlace::Idle : PulsePlace::BetweenFrames, afterFault);
   }

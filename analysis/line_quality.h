@@ -53,7 +53,9 @@ struct LineQuality {
   double perSecond = 0;
   int64_t worstSecondStart = 0;  // the start of the second (from the capture's)
   uint64_t worstSecondPulses = 0;
-  uint64_t nearFaults = 0;  // pulses inside or next to a field that failed
+  // Pulses inside a frame with faults (or a header whose break has no sync
+  // field after it), or in the space just after a field that failed.
+  uint64_t nearFaults = 0;
   int64_t shortestNs = 0, longestNs = 0;
   int64_t samplePeriodNs = 0;
   std::vector<SenderBaud> senders;
@@ -90,6 +92,7 @@ class LineQualityMeter {
   LineQuality q_;
   std::vector<noise::ShortPulse> taken_;
   std::vector<Field> fields_;
+  std::vector<Field> spoilt_;  // the window's layer-2 records with faults
   bool anyFrame_ = false;      // a break has been seen in an earlier window
   int64_t lastFrameEnd_ = 0;   // the end of the last field of the latest frame
   int64_t currentSecond_ = 0;  // counting for the worst second

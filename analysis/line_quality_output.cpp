@@ -49,7 +49,7 @@ std::string lineQualityText(const LineQuality& q) {
       out += line;
     }
     std::snprintf(line, sizeof line,
-                  "\n  at faults  %" PRIu64 " inside or just after a field that failed\n",
+                  "\n  at faults  %" PRIu64 " inside or just after a frame or field that failed\n",
                   q.nearFaults);
     out += line;
     out += "  width      count\n";
