@@ -162,6 +162,18 @@ TEST_F(GlitchFilterCommand, LineQualityCountsTheGlitchesThatWerePlaced) {
               2 * master["oneSample"].get<double>());
     EXPECT_NEAR(master["oneSample"].get<double>(), 19200.0 * 1000 / (8 * 52083.3), 1);
   }
+  // At 200 kHz the same master measures 19047.6 to 19277.1 baud: one sample
+  // (5 us) over a sync field's eight bits, which the figure says.
+  render("200kHz");
+  const CommandResult coarse = runLindec({"stats", clean_, "--ldf", ldf_, "--format", "json"});
+  ASSERT_EQ(coarse.exitCode, 0) << coarse.err;
+  const json master = json::parse(coarse.out)["lineQuality"]["senders"][0];
+  EXPECT_NEAR(master["min"].get<double>(), 19047.6, 0.1);
+  EXPECT_NEAR(master["max"].get<double>(), 19277.1, 0.1);
+  EXPECT_NEAR(master["oneSample"].get<double>(), 19277.1 * 5000 / (8 * 51875.0), 0.5);
+  EXPECT_EQ(json::parse(coarse.out)["lineQuality"]["pulses"], 0);
+
+  render("1MHz");
   const CommandResult text = runLindec({"stats", noisy_, "--ldf", ldf_});
   EXPECT_NE(text.out.find("Line quality (the raw line: pulses under 13.0 us, a quarter bit)"),
             std::string::npos)
