@@ -191,8 +191,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       return inputError(error);
     }
     bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
-    std::fprintf(stderr, "lindec: bus %s: inferred the cluster: %zu identifier(s)\n",
-                 bus->name.c_str(), cluster.frames.size());
+    noteInferredCluster(cluster, bus->name, false);
   }
 
   size_t width = 0;
