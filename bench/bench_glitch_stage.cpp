@@ -9,32 +9,23 @@
 #include <span>
 #include <vector>
 
+#include "bench/busy_bus.h"
 #include "noise/glitch_filter.h"
 #include "noise/glitch_stage.h"
-#include "synth/waveform_builder.h"
 
 namespace {
 
-constexpr double kBitTime19200 = 1e9 / 19200;
 constexpr int kFrames = 20000;
 constexpr size_t kBlock = size_t{1} << 16;  // as the command feeds its windows
 
-// A busy bus with a 2 us dominant spike in every inter-frame space and an
-// 8 us recessive one in the middle of every response's first start bit.
+// A busy bus with an 8 us recessive spike in the middle of every response's
+// first start bit and a 2 us dominant one in every inter-frame space.
 std::vector<lindec::host::Transition> noisyBus() {
-  lindec::synth::WaveformBuilder wave(kBitTime19200);
-  wave.idle(20);
-  for (int i = 0; i < kFrames; ++i) {
-    std::vector<uint8_t> data;
-    for (int b = 0; b < 2 + i % 7; ++b)
-      data.push_back(static_cast<uint8_t>(i * 31 + b * 7));
-    const int64_t start = wave.now();
-    wave.frame(static_cast<uint8_t>(i % 60), data, lindec::synth::ChecksumModel::Enhanced);
+  using lindec::bench::kBitTime19200;
+  return lindec::bench::busyBus(kFrames, [](lindec::synth::WaveformBuilder& wave, int64_t start) {
     wave.glitch(start + static_cast<int64_t>(34.5 * kBitTime19200), 8000);
     wave.glitch(wave.now() + static_cast<int64_t>(2 * kBitTime19200), 2000);
-    wave.idle(6 + i % 5);
-  }
-  return wave.finish(20);
+  });
 }
 
 const std::vector<lindec::host::Transition>& line() {
