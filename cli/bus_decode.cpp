@@ -181,7 +181,9 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
     if (request.invert) capture::invertLevels(&whole);
     if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
-      LineNoise(request, false, bus->name).filterWhole(&whole.transitions);
+      LineNoise filter(request, false, bus->name);
+      filter.setSamplePeriod(whole.samplePeriodNs);
+      filter.filterWhole(&whole.transitions);
     }
     infer::InferredCluster cluster;
     if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
@@ -237,6 +239,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                         "(--bus CHANNEL:LDF or CHANNEL:auto)");
     }
     bus.noise = std::make_unique<LineNoise>(request, wantsLinePulses(request, withLdf), bus.name);
+    bus.noise->setSamplePeriod(input->infos()[k].samplePeriodNs);
     PassSetup setup;
     setup.options = &bus.options;
     setup.jitterGiven = givenOption(request.options, kJitterDescriptor);

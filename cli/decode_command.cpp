@@ -231,6 +231,7 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
   std::string readError;
   int lastLevel = -1;
   LineNoise noise(request, wantsLinePulses(request, !ldfOption(request).empty()));
+  noise.setSamplePeriod(info.samplePeriodNs);
   auto readRaw = [&](std::vector<host::Transition>* block) {
     if (!stream->next(block)) {
       readError = stream->error();

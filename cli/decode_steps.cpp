@@ -147,9 +147,11 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
   }
   if (request.invert) capture::invertLevels(capture);
   if (noise != nullptr && noise->active()) {
+    noise->setSamplePeriod(capture->samplePeriodNs);
     noise->filterWhole(&capture->transitions);
   } else if (noise == nullptr && request.glitch.kind != noise::GlitchRequest::Kind::Off) {
     LineNoise filter(request, false);
+    filter.setSamplePeriod(capture->samplePeriodNs);
     filter.filterWhole(&capture->transitions);
   }
   if (capture->unknownLevels > 0 && !request.quiet) {

@@ -76,10 +76,18 @@ void LineNoise::noteWidth() {
   if (noted_ || !filtering_ || !stage_.settled()) return;
   noted_ = true;
   const noise::GlitchWidth& width = stage_.width();
-  // A cap changes what the user asked for: it is said even with --quiet.
-  if (quiet_ && !width.capped) return;
-  std::fprintf(stderr, "%s%s: %s\n", busPrefix(busName_).c_str(), width.capped ? "warning" : "note",
-               width.note.c_str());
+  // Every pulse of a sampled capture lasts a sample or more.
+  const bool useless = width.ns > 0 && width.ns <= samplePeriodNs_;
+  // A cap changes what the user asked for, and a width that removes
+  // nothing is a mistake: both are said even with --quiet.
+  if (quiet_ && !width.capped && !useless) return;
+  std::string note = width.note;
+  if (useless) {
+    note += "; it removes nothing, since no pulse is shorter than a sample (" +
+            noise::widthText(static_cast<double>(samplePeriodNs_)) + ")";
+  }
+  std::fprintf(stderr, "%s%s: %s\n", busPrefix(busName_).c_str(),
+               width.capped || useless ? "warning" : "note", note.c_str());
 }
 
 void LineNoise::hint(const analysis::LineQuality& line) const {

@@ -49,6 +49,9 @@ class LineNoise {
   // A meter of the line's quality over the windows, for the hint.
   std::unique_ptr<analysis::LineQualityMeter> meter(int64_t samplePeriodNs);
 
+  // The capture's sample period, once known: a width under it removes
+  // nothing, which the note says.
+  void setSamplePeriod(int64_t ns) { samplePeriodNs_ = ns; }
   // The note on what the glitch filter does, once the stage has settled.
   void noteWidth();
   // The hint at the end of the frame view and stats: the raw line has
@@ -62,6 +65,7 @@ class LineNoise {
   bool tapPulses_;
   std::string busName_;
   bool noted_ = false;
+  int64_t samplePeriodNs_ = 0;
   noise::PulseQueue pulses_;
   noise::GlitchStage stage_;
   std::vector<host::Transition> raw_;

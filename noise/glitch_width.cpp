@@ -99,7 +99,7 @@ GlitchWidth settleGlitchWidth(const GlitchRequest& request, std::optional<double
       break;
     case Kind::Nanoseconds:
       ns = request.value;
-      width.note = "glitch filter " + widthText(ns);
+      width.note = "glitch filter " + widthText(ns) + " as given, at " + rate;
       break;
     case Kind::Off:
       break;

@@ -127,6 +127,15 @@ TEST_F(GlitchFilterCommand, AWidthThatWouldEatBitsIsCappedWithAWarning) {
   EXPECT_NE(wide.err.find("1.5bit would remove real bits"), std::string::npos) << wide.err;
   EXPECT_EQ(wide.out, decode(clean_).out);
 
+  // At 1 MHz no pulse is shorter than 1 us: such a filter is a mistake.
+  const CommandResult useless = decode(noisy_, {"--glitch-filter", "1us", "--quiet"});
+  EXPECT_EQ(useless.exitCode, 0) << useless.err;
+  EXPECT_NE(useless.err.find("warning: glitch filter 1 us as given"), std::string::npos)
+      << useless.err;
+  EXPECT_NE(useless.err.find("it removes nothing, since no pulse is shorter than a sample (1 us)"),
+            std::string::npos)
+      << useless.err;
+
   for (const char* bad : {"2", "fast", "-1us"}) {
     const CommandResult refused = decode(noisy_, {"--glitch-filter", bad});
     EXPECT_EQ(refused.exitCode, 2) << bad;
