@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace lindec::host {
@@ -87,6 +88,38 @@ TEST(GlitchFilter, ALineOfNoiseKeepsItsFirstAndLastSample) {
   EXPECT_EQ(filtered({{0, 1}, {3, 0}, {6, 1}, {8, 0}}, 10), (Line{{0, 0}, {8, 0}}));
   EXPECT_EQ(filtered({{5, 1}}, 10), (Line{{5, 1}}));
   EXPECT_EQ(filtered({}, 10), Line{});
+}
+
+// Random lines of bits and spikes: whatever the noise, the output is a
+// transition list that keeps the first and last sample's times, whose
+// phases all last the width or more (but the last, which the end may cut), and that any cut into
+// blocks gives.
+TEST(GlitchFilter, AnyLineGivesAWellFormedLineWithoutShortPhases) {
+  std::mt19937_64 draw(7);
+  constexpr int64_t kWidth = 10;
+  for (int round = 0; round < 200; ++round) {
+    Line in = {{0, static_cast<uint8_t>(draw() % 2)}};
+    int64_t t = 0;
+    const int changes = 1 + static_cast<int>(draw() % 60);
+    for (int i = 0; i < changes; ++i) {
+      t += draw() % 3 == 0 ? 1 + static_cast<int64_t>(draw() % 12)
+                           : 20 + static_cast<int64_t>(draw() % 80);
+      in.push_back({t, static_cast<uint8_t>(1 - in.back().level)});
+    }
+    in.push_back({t + 1 + static_cast<int64_t>(draw() % 30), in.back().level});
+    const Line out = filtered(in, kWidth);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out.front().time, in.front().time);
+    EXPECT_EQ(out.back().time, in.back().time);
+    for (size_t i = 1; i < out.size(); ++i) {
+      ASSERT_LT(out[i - 1].time, out[i].time) << "round " << round;
+      if (i + 1 < out.size()) {
+        EXPECT_NE(out[i].level, out[i - 1].level) << "round " << round;
+        EXPECT_GE(out[i].time - out[i - 1].time, kWidth) << "round " << round;
+      }
+    }
+    EXPECT_EQ(filtered(in, kWidth, 1 + draw() % 5), out) << "round " << round;
+  }
 }
 
 }  // namespace
