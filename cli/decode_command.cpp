@@ -182,15 +182,6 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   return ExitOk;
 }
 
-std::span<const Layer1Record> layer1Of(const std::vector<host::LayerResult>& results) {
-  for (const host::LayerResult& result : results) {
-    if (result.layer == 1 && result.count() > 0)
-      return {static_cast<const Layer1Record*>(result.record(0)),
-              static_cast<size_t>(result.count())};
-  }
-  return {};
-}
-
 // A capture in memory as a feed.
 Feed feedOf(const capture::Capture& capture) {
   Feed feed;
@@ -565,7 +556,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.instance = choice.instance;
           writeFrameView(out, host, results, frames);
           if (auto meter = noise.meter(capture.samplePeriodNs)) {
-            meter->add(analysis::AnalysisWindow{capture.transitions, layer1Of(results), {}, 0});
+            meter->add(wholeWindow(capture.transitions, results));
             noise.hint(meter->finish());
           }
         }

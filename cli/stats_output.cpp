@@ -18,13 +18,7 @@ std::span<const Record> recordsOf(const host::LayerResult& result) {
 }
 
 analysis::AnalysisWindow wholeDecode(const StatsSource& source) {
-  analysis::AnalysisWindow window;
-  window.transitions = source.transitions;
-  for (const host::LayerResult& result : *source.results) {
-    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
-    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
-  }
-  return window;
+  return wholeWindow(source.transitions, *source.results);
 }
 
 // The LDF's facts and, when asked, its schedule tables; warnings for what
@@ -61,6 +55,17 @@ StatsSetup setupOf(const StatsSource& source) {
 constexpr size_t kSpoolChunk = 1 << 20;
 
 }  // namespace
+
+analysis::AnalysisWindow wholeWindow(std::span<const host::Transition> transitions,
+                                     const std::vector<host::LayerResult>& results) {
+  analysis::AnalysisWindow window;
+  window.transitions = transitions;
+  for (const host::LayerResult& result : results) {
+    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
+    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
+  }
+  return window;
+}
 
 struct StatsSession::State {
   StatsSetup setup;

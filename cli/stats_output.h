@@ -76,6 +76,10 @@ class StatsSession {
   std::unique_ptr<State> state_;
 };
 
+// A pass over the whole capture as the analysis takes a window.
+analysis::AnalysisWindow wholeWindow(std::span<const host::Transition> transitions,
+                                     const std::vector<host::LayerResult>& results);
+
 // The bus analysis of the decode `source` describes, with the LDF's
 // schedule tables and any warnings about them: what `lindec stats` prints
 // and what other commands (the HTML report) show.

@@ -108,6 +108,16 @@ TEST_F(GlitchFilterCommand, FilteredOutputIsTheSameAtAnyWindowAndThreadCount) {
           << "window " << window << ", threads " << threads;
     }
   }
+  // The hint counts the same pulses, at the same faults, in one pass or in
+  // windows.
+  auto hintOf = [this](const char* window) {
+    const std::string err = decode(noisy_, {"--window", window}).err;
+    const size_t at = err.find("note: the line has");
+    return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
+  };
+  EXPECT_NE(hintOf("0"), "");
+  EXPECT_EQ(hintOf("0"), hintOf("2"));
+
   // One bus of several takes its filter as a one-bus decode does.
   const CommandResult bus =
       runLindec({"decode", noisy_, "--bus", "lin:" + ldf_, "--glitch-filter", "auto"});
