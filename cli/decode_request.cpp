@@ -25,6 +25,9 @@ const std::vector<FlagSpec> kFlags = {
      "sample resolution, at most 200)"},
     {"max-spike-time", true, false, "NS",
      "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+    {"glitch-filter", true, false, "DURATION|auto|off",
+     "removes pulses shorter than DURATION (2us, 8000ns, 0.5bit) from the line before the "
+     "decode; auto: a quarter bit at the fastest rate the sync fields show (off)"},
     {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
      "sets any option of the plug-in by its descriptor"},
@@ -329,6 +332,10 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     *error = std::string("--errors-only and --id choose lines of the text; ") +
              (request->jsonl ? std::string("JSON Lines keeps") : "--format " + format + " keeps") +
              " every record";
+    return false;
+  }
+  if (auto glitch = parsed.value("glitch-filter");
+      glitch && !noise::parseGlitchRequest(*glitch, &request->glitch, error)) {
     return false;
   }
   request->quiet = parsed.has("quiet");

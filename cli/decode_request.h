@@ -16,6 +16,7 @@
 #include "cli/decode_setup.h"
 #include "cli/record_filter.h"
 #include "cli/window_writer.h"
+#include "noise/glitch_width.h"
 
 namespace lindec::cli {
 
@@ -85,6 +86,7 @@ struct DecodeRequest {
   PluginOptions options;
   bool inferLdf = false;  // --ldf auto
   bool invert = false;
+  noise::GlitchRequest glitch;  // --glitch-filter: off unless given
   bool quiet = false;
   bool recordsView = false;
   FrameFilter filter;
