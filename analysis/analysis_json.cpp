@@ -238,4 +238,28 @@ void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
   out->append(tail);
 }
 
+std::string intervalJsonLine(const IntervalFigures& figures) {
+  Json ids = Json::array();
+  for (const IdentifierStats& id : figures.ids) {
+    const auto period = figures.lastPeriodNs.find(id.id);
+    ids.push_back({{"id", id.id},
+                   {"name", optionalText(id.name)},
+                   {"headers", id.headers},
+                   {"answered", id.answered},
+                   {"errors",
+                    {{"parity", id.parity},
+                     {"checksum", id.checksum},
+                     {"incomplete", id.incomplete},
+                     {"framing", id.framing},
+                     {"undefined", id.undefined}}},
+                   {"lastPeriodNs",
+                    period == figures.lastPeriodNs.end() ? Json(nullptr) : Json(period->second)}});
+  }
+  const Json line = {{"type", "interval"},           {"start", figures.start},
+                     {"end", figures.end},           {"frames", figures.bus.frames},
+                     {"errors", figures.bus.errors}, {"load", rounded(figures.bus.load, 6)},
+                     {"ids", std::move(ids)}};
+  return line.dump() + "\n";
+}
+
 }  // namespace lindec::analysis

@@ -55,6 +55,7 @@ struct Feed {
   // The capture in memory, when it is; else its quiet-channel warning
   // cannot list the edges of what was read.
   const capture::Capture* whole = nullptr;
+  session::LiveInput live;  // --follow
 };
 
 // The decode as a stream of windows, each decoded on its own instance and
@@ -107,6 +108,8 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     }
   };
   choice.interrupted = interrupted;
+  // A live decode's frames are on the output as soon as they are complete.
+  choice.flushEach = feed.live.enabled;
   std::unique_ptr<StatsSession> stats;
   if (request.stats || request.timing) {
     StatsSetup statsSetup;
@@ -114,18 +117,26 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
-    statsSetup.json = request.statsJson;
+    // A live analysis writes JSON Lines: its intervals, then the whole.
+    statsSetup.json = request.statsJson || (request.stats && feed.live.enabled);
+    if (request.stats && feed.live.enabled) {
+      statsSetup.intervalNs = request.intervalNs;
+      statsSetup.intervalOut = out;
+    }
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
     choice.timingLdf = stats->ldf();
   }
   WindowWriter writer(out, std::move(choice));
+  if (feed.live.enabled) writer.start();
 
   session::EngineOptions engine;
   engine.recipe.entry = plugin.entry();
   engine.recipe.options = passOptions;
-  engine.recipe.cancelled = interrupted;
+  // Ctrl-C ends a live input, and what was read is decoded to its end.
+  if (!feed.live.enabled) engine.recipe.cancelled = interrupted;
+  engine.live = feed.live;
   // The analysis reads layers 1 and 2 only.
   if (request.stats) engine.recipe.lastLayer = 2;
   engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
@@ -138,7 +149,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   times.done("decode and write");
   bool written = writer.finish(result);
   written = std::fflush(out) == 0 && written;
-  if (interrupted()) {
+  if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
     return ExitInterrupted;
@@ -173,6 +184,13 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  // Ctrl-C is how a live decode usually ends: its output is whole, and the
+  // exit code tells it from the end of the input.
+  if (feed.live.enabled && interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
+                 formatSeconds(feed.live.streamTime()).c_str());
+    return ExitInterrupted;
+  }
   return ExitOk;
 }
 
@@ -199,8 +217,11 @@ Feed feedOf(const capture::Capture& capture) {
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
   std::string error;
+  capture::ReadOptions readOptions = readOptionsOf(request, progress);
+  readOptions.live = request.follow;
+  if (request.follow) catchInterrupts();
   std::unique_ptr<capture::TransitionStream> stream =
-      openCaptureInput(request.input, readOptionsOf(request, progress), &error);
+      openCaptureInput(request.input, readOptions, &error);
   if (!stream) {
     progress.finish();
     return inputError(error);
@@ -210,9 +231,18 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
     return usageError("--end-time sets the end of a CSV export that lists changes; " +
                       request.capturePath + " is a " + info.format + " capture");
   }
+  if (request.follow && info.format != "binary" && info.format != "vcd") {
+    return usageError("--follow reads a raw sample stream (--input-format binary) or a VCD; " +
+                      request.capturePath + " is a " + info.format + " capture");
+  }
   catchInterrupts();
   Feed feed;
   feed.info = &info;
+  if (request.follow) {
+    feed.live.enabled = true;
+    feed.live.streamTime = [&stream] { return stream->streamTime(); };
+    feed.live.caughtUp = [&stream] { return stream->caughtUp(); };
+  }
   std::string readError;
   int lastLevel = -1;
   feed.read = [&](std::vector<host::Transition>* block) {

@@ -93,6 +93,8 @@ struct DecodeRequest {
   // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
   std::vector<std::string> buses;
   std::set<std::string> onlyBuses;  // --only-bus
+  bool follow = false;              // a live input, each frame written as it is complete
+  int64_t intervalNs = 1000000000;  // stats --follow: stream time between running figures
 };
 
 // Names the command and its usage in the messages usageError prints.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct StatsSetup {
   bool layer2 = false;            // whether layer 2 ran: the windows carry its records
   bool json = false;              // what write() writes
   bool keepFrames = false;        // finish() gives every frame's timing (the HTML report)
+  // stats --follow: a JSON line of the running figures to `intervalOut`
+  // (flushed) for every `intervalNs` of stream time.
+  int64_t intervalNs = 0;
+  std::FILE* intervalOut = nullptr;
 };
 
 // The analysis of a decode handed on window by window (records in time
@@ -53,7 +58,9 @@ class StatsSession {
 
   // The facts decode --timing measures a window's frames with.
   const analysis::LdfView* ldf() const;
-  void add(const analysis::AnalysisWindow& window);
+  // `reached`: the stream time the window's input reaches (the next
+  // window's start), which closes the intervals before it.
+  void add(const analysis::AnalysisWindow& window, std::optional<int64_t> reached = {});
   // Reads the LDF facts from this decoder instance from now on: a stream's
   // latest window's, whose database holds every node-configuration change
   // so far (its assignments answer for every earlier generation too). The

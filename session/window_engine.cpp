@@ -56,7 +56,7 @@ class Engine {
 
   EngineResult run() {
     while (!stopped_) {
-      topUp(options_.ahead);
+      topUp(options_.ahead, false);
       // Every window that can be put in order without waiting is, so that
       // the pool has the formatting of several at once; only when nothing
       // moved does the engine wait, for the oldest thing in flight.
@@ -88,16 +88,21 @@ class Engine {
   // Cuts input until a window is ready or the input ends; false when none
   // is left. With several threads the reading and cutting run on a thread
   // of their own, a few windows ahead.
-  bool cutMore() {
-    if (options_.threads <= 1) {
+  // A live input is always read on a thread of its own, and the engine
+  // waits for it only when `wait` says so: the windows in flight go out
+  // while the line is quiet.
+  bool cutMore(bool wait) {
+    if (options_.threads <= 1 && !live()) {
       readAndCut();
       return !cut_.empty();
     }
     if (!reader_.joinable()) reader_ = std::thread([this] { readAhead(); });
     std::unique_lock lock(cutMutex_);
-    cutReady_.wait(lock, [this] { return !cut_.empty() || inputDone_; });
+    if (wait) cutReady_.wait(lock, [this] { return !cut_.empty() || inputDone_; });
     return !cut_.empty();
   }
+
+  bool live() const { return options_.live.enabled; }
 
   // One step of the cutter: reads blocks until it gives a window or the
   // input ends, and queues what it gave. Called under no lock on one thread.
@@ -109,6 +114,10 @@ class Engine {
         return false;
       }
       cutter_.feed(*block, ready);
+      if (live()) {
+        if (options_.live.caughtUp && options_.live.caughtUp()) cutter_.closeAtLastRestart(ready);
+        if (options_.live.streamTime) cutter_.closeIdle(options_.live.streamTime(), ready);
+      }
     }
     return true;
   }
@@ -123,7 +132,9 @@ class Engine {
     }
   }
 
-  bool readsAhead() const { return options_.threads >= kThreadsForReader; }
+  // A live input's stream time is asked right after its block, on the
+  // cutting thread: it is not read ahead.
+  bool readsAhead() const { return options_.threads >= kThreadsForReader && !live(); }
 
   // On the reading thread: the input's blocks, a few ahead of the cutter.
   void readBlocks() {
@@ -187,9 +198,12 @@ class Engine {
     return !cut_.empty() || !inputDone_;
   }
 
-  // Starts decoding windows until `limit` are in flight or no input is left.
-  void topUp(size_t limit) {
-    while (!stopped_ && failedAt_ < 0 && flight_.size() < limit && cutMore())
+  // Starts decoding windows until `limit` are in flight or no input is left;
+  // on a live input, without `block`, only those already cut unless none is
+  // in flight.
+  void topUp(size_t limit, bool block) {
+    while (!stopped_ && failedAt_ < 0 && flight_.size() < limit &&
+           cutMore(block || !live() || flight_.empty()))
       dispatch();
   }
 
@@ -240,7 +254,8 @@ class Engine {
   // (whose prefix tells whether the border held) are decoded.
   bool sequenceable(Flight& flight) {
     if (!ready(flight.decoded)) return false;
-    if (!flight.window.end) return true;
+    if (!flight.window.end || flight.window.idle) return true;
+    if (after(flight) == nullptr && !flight.window.following.empty()) return true;
     Flight* next = after(flight);
     return next != nullptr && ready(next->decoded);
   }
@@ -256,16 +271,25 @@ class Engine {
       }
     }
     while (flight.pass.passed && flight.window.end) {
+      // An idle window the decoder ended at rest goes out as it is; one it
+      // did not takes the next window in, whatever its border.
+      if (flight.window.idle && endsSettled(flight.pass)) break;
+      if (!flight.window.idle && after(flight) == nullptr && !flight.window.following.empty() &&
+          followingAgrees(flight)) {
+        break;
+      }
       Flight* next = after(flight);
       if (next == nullptr) {
-        topUp(flight_.size() + 1);
+        topUp(flight_.size() + 1, true);
         next = after(flight);
         if (next == nullptr) break;
       }
       next->decoded.wait();
-      const bool rebuilt =
-          next->window.forced || borderAgrees(flight.window, flight.pass, next->pass);
-      if (rebuilt && !endsInOpenPdu(flight.pass)) break;
+      if (!flight.window.idle) {
+        const bool rebuilt =
+            next->window.forced || borderAgrees(flight.window, flight.pass, next->pass);
+        if (rebuilt && !endsInOpenPdu(flight.pass)) break;
+      }
       if (flight.window.transitions.size() + next->window.transitions.size() >
           options_.maxMergedTransitions) {
         break;
@@ -301,6 +325,24 @@ class Engine {
     flight.formatted = pool_.submit([this, raw] { consumer_.format(raw->view, &raw->output); });
   }
 
+  // Whether the next window, of which only its first transitions are read,
+  // will decode this one's last slot as this one did: its prefix's records
+  // are settled once its first header is confirmed, which those
+  // transitions reach. The same check borderAgrees makes on the whole next
+  // window, made before it is complete.
+  bool followingAgrees(const Flight& flight) {
+    if (endsInOpenPdu(flight.pass)) return false;
+    Window next;
+    next.number = flight.window.number + 1;
+    next.firstSlot = flight.window.firstSlot + flight.window.slotStarts.size();
+    next.transitions = flight.window.following;
+    next.slotStarts.push_back(next.transitions.front().time);
+    const Carry carry = carryAfter(carry_, flight.window, flight.pass);
+    WindowPass probe;
+    runWindowPass(options_.recipe, next, prefixSlots(carry, recentSlots_), &probe);
+    return probe.passed && borderAgrees(flight.window, flight.pass, probe);
+  }
+
   // The next window becomes part of this one.
   void takeIn(Flight& flight, Flight& next) {
     Window& window = flight.window;
@@ -310,6 +352,8 @@ class Engine {
     window.slotStarts.insert(window.slotStarts.end(), taken.slotStarts.begin(),
                              taken.slotStarts.end());
     window.end = taken.end;
+    window.idle = taken.idle;
+    window.following = std::move(taken.following);
     for (size_t k = 0; k < flight_.size(); ++k) {
       if (flight_[k].get() == &next) {
         flight_.erase(flight_.begin() + static_cast<std::ptrdiff_t>(k));

@@ -134,7 +134,7 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
   pass->prefixSlots.clear();
   const Slot* previous = nullptr;
   for (const SlotRef& slot : prefix) {
-    if (previous != nullptr && previous->end != slot->start) {
+    if (previous != nullptr && previous->ordinal + 1 != slot->ordinal) {
       addSeparator(*previous, *slot, &leading);
     }
     previous = slot.get();
@@ -145,8 +145,12 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
     leading.insert(leading.end(), slot->transitions.begin(), slot->transitions.end());
     pass->prefixSlots.push_back(slot->start);
   }
-  const bool hidesPrefix = !prefix.empty() && !window.transitions.empty();
-  const int64_t cut = hidesPrefix ? window.transitions.front().time : 0;
+  // An empty window (the end of a live stream after an idle close) keeps
+  // none of its prefix's records.
+  const bool hidesPrefix = !prefix.empty();
+  const int64_t cut = !hidesPrefix                 ? 0
+                      : window.transitions.empty() ? INT64_MAX
+                                                   : window.transitions.front().time;
 
   pass->entry = recipe.entry;
   pass->host = std::make_unique<host::Host>();
@@ -196,6 +200,7 @@ SlotRef slotAt(const Window& window, int64_t t) {
   slot->end = last ? window.end.value_or(INT64_MAX) : *it;
   slot->restart = window.number > 0 || it - 1 != starts.begin();
   slot->captureStart = window.number == 0 && from == all.begin();
+  slot->ordinal = window.firstSlot + static_cast<uint64_t>(it - 1 - starts.begin());
   slot->transitions.assign(from, to);
   return slot;
 }
@@ -230,6 +235,15 @@ bool endsInOpenPdu(const WindowPass& pass) {
     return itemLast == lastFrame && (item.recordCount > 1 || lastFrame->diagClass == FirstFrame);
   }
   return false;
+}
+
+bool endsSettled(const WindowPass& pass) {
+  if (endsInOpenPdu(pass)) return false;
+  const host::LayerResult* frames = pass.layer(2);
+  if (frames == nullptr || frames->written() == 0) return true;
+  const auto& last =
+      *static_cast<const Layer2Record*>(frames->writtenRecord(frames->written() - 1));
+  return (last.flags & (Incomplete | Headerless)) == 0;
 }
 
 bool borderAgrees(const Window& window, const WindowPass& pass, const WindowPass& next) {
