@@ -14,9 +14,17 @@ void WindowCutter::feed(std::span<const host::Transition> block, std::vector<Win
     if (local == 0 && current_.slotStarts.empty()) {
       current_.slotStarts.push_back(transition.time);
       slotIndexes_.push_back(0);
+      // Until it proves a restart point, the first slot after an idle close
+      // is plain.
+      if (current_.number > 0 && current_.plainSlots.empty() && afterIdle_)
+        current_.plainSlots.push_back(transition.time);
     }
     held.push_back(transition);
     const std::optional<uint64_t> restart = finder_.take(consumed_ + local, transition);
+    if (restart && *restart == consumed_ && !current_.plainSlots.empty() &&
+        current_.plainSlots.front() == held.front().time) {
+      current_.plainSlots.clear();
+    }
     if (options_.framesPerWindow == 0) continue;
     if (restart && *restart > consumed_) {
       const size_t at = static_cast<size_t>(*restart - consumed_);
@@ -67,6 +75,7 @@ void WindowCutter::close(size_t at, bool forced, std::vector<Window>* ready) {
 }
 
 void WindowCutter::handOver(Window next, std::vector<Window>* ready) {
+  afterIdle_ = false;
   next.number = current_.number + 1;
   next.firstSlot = current_.firstSlot + current_.slotStarts.size();
   ready->push_back(std::move(current_));
@@ -87,6 +96,7 @@ bool WindowCutter::closeIdle(int64_t now, std::vector<Window>* ready) {
   consumed_ += held.size();
   slotIndexes_.clear();
   handOver(Window{}, ready);
+  afterIdle_ = true;
   return true;
 }
 

@@ -39,7 +39,17 @@ struct Window {
   // The ordinal of the window's first slot in the stream: slots whose
   // ordinals follow each other were neighbours on the bus.
   uint64_t firstSlot = 0;
+  // The starts of its slots that do not begin at a restart point: after an
+  // idle close, the next window begins at whatever the line does next.
+  std::vector<int64_t> plainSlots;
 };
+
+// Whether the window's slot that starts at `start` is a plain one.
+inline bool isPlainSlot(const Window& window, int64_t start) {
+  for (int64_t plain : window.plainSlots)
+    if (plain == start) return true;
+  return false;
+}
 
 struct CutterOptions {
   BreakFinderOptions breaks;
@@ -91,6 +101,7 @@ class WindowCutter {
   std::vector<size_t> slotIndexes_;  // current_.slotStarts' places in current_.transitions
   uint64_t consumed_ = 0;            // stream index of current_.transitions[0]
   size_t lastFall_ = 0;              // index in current_ of its latest falling edge
+  bool afterIdle_ = false;           // current_ follows an idle close
 };
 
 }  // namespace lindec::session

@@ -15,6 +15,7 @@ namespace lindec::session {
 namespace {
 
 constexpr size_t kTailSlots = 2;
+constexpr size_t kMaxTailSlots = 32;
 // Windows the cutting thread may have cut ahead of the one dispatched next.
 constexpr size_t kCutAhead = 2;
 // Blocks the reading thread may have read ahead of the cutter.
@@ -35,6 +36,12 @@ struct Flight {
   bool sequenced = false;
 };
 
+CutterOptions cutterOptions(const EngineOptions& options) {
+  CutterOptions cutter = options.cutter;
+  cutter.live = options.live.enabled;
+  return cutter;
+}
+
 std::vector<int64_t> startsOf(const std::vector<SlotRef>& slots) {
   std::vector<int64_t> starts;
   starts.reserve(slots.size());
@@ -50,7 +57,7 @@ class Engine {
       : options_(options),
         read_(read),
         consumer_(consumer),
-        cutter_(options.cutter),
+        cutter_(cutterOptions(options)),
         ownPool_(options.pool == nullptr ? std::make_unique<TaskPool>(options.threads) : nullptr),
         pool_(options.pool != nullptr ? *options.pool : *ownPool_) {}
 
@@ -217,17 +224,37 @@ class Engine {
     }
     flight->tail = recentSlots_;
     // The last slots of the stream so far, for the prefix of the next window.
-    for (size_t k = window.slotStarts.size() > kTailSlots ? window.slotStarts.size() - kTailSlots
-                                                          : 0;
-         k < window.slotStarts.size(); ++k) {
-      if (SlotRef slot = slotAt(window, window.slotStarts[k])) recentSlots_.push_back(slot);
+    std::vector<SlotRef> last;
+    size_t restarts = 0;
+    for (size_t k = window.slotStarts.size(); k > 0 && restarts < kTailSlots &&
+                                              last.size() < kMaxTailSlots;
+         --k) {
+      // A plain slot goes with the slot before it.
+      if (k > 1 && isPlainSlot(window, window.slotStarts[k - 1])) continue;
+      SlotRef slot = slotAt(window, window.slotStarts[k - 1]);
+      if (!slot) continue;
+      if (slot->restart || slot->captureStart) ++restarts;
+      last.push_back(std::move(slot));
     }
-    while (recentSlots_.size() > kTailSlots)
-      recentSlots_.erase(recentSlots_.begin());
+    recentSlots_.insert(recentSlots_.end(), last.rbegin(), last.rend());
+    trimTail();
     if (window.number > 0) flight->prefix = prefixSlots(carry_, flight->tail);
     Flight* raw = flight.get();
     flight_.push_back(std::move(flight));
     raw->decoded = pool_.submit([this, raw] { decode(*raw); });
+  }
+
+  // The tail keeps the last kTailSlots slots that begin at a restart point,
+  // which rebuild the bit time, and the plain slots after them (a live
+  // input's traffic after an idle close), at most kMaxTailSlots.
+  void trimTail() {
+    size_t restarts = 0;
+    size_t keep = recentSlots_.size();
+    while (keep > 0 && restarts < kTailSlots && recentSlots_.size() - keep < kMaxTailSlots) {
+      --keep;
+      if (recentSlots_[keep]->restart || recentSlots_[keep]->captureStart) ++restarts;
+    }
+    recentSlots_.erase(recentSlots_.begin(), recentSlots_.begin() + static_cast<std::ptrdiff_t>(keep));
   }
 
   void decode(Flight& flight) {
@@ -273,9 +300,13 @@ class Engine {
     while (flight.pass.passed && flight.window.end) {
       // An idle window the decoder ended at rest goes out as it is; one it
       // did not takes the next window in, whatever its border.
-      if (flight.window.idle && endsSettled(flight.pass)) break;
+      if (flight.window.idle && endsSettled(flight.pass)) {
+        ++result_.idleWritten;
+        break;
+      }
       if (!flight.window.idle && after(flight) == nullptr && !flight.window.following.empty() &&
           followingAgrees(flight)) {
+        ++result_.earlyWritten;
         break;
       }
       Flight* next = after(flight);
@@ -353,6 +384,8 @@ class Engine {
                              taken.slotStarts.end());
     window.end = taken.end;
     window.idle = taken.idle;
+    window.plainSlots.insert(window.plainSlots.end(), taken.plainSlots.begin(),
+                             taken.plainSlots.end());
     window.following = std::move(taken.following);
     for (size_t k = 0; k < flight_.size(); ++k) {
       if (flight_[k].get() == &next) {

@@ -95,6 +95,10 @@ struct EngineResult {
   uint64_t merged = 0;     // windows taken into the one before
   uint64_t forcedCuts = 0;
   int64_t firstForcedCut = 0;
+  // A live input: windows handed on before the next window was complete,
+  // at an idle line and on the next window's first transitions.
+  uint64_t idleWritten = 0;
+  uint64_t earlyWritten = 0;
 };
 
 // Reads blocks with `read` (false at the end of the stream) and decodes

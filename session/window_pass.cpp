@@ -134,7 +134,7 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
   pass->prefixSlots.clear();
   const Slot* previous = nullptr;
   for (const SlotRef& slot : prefix) {
-    if (previous != nullptr && previous->ordinal + 1 != slot->ordinal) {
+    if (previous != nullptr && previous->lastOrdinal + 1 != slot->ordinal) {
       addSeparator(*previous, *slot, &leading);
     }
     previous = slot.get();
@@ -189,18 +189,26 @@ SlotRef slotAt(const Window& window, int64_t t) {
   const auto& starts = window.slotStarts;
   auto it = std::upper_bound(starts.begin(), starts.end(), t);
   if (it == starts.begin()) return nullptr;
-  const int64_t start = *(it - 1);
-  const bool last = it == starts.end();
+  auto plain = [&](std::vector<int64_t>::const_iterator at) { return isPlainSlot(window, *at); };
+  auto first = it - 1;
+  while (first != starts.begin() && plain(first))
+    --first;
+  auto next = first + 1;
+  while (next != starts.end() && plain(next))
+    ++next;
+  const int64_t start = *first;
+  const bool last = next == starts.end();
   auto byTime = [](const host::Transition& a, int64_t time) { return a.time < time; };
   const auto& all = window.transitions;
   auto from = std::lower_bound(all.begin(), all.end(), start, byTime);
-  auto to = last ? all.end() : std::lower_bound(from, all.end(), *it, byTime);
+  auto to = last ? all.end() : std::lower_bound(from, all.end(), *next, byTime);
   auto slot = std::make_shared<Slot>();
   slot->start = start;
-  slot->end = last ? window.end.value_or(INT64_MAX) : *it;
-  slot->restart = window.number > 0 || it - 1 != starts.begin();
+  slot->end = last ? window.end.value_or(INT64_MAX) : *next;
+  slot->restart = (window.number > 0 || first != starts.begin()) && !plain(first);
   slot->captureStart = window.number == 0 && from == all.begin();
-  slot->ordinal = window.firstSlot + static_cast<uint64_t>(it - 1 - starts.begin());
+  slot->ordinal = window.firstSlot + static_cast<uint64_t>(first - starts.begin());
+  slot->lastOrdinal = window.firstSlot + static_cast<uint64_t>(next - starts.begin()) - 1;
   slot->transitions.assign(from, to);
   return slot;
 }

@@ -27,6 +27,7 @@ struct Slot {
   bool restart = false;       // begins at a restart point's break
   bool captureStart = false;  // begins at the capture's first sample
   uint64_t ordinal = 0;       // its place among the stream's slots
+  uint64_t lastOrdinal = 0;   // the same for the plain slots it takes in
   std::vector<host::Transition> transitions;
 };
 using SlotRef = std::shared_ptr<const Slot>;
@@ -75,7 +76,9 @@ std::vector<SlotRef> prefixSlots(const Carry& carry, const std::vector<SlotRef>&
 void runWindowPass(const PassRecipe& recipe, const Window& window,
                    const std::vector<SlotRef>& prefix, WindowPass* pass);
 
-// The slot of `window` that holds time `t`, copied out.
+// The slot of `window` that holds time `t`, copied out: from the restart
+// point before it (or the window's start) with the plain slots after it
+// (window_cutter.h), as a header and its response stay together.
 SlotRef slotAt(const Window& window, int64_t t);
 
 // The carry after `window`, whose pass is `pass`, from the carry before it.
