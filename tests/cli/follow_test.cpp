@@ -185,7 +185,7 @@ TEST(Follow, PcapngReachesTsharkWhileTheStreamIsStillWritten) {
       "; sleep 60 & echo $! > \"$TMP/sleep\"; wait; } | $LINDEC decode - --input-format binary "
       "--samplerate 1MHz --ldf " +
       shellQuoted(kExample + ".ldf") +
-      " --quiet --follow --format pcapng | tshark -l -i - -T fields -e lin.id "
+      " --quiet --follow --format pcapng | tshark -l -i - -T fields -e lin.frame_id "
       "> \"$TMP/ids\" 2>/dev/null &\n"
       "n=0; for i in $(seq 300); do n=$(wc -l < \"$TMP/ids\"); [ \"$n\" -ge 10 ] && break; "
       "sleep 0.1; done\n"
