@@ -31,7 +31,11 @@ wait "$pid" || true
 awk -v bus="$seconds" '{ t[NR] = $1; r[NR] = $2; if ($2 > max) max = $2 }
   END {
     n = NR; q = int(n / 4); if (q < 1) q = 1
-    for (i = 1; i <= q; i++) early += r[i]; for (i = n - q + 1; i <= n; i++) late += r[i]
-    printf "%d s of bus decoded in %d s; RSS first quarter %.1f MB, last quarter %.1f MB, peak %.1f MB\n",
-      bus, t[n], early / q / 1024, late / q / 1024, max / 1024 }' "$log"
+    printf "%d s of bus decoded in %d s; RSS by quarter of the run:", bus, t[n]
+    for (k = 0; k < 4; k++) {
+      sum = 0; m = 0
+      for (i = k * q + 1; i <= (k + 1) * q && i <= n; i++) { sum += r[i]; m++ }
+      if (m > 0) printf " %.1f", sum / m / 1024
+    }
+    printf " MB; peak %.1f MB\n", max / 1024 }' "$log"
 rm -f "$log"
