@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
 
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return 1;
-  std::vector<std::string> words = {lindec,   "decode",       "-",    "--input-format",
-                                    "binary", "--samplerate", "1MHz", "--ldf",
-                                    ldf,      "--follow",     "--format", "jsonl", "--quiet"};
+  std::vector<std::string> words = {
+      lindec,  "decode", "-",        "--input-format", "binary", "--samplerate", "1MHz",
+      "--ldf", ldf,      "--follow", "--format",       "jsonl",  "--quiet"};
   std::vector<char*> args;
   for (auto& word : words)
     args.push_back(word.data());

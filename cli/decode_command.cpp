@@ -219,7 +219,11 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
   std::string error;
   capture::ReadOptions readOptions = readOptionsOf(request, progress);
   readOptions.live = request.follow;
-  if (request.follow) catchInterrupts();
+  if (request.follow) {
+    // A live input has no size to show progress against.
+    readOptions.progress = nullptr;
+    catchInterrupts();
+  }
   std::unique_ptr<capture::TransitionStream> stream =
       openCaptureInput(request.input, readOptions, &error);
   if (!stream) {

@@ -226,9 +226,8 @@ class Engine {
     // The last slots of the stream so far, for the prefix of the next window.
     std::vector<SlotRef> last;
     size_t restarts = 0;
-    for (size_t k = window.slotStarts.size(); k > 0 && restarts < kTailSlots &&
-                                              last.size() < kMaxTailSlots;
-         --k) {
+    for (size_t k = window.slotStarts.size();
+         k > 0 && restarts < kTailSlots && last.size() < kMaxTailSlots; --k) {
       // A plain slot goes with the slot before it.
       if (k > 1 && isPlainSlot(window, window.slotStarts[k - 1])) continue;
       SlotRef slot = slotAt(window, window.slotStarts[k - 1]);
@@ -254,7 +253,8 @@ class Engine {
       --keep;
       if (recentSlots_[keep]->restart || recentSlots_[keep]->captureStart) ++restarts;
     }
-    recentSlots_.erase(recentSlots_.begin(), recentSlots_.begin() + static_cast<std::ptrdiff_t>(keep));
+    recentSlots_.erase(recentSlots_.begin(),
+                       recentSlots_.begin() + static_cast<std::ptrdiff_t>(keep));
   }
 
   void decode(Flight& flight) {

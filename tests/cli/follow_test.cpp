@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 const std::string kExample = LINDEC_SOURCE_DIR "/examples/body_cluster";
 const std::string kSessions = LINDEC_SOURCE_DIR "/tests/fixtures/sessions/";
 
-std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string>& more) {
+std::vector<std::string> with(std::vector<std::string> words,
+                              const std::vector<std::string>& more) {
   words.insert(words.end(), more.begin(), more.end());
   return words;
 }
@@ -56,8 +57,7 @@ std::string sessionStream(const std::string& path, uint64_t* samplerate) {
   std::FILE* memory = std::tmpfile();
   capture::RawWriteOptions options;
   options.samplerateHz = capture.samplerateHz;
-  EXPECT_TRUE(
-      capture::writeRawSamples(memory, {{"lin", capture.transitions}}, options, &error))
+  EXPECT_TRUE(capture::writeRawSamples(memory, {{"lin", capture.transitions}}, options, &error))
       << error;
   std::fflush(memory);
   std::string bytes(static_cast<size_t>(std::ftell(memory)), '\0');
@@ -87,9 +87,12 @@ void expectFollowedAlike(const test_helpers::ScratchDir& dir, const std::string&
 TEST(Follow, TheExampleFollowedGivesEveryFormatAsAfterTheFact) {
   const test_helpers::ScratchDir dir;
   const std::string vcd = readWhole(kExample + ".vcd");
-  const std::vector<std::vector<std::string>> formats = {
-      {}, {"--view", "records"}, {"--format", "jsonl"}, {"--format", "pcapng"},
-      {"--format", "signals-csv"}, {"--format", "signals-jsonl"}};
+  const std::vector<std::vector<std::string>> formats = {{},
+                                                         {"--view", "records"},
+                                                         {"--format", "jsonl"},
+                                                         {"--format", "pcapng"},
+                                                         {"--format", "signals-csv"},
+                                                         {"--format", "signals-jsonl"}};
   for (const auto& format : formats) {
     // Pieces of a few lines: a piece ends in mid-line, mid-frame and in
     // the idle gaps where the live decode closes windows.
@@ -139,9 +142,9 @@ struct HeldOpen {
 
   explicit HeldOpen(const std::vector<std::string>& format) {
     bytes = randomStream(dir, 8, 4, 100);
-    args = with({"--input-format", "binary", "--samplerate", "1MHz", "--ldf", kExample + ".ldf",
-                 "--quiet"},
-                format);
+    args = with(
+        {"--input-format", "binary", "--samplerate", "1MHz", "--ldf", kExample + ".ldf", "--quiet"},
+        format);
     after = runLindec(with({"decode", dir.write("input", bytes)}, args));
   }
 };
@@ -197,8 +200,8 @@ TEST(Follow, PcapngReachesTsharkWhileTheStreamIsStillWritten) {
 TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
   const test_helpers::ScratchDir dir;
   const std::string bytes = randomStream(dir, 120, 6, 0);
-  const std::vector<std::string> args = {"--input-format", "binary", "--samplerate", "1MHz",
-                                         "--ldf",          kExample + ".ldf", "--quiet"};
+  const std::vector<std::string> args = {
+      "--input-format", "binary", "--samplerate", "1MHz", "--ldf", kExample + ".ldf", "--quiet"};
   const CommandResult whole =
       runLindec(with({"stats", dir.write("input", bytes), "--format", "json"}, args));
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
@@ -270,6 +273,13 @@ TEST(Follow, RefusesWhatCannotBeLive) {
     EXPECT_EQ(refused.exitCode, 2) << args.back() << ": " << refused.err;
     EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
   }
+  // A live pipe is VCD unless it is named a raw stream.
+  const test_helpers::ScratchDir dir;
+  FedLindec csv({"decode", "-", "--follow"}, dir.path());
+  csv.feed("time_ns,lin\n0,1\n");
+  const CommandResult refused = csv.finish();
+  EXPECT_EQ(refused.exitCode, 2) << refused.err;
+  EXPECT_NE(refused.err.find("read as VCD"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 #include "lindec/proto_host.h"
 #include "lindec/records.h"

@@ -142,8 +142,7 @@ void expectSameWhenLive(const std::vector<host::Transition>& transitions, const 
 // The traffic with the line left idle for 30 ms before some of its falling
 // edges: between frames, and between a header and its response or the
 // bytes of one, which a live decode must not close early.
-std::vector<host::Transition> withPauses(std::vector<host::Transition> transitions,
-                                         uint64_t seed) {
+std::vector<host::Transition> withPauses(std::vector<host::Transition> transitions, uint64_t seed) {
   constexpr int64_t kPause = 30'000'000;
   std::mt19937_64 rng(seed);
   int64_t shift = 0;
@@ -163,8 +162,7 @@ TEST(WindowIdentity, RandomTrafficFollowedLiveDecodesAsInOnePass) {
     const Case c = drawCase(seed, ldf);
     const std::string what = "seed " + std::to_string(seed);
     expectSameWhenLive(c.transitions, c.options, what, &reached);
-    expectSameWhenLive(withPauses(c.transitions, seed), c.options, what + " with pauses",
-                       &reached);
+    expectSameWhenLive(withPauses(c.transitions, seed), c.options, what + " with pauses", &reached);
     if (HasFailure()) return;
   }
   // Every way a live window goes out early, and the one where it waits
