@@ -255,10 +255,15 @@ std::string intervalJsonLine(const IntervalFigures& figures) {
                    {"lastPeriodNs",
                     period == figures.lastPeriodNs.end() ? Json(nullptr) : Json(period->second)}});
   }
+  Json events = Json::object();
+  for (BusEvent::Type type :
+       {BusEvent::Type::WakeUp, BusEvent::Type::Sleep, BusEvent::Type::GoToSleep}) {
+    events[eventName(type)] = figures.events[static_cast<size_t>(type)];
+  }
   const Json line = {{"type", "interval"},           {"start", figures.start},
                      {"end", figures.end},           {"frames", figures.bus.frames},
                      {"errors", figures.bus.errors}, {"load", rounded(figures.bus.load, 6)},
-                     {"ids", std::move(ids)}};
+                     {"ids", std::move(ids)},        {"events", std::move(events)}};
   return line.dump() + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/bus_events.h"
 
 namespace lindec::analysis {
 
@@ -32,6 +33,8 @@ class BusAccumulator {
   BusAccumulator& operator=(const BusAccumulator&) = delete;
 
   void add(const AnalysisWindow& window);
+  // The bus events decided so far, by type.
+  EventCounts eventsSoFar() const;
   // Once, after the last window.
   BusAnalysis finish();
 

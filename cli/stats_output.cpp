@@ -86,13 +86,14 @@ struct StatsSession::State {
 
   // The intervals closed once the stream reached `now` (at its end, the
   // open one too), each a JSON line.
-  void writeIntervals(int64_t now, bool end) {
-    std::vector<analysis::IntervalFigures> done;
+  void writeIntervals(int64_t now, bool end, const analysis::EventCounts* finalEvents = nullptr) {
+    intervals->eventsDecided(finalEvents != nullptr ? *finalEvents : accumulator->eventsSoFar());
     if (end) {
-      intervals->finish(now, &done);
+      intervals->finish(now);
     } else {
-      intervals->advance(now, &done);
+      intervals->advance(now);
     }
+    const std::vector<analysis::IntervalFigures> done = intervals->takeClosed();
     std::FILE* out = setup.intervalOut;
     if (done.empty() || out == nullptr) return;
     for (const analysis::IntervalFigures& figures : done) {
@@ -167,7 +168,10 @@ analysis::BusAnalysis StatsSession::finish() {
   State& s = *state_;
   analysis::BusAnalysis result = s.accumulator->finish();
   // The frames measured at the end go to the last interval.
-  if (s.intervals && s.reached) s.writeIntervals(*s.reached, true);
+  if (s.intervals && s.reached) {
+    const analysis::EventCounts events = analysis::countEvents(result.events);
+    s.writeIntervals(*s.reached, true, &events);
+  }
   result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
   return result;
 }

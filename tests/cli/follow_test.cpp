@@ -197,15 +197,16 @@ TEST(Follow, PcapngReachesTsharkWhileTheStreamIsStillWritten) {
   EXPECT_NE(run.out.find("after 10\n"), std::string::npos) << run.out << run.err;
 }
 
-TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
-  const test_helpers::ScratchDir dir;
-  const std::string bytes = randomStream(dir, 120, 6, 0);
-  const std::vector<std::string> args = {
-      "--input-format", "binary", "--samplerate", "1MHz", "--ldf", kExample + ".ldf", "--quiet"};
+// stats --follow on `bytes` in intervals of `interval` seconds, against
+// stats --format json on the file of those bytes.
+void expectIntervalsAddUp(const test_helpers::ScratchDir& dir, const std::string& bytes,
+                          const std::vector<std::string>& args, const std::string& interval,
+                          const std::string& what) {
+  SCOPED_TRACE(what);
   const CommandResult whole =
       runLindec(with({"stats", dir.write("input", bytes), "--format", "json"}, args));
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
-  FedLindec live(with({"stats", "-", "--follow", "--interval", "0.05"}, args), dir.path());
+  FedLindec live(with({"stats", "-", "--follow", "--interval", interval}, args), dir.path());
   live.feed(bytes, 5000, 300us);
   const CommandResult followed = live.finish();
   ASSERT_EQ(followed.exitCode, 0) << followed.err;
@@ -229,6 +230,7 @@ TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
   ASSERT_GT(intervals.size(), 3u);
   uint64_t frames = 0, errors = 0;
   std::map<int, std::map<std::string, uint64_t>> byId;
+  std::map<std::string, uint64_t> events;
   int64_t reached = 0;
   for (const nlohmann::json& interval : intervals) {
     ASSERT_EQ(interval["type"], "interval");
@@ -236,6 +238,8 @@ TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
     reached = interval["end"].get<int64_t>();
     frames += interval["frames"].get<uint64_t>();
     errors += interval["errors"].get<uint64_t>();
+    for (const auto& [type, n] : interval["events"].items())
+      events[type] += n.get<uint64_t>();
     for (const nlohmann::json& id : interval["ids"]) {
       auto& counts = byId[id["id"].get<int>()];
       counts["headers"] += id["headers"].get<uint64_t>();
@@ -246,6 +250,11 @@ TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
   }
   EXPECT_EQ(frames, analysis["bus"]["frames"].get<uint64_t>());
   EXPECT_EQ(errors, analysis["bus"]["errors"].get<uint64_t>());
+  std::map<std::string, uint64_t> wholeEvents;
+  for (const nlohmann::json& event : analysis["events"])
+    ++wholeEvents[event["type"].get<std::string>()];
+  for (const auto& [type, n] : wholeEvents)
+    EXPECT_EQ(events[type], n) << type;
   ASSERT_EQ(byId.size(), analysis["ids"].size());
   for (const nlohmann::json& id : analysis["ids"]) {
     auto& counts = byId[id["id"].get<int>()];
@@ -254,6 +263,18 @@ TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
     for (const auto& [kind, n] : id["errors"].items())
       EXPECT_EQ(counts[kind], n.get<uint64_t>()) << kind;
   }
+}
+
+TEST(Follow, StatsIntervalsAddUpToTheWholeAnalysis) {
+  const test_helpers::ScratchDir dir;
+  expectIntervalsAddUp(
+      dir, randomStream(dir, 120, 6, 0),
+      {"--input-format", "binary", "--samplerate", "1MHz", "--ldf", kExample + ".ldf", "--quiet"},
+      "0.05", "random frames");
+  // The example's go-to-sleep, sleep and wake-up, decided in later
+  // intervals than they begin in.
+  expectIntervalsAddUp(dir, readWhole(kExample + ".vcd"), {"--ldf", kExample + ".ldf", "--quiet"},
+                       "0.5", "the example");
 }
 
 TEST(Follow, RefusesWhatCannotBeLive) {
