@@ -42,6 +42,15 @@ const char* eventName(BusEvent::Type type) {
   return "";
 }
 
+// An identifier's errors, by kind.
+Json errorCounts(const IdentifierStats& id) {
+  return {{"parity", id.parity},
+          {"checksum", id.checksum},
+          {"incomplete", id.incomplete},
+          {"framing", id.framing},
+          {"undefined", id.undefined}};
+}
+
 Json optionalText(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -157,12 +166,7 @@ Json summaryJson(const BusAnalysis& a) {
                    {"name", optionalText(id.name)},
                    {"headers", id.headers},
                    {"answered", id.answered},
-                   {"errors",
-                    {{"parity", id.parity},
-                     {"checksum", id.checksum},
-                     {"incomplete", id.incomplete},
-                     {"framing", id.framing},
-                     {"undefined", id.undefined}}},
+                   {"errors", errorCounts(id)},
                    {"periodNs", statsJson(id.periodNs, true)},
                    {"distinctData", id.distinctData}});
   }
@@ -246,12 +250,7 @@ std::string intervalJsonLine(const IntervalFigures& figures) {
                    {"name", optionalText(id.name)},
                    {"headers", id.headers},
                    {"answered", id.answered},
-                   {"errors",
-                    {{"parity", id.parity},
-                     {"checksum", id.checksum},
-                     {"incomplete", id.incomplete},
-                     {"framing", id.framing},
-                     {"undefined", id.undefined}}},
+                   {"errors", errorCounts(id)},
                    {"lastPeriodNs",
                     period == figures.lastPeriodNs.end() ? Json(nullptr) : Json(period->second)}});
   }
