@@ -178,6 +178,29 @@ TEST(Follow, CtrlCEndsWithTheWholeOutputAndExitCode130) {
   EXPECT_NE(stopped.err.find("interrupted"), std::string::npos) << stopped.err;
 }
 
+TEST(Follow, AFileIsFollowedAsItGrows) {
+  HeldOpen held({});
+  ASSERT_EQ(lineCount(held.after.out), 8u);
+  const std::string path = held.dir.file("growing.bin");
+  const size_t half = held.bytes.size() / 2;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(held.bytes.data(), 1, half, file);
+  std::fflush(file);
+  FedLindec live(with({"decode", path, "--follow"}, held.args), held.dir.path());
+  ASSERT_TRUE(live.waitFor([](const std::string& out) { return lineCount(out) >= 2; }))
+      << live.outputSoFar();
+  std::fwrite(held.bytes.data() + half, 1, held.bytes.size() - half, file);
+  std::fclose(file);
+  EXPECT_TRUE(live.waitFor([&](const std::string& out) { return out == held.after.out; }))
+      << live.outputSoFar();
+  // A file has no end of its own while it is followed: Ctrl-C ends it.
+  live.interrupt();
+  const CommandResult stopped = live.finish();
+  EXPECT_EQ(stopped.exitCode, 130) << stopped.err;
+  EXPECT_EQ(stopped.out, held.after.out);
+}
+
 TEST(Follow, PcapngReachesTsharkWhileTheStreamIsStillWritten) {
   const test_helpers::ScratchDir dir;
   const std::string input = dir.write("frames.bin", randomStream(dir, 10, 5, 100));
