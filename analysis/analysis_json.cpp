@@ -47,6 +47,7 @@ Json errorCounts(const IdentifierStats& id) {
   return {{"parity", id.parity},
           {"checksum", id.checksum},
           {"incomplete", id.incomplete},
+          {"no-response", id.noResponse},
           {"framing", id.framing},
           {"undefined", id.undefined}};
 }
