@@ -9,12 +9,12 @@
 namespace lindec::analysis {
 namespace {
 
-FrameTiming frameAt(int64_t start, uint8_t id, uint8_t flags = 0) {
+FrameTiming frameAt(int64_t start, uint8_t id, faults::FaultSet faults = 0) {
   FrameTiming frame;
   frame.start = start;
   frame.end = static_cast<double>(start + 2);
   frame.id = id;
-  frame.flags = flags;
+  frame.faults = faults;
   frame.responseBytes = 1;
   return frame;
 }
@@ -23,7 +23,7 @@ TEST(IntervalTally, IntervalsFollowEachOtherAndCountEachFrameOnce) {
   IntervalTally tally(10, nullptr);
   tally.advance(0);
   tally.add(frameAt(3, 1));
-  tally.add(frameAt(15, 1, ChecksumError));
+  tally.add(frameAt(15, 1, faults::faultBit(faults::FaultChecksum)));
   tally.advance(45);
   tally.add(frameAt(5, 2));  // measured late: its interval is closed
   tally.finish(47);
