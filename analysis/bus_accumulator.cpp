@@ -68,6 +68,10 @@ void BusAccumulator::add(const AnalysisWindow& window) {
   s.events.addTransitions(window.transitions);
 }
 
+EventCounts BusAccumulator::eventsSoFar() const {
+  return state_->events.decided();
+}
+
 BusAnalysis BusAccumulator::finish() {
   State& s = *state_;
   s.meter.finish(&s.measured);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/bus_events.h"
 
 namespace lindec::analysis {
 
@@ -35,6 +36,8 @@ class BusAccumulator {
   BusAccumulator& operator=(const BusAccumulator&) = delete;
 
   void add(const AnalysisWindow& window);
+  // The bus events decided so far, by type.
+  EventCounts eventsSoFar() const;
   // Once, after the last window.
   BusAnalysis finish();
 

@@ -93,6 +93,8 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     }
   };
   choice.interrupted = interrupted;
+  // A live decode's frames are on the output as soon as they are complete.
+  choice.flushEach = feed.live.enabled;
   std::unique_ptr<StatsSession> stats;
   if (request.stats || request.timing) {
     StatsSetup statsSetup;
@@ -100,8 +102,13 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
-    statsSetup.json = request.statsJson;
+    // A live analysis writes JSON Lines: its intervals, then the whole.
+    statsSetup.json = request.statsJson || (request.stats && feed.live.enabled);
     if (request.stats) statsSetup.pulses = noise.pulses();
+    if (request.stats && feed.live.enabled) {
+      statsSetup.intervalNs = request.intervalNs;
+      statsSetup.intervalOut = out;
+    }
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
@@ -111,12 +118,16 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
   choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
+  if (feed.live.enabled) writer.start();
 
+  // Ctrl-C ends a live input, and what was read is decoded to its end.
+  if (feed.live.enabled) engine.recipe.cancelled = nullptr;
+  engine.live = feed.live;
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
   written = std::fflush(out) == 0 && written;
-  if (interrupted()) {
+  if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
     return ExitInterrupted;
@@ -153,6 +164,13 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
   if (stats && stats->line()) noise.hint(*stats->line());
   if (lineMeter) noise.hint(lineMeter->finish());
+  // Ctrl-C is how a live decode usually ends: its output is whole, and the
+  // exit code tells it from the end of the input.
+  if (feed.live.enabled && interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
+                 formatSeconds(feed.live.streamTime()).c_str());
+    return ExitInterrupted;
+  }
   return ExitOk;
 }
 
@@ -165,6 +183,11 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
                                      wantsLinePulses(request, !ldfOption(request).empty()));
       code >= 0) {
     return code;
+  }
+  const capture::CaptureInfo& info = *streamed.feed.info;
+  if (request.follow && info.format != "binary" && info.format != "vcd") {
+    return usageError("--follow reads a raw sample stream (--input-format binary) or a VCD; " +
+                      request.capturePath + " is a " + info.format + " capture");
   }
   catchInterrupts();
   const int code = streamDecode(request, plugin, streamed.feed, request.options,

@@ -96,6 +96,8 @@ struct DecodeRequest {
   // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
   std::vector<std::string> buses;
   std::set<std::string> onlyBuses;  // --only-bus
+  bool follow = false;              // a live input, each frame written as it is complete
+  int64_t intervalNs = 1000000000;  // stats --follow: stream time between running figures
   // Whether to stop now. Empty: the command's own Ctrl-C (catchInterrupts
   // and interrupted). A program that runs the decode inside itself (the
   // Python module) gives its own and keeps its own signal handling.
