@@ -491,11 +491,8 @@ const cases = {
   million_frames: millionFrames,
   buses,
   without_ldf: withoutLdf,
-  signal_values: signalValues,
-  fs.rmSync(capture);
-}
-
   noisy_line: noisyLine,
+  signal_values: signalValues,
 };
 
 cases[caseName]().then(() => console.log(`${caseName}: passed`), (error) => {

@@ -51,8 +51,8 @@ class SignalPlots {
       }
       if (low > high) { low = 0; high = 1; }  // no physical value in the capture
       if (low === high) { low -= 1; high += 1; }
-      const extremes = rangeExtremes(physical);
-      this.lanes.push({ signal, s, logical, top, height, physical, extremes, low, high, unit: model.unitOf(signal) });
+      const path = linePath({ extremes: rangeExtremes(physical), toEdge: true });
+      this.lanes.push({ signal, s, logical, top, height, physical, path, low, high, unit: model.unitOf(signal) });
       top += height + 6;
     });
     this.height = Math.max(60, top);
@@ -139,8 +139,7 @@ class SignalPlots {
     ctx.strokeStyle = '#1f6feb';
     ctx.lineWidth = 1.25;
     const end = Math.min(t.length, last + 1);
-    ctx.stroke(linePath({ t, v: lane.physical }, first, end, a, yOf, plot,
-      { extremes: lane.extremes, toEdge: true }));
+    ctx.stroke(lane.path({ t, v: lane.physical }, first, end, a, yOf, plot));
   }
 
   drawStates(ctx, a, plot, lane, drawn) {

@@ -58,6 +58,10 @@ function busLanes(model, k, several) {
   bus.l1Errors = errorPrefix(c['l1.start'].length, (k) => model.layer1Error(k));
   bus.l2Errors = errorPrefix(model.frames, (i) => model.isError(i));
   bus.l3Errors = errorPrefix(l3Start.length, (k) => model.itemError(k));
+  // Each edge changes the level: a column holding one shows both.
+  const levels = c['tr.level'];
+  bus.linePath = linePath({ extremes: (from, to) => (to - from > 1 ? [0, 1] : [levels[from], levels[from]]),
+    toEdge: false });
   for (const name of ['line', 'l1', 'l2', 'l3']) {
     bus[name] = { top: kLanes[name].top + bus.dy, height: kLanes[name].height, name: kLanes[name].name };
   }
@@ -265,11 +269,9 @@ class Waveform {
     const yOf = (level) => (level ? lane.top + 3 : lane.top + lane.height - 3);
     const first = Math.max(0, lowerBound(times, this.view.start) - 1);
     const last = Math.min(times.length, lowerBound(times, this.view.end) + 1);
-    // Each edge changes the level: a column holding one shows both.
-    const extremes = (from, to) => (to - from > 1 ? [0, 1] : [levels[from], levels[from]]);
     ctx.strokeStyle = kColours.line;
     ctx.lineWidth = 1;
-    ctx.stroke(linePath({ t: times, v: levels }, first, last, a, yOf, plot, { extremes, toEdge: false }));
+    ctx.stroke(bus.linePath({ t: times, v: levels }, first, last, a, yOf, plot));
   }
 
   // Records as boxes with their text where they are wide enough; far out,
