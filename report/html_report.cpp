@@ -314,10 +314,14 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
       {"layer3Faults", faults::kItemFaults},
       {"layer3Idle", IdleMarker},
   };
-  json meta = {{"title", first.title},         {"signalRules", signalRuleNames()},
-               {"capture", first.captureName}, {"columns", layout},
-               {"strings", strings.list()},    {"faultKinds", faultKinds},
-               {"recordFlags", recordFlags},   {"samplePeriodNs", first.samplePeriodNs}};
+  json meta = {{"title", first.title},
+               {"capture", first.captureName},
+               {"columns", layout},
+               {"strings", strings.list()},
+               {"faultKinds", faultKinds},
+               {"recordFlags", recordFlags},
+               {"signalRules", signalRuleNames()},
+               {"samplePeriodNs", first.samplePeriodNs}};
   if (named) {
     meta["ldf"] = nullptr;
     meta["database"] = nullptr;
