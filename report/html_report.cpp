@@ -314,7 +314,11 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
       {"layer3Faults", faults::kItemFaults},
       {"layer3Idle", IdleMarker},
   };
+  // ORDER LAYER1 KINDS: the names of the layer-1 field kinds by number.
+  const json fieldKinds = json::array({"break", "sync", "data"});
+  static_assert(KindBreak == 0 && KindSync == 1 && KindData == 2, "ORDER LAYER1 KINDS");
   json meta = {{"title", first.title},
+               {"fieldKinds", fieldKinds},
                {"capture", first.captureName},
                {"columns", layout},
                {"strings", strings.list()},

@@ -13,6 +13,7 @@ class ReportModel {
     const headerless = this.faultKinds.find(([name]) => name === 'headerless');
     this.headerlessBit = headerless ? headerless[1] : 0;
     this.flags = meta.recordFlags;
+    this.fieldKinds = meta.fieldKinds;
     this.pairs = (meta.signalValues || []).map(([index, raw, value, unit, text, rule]) => signalPair({
       signal: this.db.signals[index], index, raw, value, unit: this.string(unit), text: this.string(text),
       rule: meta.signalRules[rule] }));
@@ -104,6 +105,11 @@ class ReportModel {
     }
     return text;
   }
+
+  // A layer-1 field's kind by the name the command gives it ('break',
+  // 'sync', 'data'), and its text: the kind, or a data byte's value.
+  fieldKind(k) { return this.fieldKinds[this.c['l1.kind'][k]] || 'data'; }
+  fieldText(k) { return this.fieldKind(k) === 'data' ? hex2(this.c['l1.value'][k]) : this.fieldKind(k); }
 
   layer1Error(k) { return (this.c['l1.flags'][k] & this.flags.layer1Errors) !== 0; }
   itemError(k) { return (this.c['l3.flags'][k] & this.flags.layer3Faults) !== 0; }

@@ -328,11 +328,9 @@ class Waveform {
 
   // `colourOnly`: the far-out blocks need no text.
   l1Look(model, i) {
-    const c = model.c;
-    const kind = c['l1.kind'][i];
     const error = model.layer1Error(i);
-    const text = kind === 0 ? 'break' : kind === 1 ? 'sync' : hex2(c['l1.value'][i]);
-    const colour = error ? kColours.error : [kColours.break, kColours.sync, kColours.data][kind] || kColours.data;
+    const text = model.fieldText(i);
+    const colour = error ? kColours.error : kColours[model.fieldKind(i)] || kColours.data;
     return { colour, text: error ? `${text} !` : text };
   }
 
