@@ -23,6 +23,7 @@
 #include "cli/decode_steps.h"
 #include "cli/frame_view.h"
 #include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
@@ -339,6 +340,12 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
   DecodeRequest request;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  for (const char* flag : {"o", "output"}) {
+    if (auto output = parsed->value(flag);
+        output && !checkOutputIsNoInput(*output, inputsOf(request), &error)) {
+      return usageError(error);
+    }
+  }
   out->held = std::make_unique<WholeDecode::Held>();
   out->capturePath = request.capturePath;
   out->progress = request.progress;
@@ -540,7 +547,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
         break;
       }
       case OutputFormat::Pcapng:
-        written = writeLinPcapng(out, capture.channel, results);
+        written = writeLinPcapng(out, capture.channel, results, statsSource.instance.database());
         break;
       case OutputFormat::SignalsCsv:
         writeSignalsCsv(out, results, choice.instance);

@@ -5,6 +5,7 @@
 
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
+#include "cli/output_guard.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -332,7 +333,20 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
   request->invert = parsed.has("invert");
   request->inferLdf = parsed.value("ldf") == "auto";
 
-  return parsePluginOptions(parsed, request->inferLdf, &request->options, error);
+  if (!parsePluginOptions(parsed, request->inferLdf, &request->options, error)) return false;
+  // A command whose output is its own flag (the report's -o) checks it
+  // with inputsOf once parsed.
+  return checkOutputIsNoInput(request->outputPath, inputsOf(*request), error);
+}
+
+std::vector<std::string> inputsOf(const DecodeRequest& request) {
+  std::vector<std::string> inputs = {request.capturePath};
+  for (const auto& [descriptor, value] : request.options)
+    if (descriptor == kLdfDescriptor) inputs.push_back(value);
+  for (const std::string& bus : request.buses)
+    if (size_t colon = bus.find(':'); colon != std::string::npos)
+      inputs.push_back(bus.substr(colon + 1));
+  return inputs;
 }
 
 std::string ldfOption(const DecodeRequest& request) {

@@ -112,6 +112,9 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
                   const std::vector<FlagSpec>* extraFlags = nullptr,
                   ParsedArguments* parsedOut = nullptr);
 
+// The files the request reads: the capture, its LDF and each bus's LDF.
+std::vector<std::string> inputsOf(const DecodeRequest& request);
+
 // The LDF the plug-in is to load, or empty.
 std::string ldfOption(const DecodeRequest& request);
 

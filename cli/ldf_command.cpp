@@ -11,6 +11,7 @@
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
@@ -186,6 +187,7 @@ int runInfer(const std::vector<std::string>& args) {
         "'cluster-{bus}.ldf', not '" +
         *output + "'");
   }
+  std::vector<std::string> paths;
   for (const InferredBus& bus : buses) {
     std::string path = *output;
     if (folder) {
@@ -193,7 +195,14 @@ int runInfer(const std::vector<std::string>& args) {
     } else if (several) {
       path.replace(path.find("{bus}"), 5, bus.name);
     }
-    if (int code = writeInferredLdf(bus.cluster, capturePath, path); code != ExitOk) return code;
+    // Every name is checked before the first file is written.
+    std::string error;
+    if (!checkOutputIsNoInput(path, {capturePath}, &error)) return usageError(error);
+    paths.push_back(std::move(path));
+  }
+  for (size_t k = 0; k < buses.size(); ++k) {
+    if (int code = writeInferredLdf(buses[k].cluster, capturePath, paths[k]); code != ExitOk)
+      return code;
   }
   return ExitOk;
 }

@@ -24,6 +24,8 @@
 #include "cli/arguments.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_frames.h"
+#include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
@@ -36,7 +38,8 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr|binary]\n"
+    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format "
+    "vcd|csv|sr|binary]\n"
     "              [--bus-script CHANNEL=SCRIPT]... [--baud N] [--samplerate HZ]\n"
     "              [--chunk-bytes N] [--random N] [--seed N] [--ldf FILE [--composite-config "
     "NAME]]\n";
@@ -286,15 +289,17 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
       *error = "give SCRIPT or --bus-script, not both";
       return false;
     }
-    return parseBuses(parsed.flags.at("bus-script"), &request->buses, error);
-  }
-  if (!parsed.positional.empty()) {
+    if (!parseBuses(parsed.flags.at("bus-script"), &request->buses, error)) return false;
+  } else if (!parsed.positional.empty()) {
     request->scriptPath = parsed.positional[0];
   } else if (!parsed.has("random")) {
     *error = "no script: name one, '-' for standard input, or give --random N";
     return false;
   }
-  return true;
+  std::vector<std::string> inputs = {request->scriptPath, request->ldfPath};
+  for (const BusScript& bus : request->buses)
+    inputs.push_back(bus.scriptPath);
+  return checkOutputIsNoInput(request->outputPath, inputs, error);
 }
 
 bool readScript(const std::string& path, std::istream& in, const synth::ChecksumRule& checksumRule,
@@ -360,7 +365,10 @@ template <class Lines>
 bool writeOutput(const SynthRequest& request, const Lines& transitions, std::ostream& out,
                  std::string* error) {
   if (request.outputPath != kStdoutName) {
-    return writeFile(request, request.outputPath, transitions, error);
+    // Under a temporary name until complete, as every command's output.
+    OutputFile file;
+    return file.open(request.outputPath, error) &&
+           writeFile(request, file.writePath(), transitions, error) && file.commit(error);
   }
   std::string path = (std::filesystem::temp_directory_path() / "lindec-synth-XXXXXX").string();
   const int fd = mkstemp(path.data());
@@ -399,12 +407,10 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
     return false;
   }
   std::FILE* file = stdout;
+  OutputFile output;
   if (request.outputPath != kStdoutName) {
-    file = std::fopen(request.outputPath.c_str(), "wb");
-    if (file == nullptr) {
-      *error = request.outputPath + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
+    if (!output.open(request.outputPath, error)) return false;
+    file = output.file();
   } else {
     out.flush();
   }
@@ -412,7 +418,9 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
   std::signal(SIGPIPE, SIG_IGN);
   catchInterrupts();
   bool written = capture::writeRawSamples(file, lines, options, error);
-  if (file != stdout) written = std::fclose(file) == 0 && written;
+  // An endless stream into a file ends with Ctrl-C: what it wrote is whole
+  // samples, so it takes the file's name too.
+  if (output.isOpen()) written = written && output.commit(error);
   return written;
 }
 

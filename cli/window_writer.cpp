@@ -101,7 +101,8 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       break;
     }
     case OutputFormat::Pcapng:
-      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex));
+      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex),
+                            instanceOf(pass, entry, 2).database());
       break;
     case OutputFormat::SignalsCsv:
       writeSignalsCsv(file, results, choice.instance, window.first && choice_.merger == nullptr);
