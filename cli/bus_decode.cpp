@@ -162,7 +162,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     bus->options = optionsWithoutLdf(request);
     if (!bus->spec.ldf.empty() && bus->spec.ldf != "auto") {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
-      if (!checkLdfReadable(bus->options, &error)) return inputError(error);
+      if (!checkLdfInputs(bus->options, &error)) return inputError(error);
     }
     buses.push_back(std::move(bus));
   }

@@ -349,7 +349,7 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
   out->held = std::make_unique<WholeDecode::Held>();
   out->capturePath = request.capturePath;
   out->progress = request.progress;
-  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  if (!checkLdfInputs(request.options, &error)) return inputError(error);
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
   if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
@@ -426,7 +426,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                  "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
     return ExitUsage;
   }
-  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  if (!checkLdfInputs(request.options, &error)) return inputError(error);
 
   host::PluginLoader plugin;
   if (int code = loadPlugin(request, &plugin); code >= 0) return code;

@@ -21,10 +21,11 @@ const std::vector<FlagSpec> kFlags = {
      "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)"},
     {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply"},
     {"jitter-sync-field-div", true, false, "N",
-     "a sync field's later periods may differ from its first by period / N (default: from the "
-     "sample resolution, at most 200)"},
+     "a sync field's later periods may differ from its first by period / N, N from 1 to 1000000 "
+     "(default: from the sample resolution, at most 200)"},
     {"max-spike-time", true, false, "NS",
-     "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+     "level changes that last less than NS nanoseconds, 0 to 10000000, are spikes, not bits "
+     "(12800)"},
     {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
      "sets any option of the plug-in by its descriptor"},

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
 #include "decoder_access/ldf_load.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
@@ -83,15 +85,31 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
       options->emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
     }
   }
+  // However the value was spelt, the range holds.
+  for (const auto& [descriptor, value] : *options) {
+    for (const NumericOption& range : kNumericOptions) {
+      int64_t number = 0;
+      if (descriptor != range.descriptor ||
+          (text::parseInteger(value, &number) == text::IntegerParse::Ok && number >= range.min &&
+           number <= range.max)) {
+        continue;
+      }
+      *error = std::string("--") + range.flag + " takes " + range.what + " from " +
+               std::to_string(range.min) + " to " + std::to_string(range.max) + ", not '" + value +
+               "'";
+      return false;
+    }
+  }
   return true;
 }
 
-bool checkLdfReadable(const PluginOptions& options, std::string* error) {
+bool checkLdfInputs(const PluginOptions& options, std::string* error) {
   for (const auto& [descriptor, value] : options) {
     if (descriptor != kLdfDescriptor || value.empty()) continue;
     if (!ldfReadable(value, error)) return false;
   }
-  return true;
+  return checkCompositeConfig(optionValue(options, kLdfDescriptor),
+                              optionValue(options, kCompositeDescriptor), error);
 }
 
 int inputError(const std::string& message) {

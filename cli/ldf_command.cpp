@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/arguments.h"
+#include "cli/composite_configs.h"
 #include "cli/database_json.h"
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
@@ -230,6 +231,9 @@ int runLdf(const std::vector<std::string>& args) {
     return usageError("--format is text, json or gcc, not '" + format + "'");
   }
   const std::string& path = parsed.positional[0];
+  if (!checkCompositeConfig(path, parsed.value("composite-config").value_or(""), &error)) {
+    return usageError(error);
+  }
 
   // The load runs through the decoder's own code on our host.
   host::Host host;

@@ -22,6 +22,7 @@
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
 #include "cli/arguments.h"
+#include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_frames.h"
 #include "cli/output_file.h"
@@ -433,6 +434,10 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
   std::string error;
   if (!ldfReadable(request->ldfPath, &error)) {
     err << "lindec: " << error << "\n";
+    return ExitUsage;
+  }
+  if (!checkCompositeConfig(request->ldfPath, request->compositeConfig, &error)) {
+    err << "lindec synth: " << error << "\n" << kUsage;
     return ExitUsage;
   }
   const LdfLoad load = loadLdfFile(host, request->ldfPath, request->compositeConfig);
