@@ -239,17 +239,14 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
 
 }  // namespace
 
-std::string decodeOptionsHelp() {
-  return describeFlags(decodeFlags());
-}
-
-std::string decodeInputOptionsHelp() {
-  return describeFlags(inputFlags());
+std::string optionsHelp(DecodingCommand command) {
+  return describeFlags(flagsOf(command));
 }
 
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath) {
   DecodeRequest request;
+  request.command = kInferCommand;
   std::string error;
   if (!parseRequest(args, &request, &error)) return usageError(error);
   if (!ldfOption(request).empty() || request.inferLdf) {
@@ -338,6 +335,7 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
                        WholeDecode* out) {
   setDecodeCommand(command, usage);
   DecodeRequest request;
+  request.command = kReportCommand;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
   for (const char* flag : {"o", "output"}) {
@@ -394,11 +392,12 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   setDecodeCommand(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage);
   DecodeRequest request;
   request.stats = stats;
+  request.command = stats ? kStatsCommand : kDecodeCommand;
   std::string error;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::printf("%s%s%s", stats ? kStatsUsage : kUsage, stats ? kStatsAbout : kAbout,
-                  describeFlags(decodeFlags()).c_str());
+                  optionsHelp(request.command).c_str());
       return ExitOk;
     }
   }

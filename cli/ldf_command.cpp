@@ -10,6 +10,7 @@
 #include "cli/composite_configs.h"
 #include "cli/database_json.h"
 #include "cli/decode_command.h"
+#include "cli/decode_request.h"
 #include "cli/exit_codes.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
@@ -21,10 +22,10 @@ namespace lindec::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kLdfUsage =
     "usage: lindec ldf FILE [--composite-config NAME] [--format text|json|gcc] [--strict]\n"
     "       lindec ldf --infer CAPTURE -o OUT.ldf [decode options]\n";
-constexpr const char* kAbout =
+constexpr const char* kLdfAbout =
     "\n"
     "Loads a LIN description file as a decode loads it and prints the parser's messages, then a\n"
     "count of errors and warnings on stderr. With --infer, writes an LDF of the cluster a capture\n"
@@ -32,7 +33,7 @@ constexpr const char* kAbout =
     "\n"
     "options:\n";
 
-const std::vector<FlagSpec> kFlags = {
+const std::vector<FlagSpec> kLdfFlags = {
     {"composite-config", true, false, "NAME", "the composite configuration to apply"},
     {"format", true, false, "text|json|gcc",
      "the parser's own lines, the database as JSON, or file:line:column: messages for editors "
@@ -46,8 +47,8 @@ const std::vector<FlagSpec> kFlags = {
     {"help", false, false, nullptr, "this text"},
 };
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kUsage);
+int ldfUsageError(const std::string& message) {
+  std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kLdfUsage);
   return ExitUsage;
 }
 
@@ -154,6 +155,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
 // Writes the cluster of a capture as an LDF, and loads it again: what this
 // writes must load without a complaint.
 int runInfer(const std::vector<std::string>& args) {
+  setDecodeCommand("ldf --infer", kLdfUsage);
   std::vector<std::string> decodeArgs;
   std::optional<std::string> output;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -213,26 +215,26 @@ int runInfer(const std::vector<std::string>& args) {
 int runLdf(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s%s%s\ndecode options for --infer:\n%s", kUsage, kAbout,
-                  describeFlags(kFlags).c_str(), decodeOptionsHelp().c_str());
+      std::printf("%s%s%s\ndecode options that --infer takes:\n%s", kLdfUsage, kLdfAbout,
+                  describeFlags(kLdfFlags).c_str(), optionsHelp(kInferCommand).c_str());
       return ExitOk;
     }
     if (arg == "--infer") return runInfer(args);
   }
   ParsedArguments parsed;
   std::string error;
-  if (!parseArguments(args, kFlags, &parsed, &error)) return usageError(error);
-  if (parsed.has("o") || parsed.has("output")) return usageError("-o goes with --infer");
+  if (!parseArguments(args, kLdfFlags, &parsed, &error)) return ldfUsageError(error);
+  if (parsed.has("o") || parsed.has("output")) return ldfUsageError("-o goes with --infer");
   if (parsed.positional.size() != 1) {
-    return usageError(parsed.positional.empty() ? "no LDF given" : "more than one LDF given");
+    return ldfUsageError(parsed.positional.empty() ? "no LDF given" : "more than one LDF given");
   }
   std::string format = parsed.value("format").value_or("text");
   if (format != "text" && format != "json" && format != "gcc") {
-    return usageError("--format is text, json or gcc, not '" + format + "'");
+    return ldfUsageError("--format is text, json or gcc, not '" + format + "'");
   }
   const std::string& path = parsed.positional[0];
   if (!checkCompositeConfig(path, parsed.value("composite-config").value_or(""), &error)) {
-    return usageError(error);
+    return ldfUsageError(error);
   }
 
   // The load runs through the decoder's own code on our host.
@@ -242,7 +244,7 @@ int runLdf(const std::vector<std::string>& args) {
     std::fprintf(stderr, "lindec: %s\n", load.error.c_str());
     return ExitLayerFailed;
   }
-  if (load.result == LdfLoadResult::DoesNotFit) return usageError(load.error);
+  if (load.result == LdfLoadResult::DoesNotFit) return ldfUsageError(load.error);
 
   if (format == "json") {
     static const LdfDatabase kNoDatabase{};

@@ -104,7 +104,7 @@ int runReport(const std::vector<std::string>& args) {
           "%s\nWrites the decode as one self-contained HTML page: the waveform with the "
           "three layers,\na frame table, the LDF's signals plotted over time and the "
           "bus timing. It takes decode's\ninput and plug-in options.\n\noptions:\n%s%s",
-          kUsage, describeFlags(flags).c_str(), decodeInputOptionsHelp().c_str());
+          kUsage, describeFlags(flags).c_str(), optionsHelp(kReportCommand).c_str());
       return ExitOk;
     }
   }

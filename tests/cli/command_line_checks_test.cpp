@@ -89,5 +89,72 @@ TEST(CommandLineChecks, ACompositeConfigurationTheLdfLacksIsRefusedWithTheNamesI
   EXPECT_EQ(named.err.find("could not be found"), std::string::npos) << named.err;
 }
 
+TEST(CommandLineChecks, ACommandRefusesTheOptionsOfOthersAndNamesItself) {
+  expectRefused({
+      {{"stats", kCapture, "--view", "frames"},
+       "lindec stats: --view is a decode option; lindec stats does not take it"},
+      {{"stats", kCapture, "--errors-only"}, "--errors-only is a decode option"},
+      {{"ldf", "--infer", kCapture, "--format", "jsonl", "-o", "-"},
+       "lindec ldf --infer: --format is an option of decode and stats; lindec ldf --infer does "
+       "not take it"},
+      {{"ldf", "--infer", kCapture, "--view", "records", "-o", "-"},
+       "lindec ldf --infer: --view is a decode option"},
+      {{"ldf", "--infer", kCapture, "--ldf", "auto", "-o", "-"},
+       "lindec ldf --infer: --ldf has no place"},
+      {{"report", kCapture, "--errors-only", "-o", "/dev/null"},
+       "lindec report: --errors-only is a decode option"},
+  });
+}
+
+TEST(CommandLineChecks, AMisspeltOptionOrCommandGetsTheNearestName) {
+  expectRefused({
+      {{"decode", kCapture, "--errors_only"},
+       "unknown option '--errors_only'; did you mean '--errors-only'?"},
+      {{"stats", kCapture, "--formt", "json"},
+       "unknown option '--formt'; did you mean '--format'?"},
+      {{"decode", kCapture, "--chanel=lin"}, "did you mean '--channel'?"},
+      {{"ldf", kLdf, "--stirct"}, "did you mean '--strict'?"},
+      {{"synth", "--seeed", "3", "-o", "-"}, "did you mean '--seed'?"},
+      {{"decod", kCapture}, "unknown command 'decod'; did you mean 'decode'?"},
+      {{"stat", kCapture}, "did you mean 'stats'?"},
+  });
+  // Nothing near: no guess.
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"decode", kCapture, "--frobnicate"}, {"xyzzy"}}) {
+    const CommandResult result = runLindec(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err.find("did you mean"), std::string::npos) << result.err;
+  }
+}
+
+TEST(CommandLineChecks, EachHelpListsOnlyTheOptionsItsCommandTakes) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> listed, absent;
+  };
+  const Case cases[] = {
+      {{"stats", "--help"},
+       {"--format text|json", "--window FRAMES", "--bus CHANNEL"},
+       {"--view", "--errors-only", "jsonl", "--layers", "--timing", "--id ", "--only-bus"}},
+      {{"report", "--help"},
+       {"-o, --output REPORT.html", "--ldf FILE|auto", "--threads N"},
+       {"--view", "--errors-only", "--format", "--window", "--quiet"}},
+      {{"ldf", "--help"},
+       {"--format text|json|gcc", "--channel NAME|NUMBER", "--bus CHANNEL"},
+       {"--view", "--errors-only", "jsonl", "--hide-noenc"}},
+      {{"decode", "--help"},
+       {"--view frames|records", "--format text|jsonl|pcapng"},
+       {"text|json "}},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = runLindec(c.args);
+    ASSERT_EQ(result.exitCode, 0) << joined(c.args);
+    for (const std::string& text : c.listed)
+      EXPECT_NE(result.out.find(text), std::string::npos) << joined(c.args) << text;
+    for (const std::string& text : c.absent)
+      EXPECT_EQ(result.out.find(text), std::string::npos) << joined(c.args) << text;
+  }
+}
+
 }  // namespace
 }  // namespace lindec::cli
