@@ -11,6 +11,7 @@
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/memory_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
@@ -163,6 +164,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (!bus->spec.ldf.empty() && bus->spec.ldf != "auto") {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfInputs(bus->options, &error)) return inputError(error);
+      if (int code = refuseLdfWithoutFrames(bus->options); code >= 0) return code;
     }
     buses.push_back(std::move(bus));
   }
@@ -258,6 +260,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       std::lock_guard lock(logMutex);  // one bus's lines together
       for (const std::string& line : log)
         std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(), line.c_str());
+      if (const std::string summary = ldfErrorSummary(log); !summary.empty())
+        std::fprintf(stderr, "lindec: bus %s: warning: %s\n", name.c_str(), summary.c_str());
     };
     const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
     if (request.stats || request.timing) {

@@ -22,6 +22,8 @@
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
 #include "cli/frame_view.h"
+#include "cli/id_census.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
 #include "cli/pcapng_output.h"
@@ -100,6 +102,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
       for (const std::string& line : log)
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+    noteLdfErrors(log);
     if (!withLdf && !request.stats && request.format == OutputFormat::Text &&
         !request.recordsView && !request.quiet) {
       std::fprintf(stderr,
@@ -108,6 +111,9 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     }
   };
   choice.interrupted = interrupted;
+  // An inferred LDF defines every identifier the capture shows.
+  IdCensus census;
+  if (withLdf && !request.inferLdf) choice.census = &census;
   std::unique_ptr<StatsSession> stats;
   if (request.stats || request.timing) {
     StatsSetup statsSetup;
@@ -174,6 +180,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  if (withLdf && !request.inferLdf) census.note(ldfOption(request));
   return ExitOk;
 }
 
@@ -348,6 +355,7 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
   out->capturePath = request.capturePath;
   out->progress = request.progress;
   if (!checkLdfInputs(request.options, &error)) return inputError(error);
+  if (int code = refuseLdfWithoutFrames(request.options); code >= 0) return code;
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
   if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
@@ -426,6 +434,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return ExitUsage;
   }
   if (!checkLdfInputs(request.options, &error)) return inputError(error);
+  if (int code = refuseLdfWithoutFrames(request.options); code >= 0) return code;
 
   host::PluginLoader plugin;
   if (int code = loadPlugin(request, &plugin); code >= 0) return code;
@@ -515,6 +524,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
       (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"}))) {
     for (const std::string& line : host.log())
       std::fprintf(stderr, "%s\n", line.c_str());
+    if (!ldfFailed) noteLdfErrors(host.log());
   }
   bool written = true;
   if (request.stats) {
@@ -584,6 +594,11 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return ExitLayerFailed;
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
+  if (withLdf && !request.inferLdf) {
+    IdCensus census;
+    census.add(results);
+    census.note(ldfOption(request));
+  }
   return ExitOk;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/decode_command.h"
 #include "cli/decode_request.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
 #include "decoder_access/ldf_load.h"
@@ -50,32 +51,6 @@ const std::vector<FlagSpec> kLdfFlags = {
 int ldfUsageError(const std::string& message) {
   std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kLdfUsage);
   return ExitUsage;
-}
-
-struct Complaints {
-  unsigned errors = 0;
-  unsigned warnings = 0;
-};
-
-bool isError(const std::string& line) {
-  return line.find("ERROR") != std::string::npos;
-}
-
-bool isWarning(const std::string& line) {
-  return !isError(line) && line.find("WARNING") != std::string::npos;
-}
-
-Complaints countComplaints(const std::vector<std::string>& log) {
-  Complaints complaints;
-  for (const std::string& line : log) {
-    complaints.errors += isError(line);
-    complaints.warnings += isWarning(line);
-  }
-  return complaints;
-}
-
-std::string plural(unsigned n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 // The severity word and the text after it, when `text` starts with one.
@@ -138,7 +113,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
     }
     host::Host host;
     const LdfLoad load = loadLdfFile(host, path, "");
-    const Complaints complaints = countComplaints(host.log());
+    const LdfComplaints complaints = countLdfComplaints(host.log());
     if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
       for (const std::string& line : host.log())
         std::fprintf(stderr, "%s\n", line.c_str());
@@ -147,7 +122,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
     }
   }
   std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
-               plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
+               countOf(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
                cluster.headers, path == "-" ? "" : "; wrote ", path == "-" ? "" : path.c_str());
   return ExitOk;
 }
@@ -260,10 +235,15 @@ int runLdf(const std::vector<std::string>& args) {
       std::printf("%s\n", line.c_str());
   }
   std::fflush(stdout);
-  const Complaints complaints = countComplaints(host.log());
-  std::fprintf(stderr, "%s, %s\n", plural(complaints.errors, "error").c_str(),
-               plural(complaints.warnings, "warning").c_str());
+  const LdfComplaints complaints = countLdfComplaints(host.log());
+  std::fprintf(stderr, "%s, %s\n", countOf(complaints.errors, "error").c_str(),
+               countOf(complaints.warnings, "warning").c_str());
   if (load.result != LdfLoadResult::Loaded) return ExitLayerFailed;
+  // A file with errors and no frame is no LDF: a decode refuses it too.
+  if (complaints.errors > 0 && load.database() != nullptr && size(&load.database()->frames) == 0) {
+    std::fprintf(stderr, "lindec: '%s' is not an LDF: it defines no frame\n", path.c_str());
+    return ExitLayerFailed;
+  }
   if (parsed.has("strict") && complaints.errors + complaints.warnings > 0) return ExitLdfComplaints;
   return ExitOk;
 }

@@ -8,7 +8,9 @@
 #include "cli/decode_command.h"
 #include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
+#include "cli/id_census.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
@@ -120,6 +122,13 @@ int runReport(const std::vector<std::string>& args) {
   for (const std::string& line : session->host().log())
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!session->passed()) return finishReport(*session);
+  noteLdfErrors(session->host().log());
+  if (const std::string ldf = optionValue(session->options, kLdfDescriptor);
+      !ldf.empty() && parsed.value("ldf") != "auto") {
+    IdCensus census;
+    census.add(session->results());
+    census.note(ldf);
+  }
 
   report::ReportInput input;
   const std::string& capturePath = session->capturePath;

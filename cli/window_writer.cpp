@@ -58,6 +58,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   const std::vector<host::LayerResult>& results = pass.results;
   const host::EntryFn entry = pass.entry;
   if (!sawSync_ && hasSyncField(results)) sawSync_ = true;
+  if (choice_.census != nullptr) choice_.census->add(results);
   if (choice_.stats != nullptr) return;  // the analysis takes the window in order
   if (choice_.hidden) return;
   MemoryFile memory;

@@ -1,0 +1,61 @@
+#include "cli/ldf_complaints.h"
+
+#include <cstdio>
+
+#include "cli/exit_codes.h"
+#include "decoder_access/ldf_load.h"
+#include "host/host.h"
+
+namespace lindec::cli {
+
+namespace {
+
+bool isError(const std::string& line) {
+  return line.find("ERROR") != std::string::npos;
+}
+
+}  // namespace
+
+LdfComplaints countLdfComplaints(const std::vector<std::string>& log) {
+  LdfComplaints complaints;
+  for (const std::string& line : log) {
+    complaints.errors += isError(line);
+    complaints.warnings += !isError(line) && line.find("WARNING") != std::string::npos;
+  }
+  return complaints;
+}
+
+std::string countOf(unsigned n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+std::string ldfErrorSummary(const std::vector<std::string>& log) {
+  const LdfComplaints complaints = countLdfComplaints(log);
+  if (complaints.errors == 0) return {};
+  return "the LDF has " + countOf(complaints.errors, "error") + " and " +
+         countOf(complaints.warnings, "warning") + "; its frames may be incomplete";
+}
+
+void noteLdfErrors(const std::vector<std::string>& log) {
+  if (const std::string summary = ldfErrorSummary(log); !summary.empty())
+    std::fprintf(stderr, "lindec: warning: %s\n", summary.c_str());
+}
+
+int refuseLdfWithoutFrames(const PluginOptions& options) {
+  const std::string path = optionValue(options, kLdfDescriptor);
+  if (path.empty()) return -1;
+  host::Host host;
+  const LdfLoad load = loadLdfFile(host, path, optionValue(options, kCompositeDescriptor));
+  const LdfDatabase* database = load.database();
+  if (load.result != LdfLoadResult::Loaded || database == nullptr || size(&database->frames) > 0 ||
+      countLdfComplaints(host.log()).errors == 0) {
+    return -1;
+  }
+  for (const std::string& line : host.log())
+    std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "lindec: '%s' is not an LDF: its load reported %s and it defines no frame\n",
+               path.c_str(), countOf(countLdfComplaints(host.log()).errors, "error").c_str());
+  return ExitLayerFailed;
+}
+
+}  // namespace lindec::cli
