@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
 #include "decoder_access/ldf_load.h"
+#include "text/escaped.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -113,7 +114,9 @@ bool checkLdfInputs(const PluginOptions& options, std::string* error) {
 }
 
 int inputError(const std::string& message) {
-  std::fprintf(stderr, "lindec: %s\n", message.c_str());
+  // Whatever reader or check the message came from, no raw input byte
+  // reaches the terminal.
+  std::fprintf(stderr, "lindec: %s\n", text::escapeForMessage(message).c_str());
   return ExitUsage;
 }
 
