@@ -8,6 +8,7 @@
 #include "cli/terminal.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -196,10 +197,13 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
         record.dataCount > 0 && (record.flags & (Headerless | Incomplete | PidError)) == 0;
     text += hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
 
-    std::string remarks = remarksOf(host.display(2, &record));
+    // Texts from the LDF and the bus (an ASCII signal) may hold control
+    // characters; escaped, each frame stays one line.
+    std::string remarks = text::escapeControls(remarksOf(host.display(2, &record)));
     std::string said;
     if (line.item != nullptr) {
-      said = itemText(host.display(3, line.item), line.name, choice.names, *line.item);
+      said = text::escapeControls(
+          itemText(host.display(3, line.item), line.name, choice.names, *line.item));
       // An item that fails with its frame says no more than the remarks.
       if (!remarks.empty() && (line.item->flags & ItemError)) said.clear();
     }

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/json.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -45,6 +46,13 @@ void appendValue(std::string* out, const SignalValue& value) {
   *out += value.value ? formatNumber(*value.value) : "null";
 }
 
+// A text of the LDF or the bus in the CSV: UTF-8 by the rule of the JSON
+// outputs, so that the file is UTF-8 whatever the LDF's encoding, and its
+// control characters escaped, so that each row is one line.
+void appendCsvText(std::string* out, const std::string& text) {
+  appendCsvField(out, text::escapeControls(faithfulUtf8(text)));
+}
+
 void emit(std::FILE* out, std::string* line) {
   line->push_back('\n');
   std::fwrite(line->data(), 1, line->size(), out);
@@ -76,15 +84,15 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
   }
   forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += std::to_string(item.startTime) + ",";
-    appendCsvField(&line, item.frame);
+    appendCsvText(&line, item.frame);
     line += "," + std::to_string(item.id) + ",";
-    appendCsvField(&line, value.name);
+    appendCsvText(&line, value.name);
     line += "," + value.raw + ",";
     if (value.value) line += formatNumber(*value.value);
     line.push_back(',');
-    appendCsvField(&line, value.unit);
+    appendCsvText(&line, value.unit);
     line.push_back(',');
-    appendCsvField(&line, value.text);
+    appendCsvText(&line, value.text);
     line += item.error ? ",1" : ",0";
     emit(out, &line);
   });

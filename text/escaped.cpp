@@ -49,16 +49,22 @@ size_t utf8SequenceLength(std::string_view text, size_t i) {
   return code >= minimum && code <= 0x10FFFF && !surrogate ? length : 0;
 }
 
+void appendEscapedControls(std::string* out, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    // Runs of text, nearly all of any text, go in one append.
+    size_t run = i;
+    while (run < text.size() && !isControl(static_cast<uint8_t>(text[run])))
+      ++run;
+    out->append(text.data() + i, run - i);
+    if (run < text.size()) appendEscape(out, static_cast<uint8_t>(text[run++]));
+    i = run;
+  }
+}
+
 std::string escapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    if (isControl(static_cast<uint8_t>(c))) {
-      appendEscape(&out, static_cast<uint8_t>(c));
-    } else {
-      out.push_back(c);
-    }
-  }
+  appendEscapedControls(&out, text);
   return out;
 }
 

@@ -18,6 +18,8 @@ size_t utf8SequenceLength(std::string_view text, size_t i);
 // `text` with its control characters (below 0x20, and DEL) escaped; other
 // bytes as they are.
 std::string escapeControls(std::string_view text);
+// The same appended to *out, for the record streams' hot loops.
+void appendEscapedControls(std::string* out, std::string_view text);
 
 // For a message: control characters escaped, and also every byte above
 // 0x7F that does not belong to a valid UTF-8 sequence (\xHH), so that a
