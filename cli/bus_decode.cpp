@@ -40,6 +40,7 @@ struct Bus {
   std::unique_ptr<WindowWriter> writer;
   size_t edges = 0;
   int lastLevel = -1;
+  IdCensus census;  // with an LDF file: whether the bus's identifiers are in it
 };
 
 capture::ReadOptions busReadOptions(const DecodeRequest& request, Progress& progress,
@@ -248,6 +249,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     }
     WindowWriterChoice choice;
     choice.format = request.format;
+    if (withLdf && bus.spec.ldf != "auto") choice.census = &bus.census;
     choice.recordsView = request.recordsView || !withLdf;
     choice.layers = request.layers;
     choice.filter = request.filter;
@@ -388,6 +390,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (bus->edges == 0 && !request.quiet) {
       std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());
     }
+    if (const std::string foreign = bus->census.warning(bus->spec.ldf); !foreign.empty())
+      std::fprintf(stderr, "lindec: bus %s: warning: %s\n", bus->name.c_str(), foreign.c_str());
   }
   return ExitOk;
 }

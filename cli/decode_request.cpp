@@ -24,7 +24,10 @@ constexpr uint64_t kMaxWindowFrames = uint64_t{1} << 32;
 // command's own.
 const std::vector<FlagSpec> kFlags = {
     {"ldf", true, false, "FILE|auto",
-     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)"},
+     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)",
+     nullptr, kLdfUsers},
+    {"ldf", true, false, nullptr, nullptr, nullptr, kInferCommand,
+     "--ldf has no place when the cluster is being inferred"},
     {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply", nullptr,
      kLdfUsers},
     {"jitter-sync-field-div", true, false, "N",
@@ -81,11 +84,12 @@ const std::vector<FlagSpec> kFlags = {
     {"progress", true, false, "auto|always|never",
      "a progress line on stderr for long captures (auto: on a terminal)"},
     {"threads", true, false, "N",
-     "threads that read a sigrok session and format the records (one per hardware thread); 1 "
-     "reads and writes on one thread; the output is the same whatever N"},
+     "threads that read a sigrok session and format the records, 1 to 1024 (one per hardware "
+     "thread); 1 reads and writes on one thread; the output is the same whatever N"},
     {"window", true, false, "FRAMES",
      "frames per window of the stream: each window is decoded on its own, several at once, and "
-     "the output is the same at any size; 0 decodes the capture in one pass (512)",
+     "the output is the same at any size; 0 decodes the capture in one pass, at most 4294967296 "
+     "(512)",
      nullptr, kStreamWriters},
     {"phase-times", false, false, nullptr,
      "the wall time of each phase (read, decode, write) on stderr, for benchmarks", nullptr,

@@ -91,17 +91,19 @@ const std::vector<FlagSpec> kFlags = {
     {"bus-script", true, true, "CHANNEL=SCRIPT",
      "one bus of a multi-bus capture: the frame script SCRIPT ('-' for standard input) on the "
      "wire, column or probe CHANNEL; repeat for each bus, in place of SCRIPT"},
-    {"baud", true, false, "N", "the rate until the script's first 'baud' line (19200)"},
+    {"baud", true, false, "N",
+     "the rate until the script's first 'baud' line, 100 to 1000000 (19200)"},
     {"samplerate", true, false, "HZ",
-     "samples per second of a sigrok session, such as 2MHz (1 MHz); VCD and CSV files keep every "
-     "edge to the ns instead"},
+     "samples per second of a sigrok session, such as 2MHz, up to 1 GHz (1 MHz); VCD and CSV "
+     "files keep every edge to the ns instead"},
     {"chunk-bytes", true, false, "N",
-     "samples in each logic chunk of a sigrok session (4194304); small chunks put chunk "
-     "borders inside bytes and fields"},
+     "samples in each logic chunk of a sigrok session, 1 to 1073741824 (4194304); small chunks "
+     "put chunk borders inside bytes and fields"},
     {"random", true, false, "N",
-     "N random frames after the script: identifiers 0x00 to 0x3B, 1 to 8 data bytes, default "
+     "N random frames after the script, 0 to 1000000: identifiers 0x00 to 0x3B, 1 to 8 data "
+     "bytes, default "
      "checksum models; with --ldf, the LDF's unconditional frames with random signals"},
-    {"seed", true, false, "N", "the seed of the random frames (1)"},
+    {"seed", true, false, "N", "the seed of the random frames, 0 to 2^64 - 1 (1)"},
     {"ldf", true, false, "FILE",
      "the cluster's LDF: frames that name no checksum model take the one their LDF frame has"},
     {"composite-config", true, false, "NAME", "the composite configuration to apply to the LDF"},

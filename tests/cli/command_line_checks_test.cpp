@@ -141,7 +141,7 @@ TEST(CommandLineChecks, EachHelpListsOnlyTheOptionsItsCommandTakes) {
        {"--view", "--errors-only", "--format", "--window", "--quiet"}},
       {{"ldf", "--help"},
        {"--format text|json|gcc", "--channel NAME|NUMBER", "--bus CHANNEL"},
-       {"--view", "--errors-only", "jsonl", "--hide-noenc"}},
+       {"--view", "--errors-only", "jsonl", "--hide-noenc", "--ldf FILE"}},
       {{"decode", "--help"},
        {"--view frames|records", "--format text|jsonl|pcapng"},
        {"text|json "}},

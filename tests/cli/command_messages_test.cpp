@@ -279,6 +279,14 @@ TEST_F(CommandMessages, AFaultyOrForeignLdfDecodesWithOneLineOfWarning) {
       runLindec({"report", kExamples + "body_cluster.vcd", "--ldf", foreign, "-o", path("r.html")});
   EXPECT_EQ(report.exitCode, 0) << report.err;
   EXPECT_EQ(occurrences(report.err, elsewhere), 1u) << report.err;
+  const CommandResult bus =
+      runLindec({"decode", kExamples + "body_cluster.vcd", "--bus", "top.lin:" + foreign});
+  EXPECT_EQ(bus.exitCode, 0) << bus.err;
+  EXPECT_EQ(occurrences(bus.err,
+                        "lindec: bus top.lin: warning: 7 of the 8 identifiers on the bus "
+                        "are not in trailer.ldf"),
+            1u)
+      << bus.err;
 }
 
 TEST(CommandHelp, ListsEveryOptionWithASentence) {

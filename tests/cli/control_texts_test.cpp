@@ -37,29 +37,29 @@ std::vector<std::string> linesOf(const std::string& text) {
   return out;
 }
 
-bool hasRawControl(const std::string& line) {
-  for (const char c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
+// The lines of `text`, each checked to hold no raw control character.
+std::vector<std::string> cleanLinesOf(const std::string& text) {
+  const std::vector<std::string> lines = linesOf(text);
+  for (const std::string& line : lines) {
+    for (const char c : line)
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+  }
+  return lines;
 }
 
 TEST(ControlTexts, TheTextViewsEscapeThemAndKeepOneLineARecord) {
   const CommandResult frames = runShell(kCapture);
   ASSERT_EQ(frames.exitCode, 0) << frames.err;
-  const std::vector<std::string> lines = linesOf(frames.out);
+  const std::vector<std::string> lines = cleanLinesOf(frames.out);
   ASSERT_EQ(lines.size(), kFrames) << frames.out;
-  for (const std::string& line : lines)
-    EXPECT_FALSE(hasRawControl(line)) << line;
   EXPECT_NE(lines[1].find("RainLight_Variant: \\nA |"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("RainLight_Variant: \\x0DB |"), std::string::npos) << lines[2];
   EXPECT_NE(lines[4].find("RainLight_Variant: \\x1B[ |"), std::string::npos) << lines[4];
 
   const CommandResult records = runShell(kCapture + "--view records --layers 3");
   ASSERT_EQ(records.exitCode, 0) << records.err;
-  const std::vector<std::string> items = linesOf(records.out);
+  const std::vector<std::string> items = cleanLinesOf(records.out);
   ASSERT_EQ(items.size(), kFrames) << records.out;
-  for (const std::string& line : items)
-    EXPECT_FALSE(hasRawControl(line)) << line;
   EXPECT_NE(items[2].find("RainLight_Variant: \\x0DB"), std::string::npos) << items[2];
 }
 
@@ -83,9 +83,7 @@ TEST(ControlTexts, JsonLinesKeepThemAsJsonEscapes) {
 }
 
 TEST(ControlTexts, TheSignalTableIsUtf8WithOneRowALineAndLoadsInPandas) {
-  if (runShell("/usr/bin/python3 -c 'import pandas'").exitCode != 0) {
-    GTEST_SKIP() << "python3-pandas is not installed (make test installs it)";
-  }
+  if (!havePandas()) GTEST_SKIP() << "python3-pandas is not installed (make test installs it)";
   const CommandResult r =
       runShell(kCapture +
                "--format signals-csv -o \"$TMP/s.csv\" && wc -l < \"$TMP/s.csv\" && "
