@@ -389,6 +389,12 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
   request->quiet = parsed.has("quiet");
   request->invert = parsed.has("invert");
   request->inferLdf = parsed.value("ldf") == "auto";
+  if (request->inferLdf && parsed.has("composite-config")) {
+    *error =
+        "--composite-config picks a configuration of an LDF file; the LDF --ldf auto infers "
+        "has none";
+    return false;
+  }
 
   if (!parsePluginOptions(parsed, request->inferLdf, &request->options, error)) return false;
   // A command whose output is its own flag (the report's -o) checks it

@@ -82,6 +82,8 @@ TEST(CommandLineChecks, ACompositeConfigurationTheLdfLacksIsRefusedWithTheNamesI
        listed},
       {{"decode", kCapture, "--ldf", kLdf, "--composite-config", "Nope"},
        "declares no composite configuration"},
+      {{"decode", kCapture, "--ldf", "auto", "--composite-config", "Left"},
+       "the LDF --ldf auto infers has none"},
   });
   const CommandResult named =
       runLindec({"decode", kCapture, "--ldf", composite, "--composite-config", "Right", "--quiet"});
