@@ -1,5 +1,8 @@
 #include "cli/composite_configs.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "decoder_access/ldf_words.h"
 
 namespace lindec::cli {
@@ -33,11 +36,15 @@ bool compositeConfigurations(const std::string& path, std::vector<std::string>* 
   return true;
 }
 
-bool checkCompositeConfig(const std::string& ldfPath, const std::string& config,
-                          std::string* error) {
+bool checkCompositeConfig(const std::string& ldfPath, const std::string& config, std::string* error,
+                          const std::string& shownAs) {
   std::vector<std::string> names;
   std::string unread;
-  if (config.empty() || ldfPath.empty() || !compositeConfigurations(ldfPath, &names, &unread)) {
+  // A stream (a pipe) can be read only once: the load is all it gets, and
+  // the plug-in warns of a configuration it does not find.
+  std::error_code ignored;
+  if (config.empty() || ldfPath.empty() || !std::filesystem::is_regular_file(ldfPath, ignored) ||
+      !compositeConfigurations(ldfPath, &names, &unread)) {
     return true;
   }
   for (const std::string& name : names)
@@ -45,7 +52,7 @@ bool checkCompositeConfig(const std::string& ldfPath, const std::string& config,
   std::string list;
   for (const std::string& name : names)
     list += (list.empty() ? "'" : ", '") + name + "'";
-  *error = "--composite-config '" + config + "': " + ldfPath +
+  *error = "--composite-config '" + config + "': " + (shownAs.empty() ? ldfPath : shownAs) +
            (names.empty() ? " declares no composite configuration"
                           : " has no such configuration; it has " + list);
   return false;

@@ -14,9 +14,11 @@ bool compositeConfigurations(const std::string& path, std::vector<std::string>* 
                              std::string* error);
 
 // True when `config` is empty or one of the LDF's configurations, and when
-// the LDF cannot be read (its load reports that). Else false with *error
-// naming the configurations there are.
-bool checkCompositeConfig(const std::string& ldfPath, const std::string& config,
-                          std::string* error);
+// the LDF cannot be read (its load reports that) or is a stream, which only
+// the load may read. Else false with *error
+// naming the configurations there are, and the LDF as `shownAs` (its path
+// when empty).
+bool checkCompositeConfig(const std::string& ldfPath, const std::string& config, std::string* error,
+                          const std::string& shownAs = {});
 
 }  // namespace lindec::cli

@@ -38,6 +38,12 @@ struct InferredBus {
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath);
 
+// The option list of decode's --help, which ldf --infer takes too.
+std::string decodeOptionsHelp();
+// Its input and plug-in options alone, which the report takes.
+std::string decodeInputOptionsHelp();
+// Decode's --bus, which the report takes too.
+const FlagSpec& busFlag();
 // The option list of the --help of a command that decodes: the options of
 // decode's table it takes.
 std::string optionsHelp(DecodingCommand command);
@@ -50,10 +56,12 @@ struct WholeDecode {
   WholeDecode();
   ~WholeDecode();
   std::string capturePath;
+  std::string busName;  // the bus's channel with --bus, else empty
+  std::string ldfName;  // the LDF as given (an inferred one's file), or empty
   std::string progress = "auto";
   host::PluginLoader plugin;
   capture::Capture capture;
-  PluginOptions options;  // what the pass set, an inferred LDF's path included
+  PluginOptions options;  // what the pass set, an inferred or copied LDF's path included
 
   host::Host& host();
   const std::vector<host::LayerResult>& results() const;
@@ -73,6 +81,13 @@ struct WholeDecode {
 int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
                        const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
                        WholeDecode* out);
+
+// The same with `--bus` among `extraFlags`: one decode a bus, in the order
+// given (`all` resolved), from one read of the capture; without --bus, one
+// decode with an empty bus name. -1 when every pass ran, else the exit code.
+int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
+                     const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                     std::vector<std::unique_ptr<WholeDecode>>* out);
 
 // `lindec stats`: the same decode, then the bus analysis (analysis/) of its
 // records in place of them.

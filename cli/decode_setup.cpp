@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
 #include "decoder_access/ldf_load.h"
@@ -104,13 +103,12 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
   return true;
 }
 
-bool checkLdfInputs(const PluginOptions& options, std::string* error) {
+bool checkLdfReadable(const PluginOptions& options, std::string* error) {
   for (const auto& [descriptor, value] : options) {
     if (descriptor != kLdfDescriptor || value.empty()) continue;
     if (!ldfReadable(value, error)) return false;
   }
-  return checkCompositeConfig(optionValue(options, kLdfDescriptor),
-                              optionValue(options, kCompositeDescriptor), error);
+  return true;
 }
 
 int inputError(const std::string& message) {

@@ -65,9 +65,8 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
                         std::string* error);
 
 // An LDF that cannot be opened is an input error of the command line; the
-// plug-in would only fail its first layer. So is a composite configuration
-// the LDF does not declare: the plug-in would only warn and decode without it.
-bool checkLdfInputs(const PluginOptions& options, std::string* error);
+// plug-in would only fail its first layer.
+bool checkLdfReadable(const PluginOptions& options, std::string* error);
 
 // "lindec: MESSAGE" on stderr; the usage exit code.
 int inputError(const std::string& message);

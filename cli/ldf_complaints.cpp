@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
@@ -41,20 +42,30 @@ void noteLdfErrors(const std::vector<std::string>& log) {
     std::fprintf(stderr, "lindec: warning: %s\n", summary.c_str());
 }
 
-int refuseLdfWithoutFrames(const PluginOptions& options) {
+int checkLdfContent(const PluginOptions& options, const std::string& shownAs,
+                    const std::string& prefix) {
   const std::string path = optionValue(options, kLdfDescriptor);
   if (path.empty()) return -1;
+  const std::string name = shownAs.empty() ? path : shownAs;
+  std::string error;
+  if (!checkCompositeConfig(path, optionValue(options, kCompositeDescriptor), &error, name)) {
+    std::fprintf(stderr, "lindec: %s%s\n", prefix.c_str(), error.c_str());
+    return ExitUsage;
+  }
   host::Host host;
   const LdfLoad load = loadLdfFile(host, path, optionValue(options, kCompositeDescriptor));
   const LdfDatabase* database = load.database();
+  const unsigned errors = countLdfComplaints(host.log()).errors;
   if (load.result != LdfLoadResult::Loaded || database == nullptr || size(&database->frames) > 0 ||
-      countLdfComplaints(host.log()).errors == 0) {
+      errors == 0) {
     return -1;
   }
   for (const std::string& line : host.log())
-    std::fprintf(stderr, "%s\n", line.c_str());
-  std::fprintf(stderr, "lindec: '%s' is not an LDF: its load reported %s and it defines no frame\n",
-               path.c_str(), countOf(countLdfComplaints(host.log()).errors, "error").c_str());
+    std::fprintf(stderr, "%s%s\n", prefix.empty() ? "" : ("lindec: " + prefix).c_str(),
+                 line.c_str());
+  std::fprintf(stderr,
+               "lindec: %s'%s' is not an LDF: its load reported %s and it defines no frame\n",
+               prefix.c_str(), name.c_str(), countOf(errors, "error").c_str());
   return ExitLayerFailed;
 }
 

@@ -12,13 +12,6 @@ namespace {
 using access::ItemSignals;
 using access::SignalValue;
 
-// The shortest decimal text that reads back as `value`.
-std::string formatNumber(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 template <typename Row>
 void forEachSignal(const std::vector<host::LayerResult>& results,
                    const access::InstanceView& instance, Row row) {
@@ -43,7 +36,7 @@ void appendRaw(std::string* out, const SignalValue& value) {
 }
 
 void appendValue(std::string* out, const SignalValue& value) {
-  *out += value.value ? formatNumber(*value.value) : "null";
+  *out += value.value ? formatSignalNumber(*value.value) : "null";
 }
 
 // A text of the LDF or the bus in the CSV: UTF-8 by the rule of the JSON
@@ -60,6 +53,12 @@ void emit(std::FILE* out, std::string* line) {
 }
 
 }  // namespace
+
+std::string formatSignalNumber(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
 void appendCsvField(std::string* out, const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) {
@@ -88,7 +87,7 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
     line += "," + std::to_string(item.id) + ",";
     appendCsvText(&line, value.name);
     line += "," + value.raw + ",";
-    if (value.value) line += formatNumber(*value.value);
+    if (value.value) line += formatSignalNumber(*value.value);
     line.push_back(',');
     appendCsvText(&line, value.unit);
     line.push_back(',');

@@ -210,7 +210,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 TEST_F(CommandMessages, AFileThatIsNoLdfIsRefusedAfterItsMessages) {
   const std::string prose =
       file("README.md", "# lindec\n\nA LIN bus analyser: 1.5 times faster, see {below}.\n");
-  const std::string verdict = "lindec: '" + prose + "' is not an LDF";
+  const std::string verdict = "'" + prose + "' is not an LDF";  // after "lindec: [bus B: ]"
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"decode", kExamples + "body_cluster.vcd", "--ldf", prose},
         {"decode", kExamples + "body_cluster.vcd", "--ldf", prose, "--window", "0", "--quiet"},
