@@ -247,14 +247,6 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
 
 }  // namespace
 
-std::string decodeOptionsHelp() {
-  return describeFlags(decodeFlags());
-}
-
-std::string decodeInputOptionsHelp() {
-  return describeFlags(inputFlags());
-}
-
 std::string optionsHelp(DecodingCommand command) {
   return describeFlags(flagsOf(command));
 }

@@ -38,10 +38,6 @@ struct InferredBus {
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath);
 
-// The option list of decode's --help, which ldf --infer takes too.
-std::string decodeOptionsHelp();
-// Its input and plug-in options alone, which the report takes.
-std::string decodeInputOptionsHelp();
 // Decode's --bus, which the report takes too.
 const FlagSpec& busFlag();
 // The option list of the --help of a command that decodes: the options of

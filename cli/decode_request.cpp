@@ -233,13 +233,6 @@ const std::vector<FlagSpec>& decodeFlags() {
   return flags;
 }
 
-std::vector<FlagSpec> inputFlags() {
-  std::vector<FlagSpec> flags;
-  for (const FlagSpec& flag : flagsOf(kReportCommand))
-    if (flag.refusal.empty()) flags.push_back(flag);
-  return flags;
-}
-
 bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, std::string* error,
                   const std::vector<FlagSpec>* extraFlags, ParsedArguments* parsedOut) {
   ParsedArguments parsed;

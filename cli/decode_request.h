@@ -104,9 +104,8 @@ int usageError(const std::string& message);
 // The flags `command` takes, and the others of the table refused with the
 // commands that take them.
 std::vector<FlagSpec> flagsOf(DecodingCommand command);
-// Decode's flags; the input and plug-in options, which the report takes.
+// Decode's flags.
 const std::vector<FlagSpec>& decodeFlags();
-std::vector<FlagSpec> inputFlags();
 
 // Parses the command line of request->command (with `extraFlags`, when
 // given, added; the parsed words into *parsedOut when given). False with a

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,15 +26,6 @@ const std::string kCapture =
     "$LINDEC decode \"$TMP/t.vcd\" --ldf " +
     shellQuoted(LINDEC_SOURCE_DIR "/examples/body_cluster.ldf") + " --quiet ";
 constexpr size_t kFrames = 6;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    out.push_back(line);
-  return out;
-}
 
 // The lines of `text`, each checked to hold no raw control character.
 std::vector<std::string> cleanLinesOf(const std::string& text) {
