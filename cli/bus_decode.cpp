@@ -22,6 +22,7 @@
 #include "parallel/ordered_tasks.h"
 #include "session/break_finder.h"
 #include "session/bus_engines.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -265,7 +266,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       if (request.quiet && !hasLineWith(log, {"ERROR", "WARNING"})) return;
       std::lock_guard lock(logMutex);  // one bus's lines together
       for (const std::string& line : log)
-        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(), line.c_str());
+        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(),
+                     text::escapeForMessage(line).c_str());
       if (const std::string summary = ldfErrorSummary(log); !summary.empty())
         std::fprintf(stderr, "lindec: bus %s: warning: %s\n", name.c_str(), summary.c_str());
     };

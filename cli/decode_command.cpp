@@ -44,6 +44,7 @@
 #include "infer/ldf_writer.h"
 #include "parallel/ordered_tasks.h"
 #include "session/window_engine.h"
+#include "text/escaped.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -101,7 +102,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     ldfComplained = hasLineWith(log, {"ERROR", "WARNING"});
     if (!request.quiet || ldfComplained) {
       for (const std::string& line : log)
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
     }
     noteLdfErrors(log);
     if (!withLdf && !request.stats && request.format == OutputFormat::Text &&
@@ -648,7 +649,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (!request.jsonl &&
       (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"}))) {
     for (const std::string& line : host.log())
-      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
     if (!ldfFailed) noteLdfErrors(host.log());
   }
   bool written = true;

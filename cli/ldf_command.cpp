@@ -18,6 +18,7 @@
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -116,7 +117,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
     const LdfComplaints complaints = countLdfComplaints(host.log());
     if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
       for (const std::string& line : host.log())
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
       std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n", path.c_str());
       return ExitLayerFailed;
     }
@@ -234,11 +235,11 @@ int runLdf(const std::vector<std::string>& args) {
   } else if (format == "gcc") {
     for (const std::string& line : host.log()) {
       if (std::string message = gccLine(line, path); !message.empty())
-        std::printf("%s\n", message.c_str());
+        std::printf("%s\n", text::escapeForMessage(message).c_str());
     }
   } else {
     for (const std::string& line : host.log())
-      std::printf("%s\n", line.c_str());
+      std::printf("%s\n", text::escapeForMessage(line).c_str());
   }
   std::fflush(stdout);
   const LdfComplaints complaints = countLdfComplaints(host.log());

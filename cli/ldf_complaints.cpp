@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -62,7 +63,7 @@ int checkLdfContent(const PluginOptions& options, const std::string& shownAs,
   }
   for (const std::string& line : host.log())
     std::fprintf(stderr, "%s%s\n", prefix.empty() ? "" : ("lindec: " + prefix).c_str(),
-                 line.c_str());
+                 text::escapeForMessage(line).c_str());
   std::fprintf(stderr,
                "lindec: %s'%s' is not an LDF: its load reported %s and it defines no frame\n",
                prefix.c_str(), name.c_str(), countOf(errors, "error").c_str());

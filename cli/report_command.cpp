@@ -18,6 +18,7 @@
 #include "decoder_access/ldf_load.h"
 #include "report/html_report.h"
 #include "report/layer1_frames.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -160,7 +161,7 @@ int runReport(const std::vector<std::string>& args) {
     const std::string prefix =
         session->busName.empty() ? "" : "lindec: bus " + session->busName + ": ";
     for (const std::string& line : session->host().log())
-      std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+      std::fprintf(stderr, "%s%s\n", prefix.c_str(), text::escapeForMessage(line).c_str());
     if (const std::string summary = ldfErrorSummary(session->host().log()); !summary.empty())
       std::fprintf(stderr, "%swarning: %s\n", prefix.empty() ? "lindec: " : prefix.c_str(),
                    summary.c_str());

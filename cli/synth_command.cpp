@@ -32,6 +32,7 @@
 #include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "text/escaped.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -452,7 +453,7 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
     return ExitLayerFailed;
   }
   for (const std::string& line : host.log())
-    err << line << "\n";
+    err << text::escapeForMessage(line) << "\n";
   if (load.result == LdfLoadResult::Failed) {
     err << "lindec: cannot load LDF '" << request->ldfPath << "'\n";
     return ExitLayerFailed;

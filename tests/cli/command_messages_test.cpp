@@ -208,8 +208,8 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // defines no frame: every command refuses it after its messages rather
 // than decode every frame as undefined.
 TEST_F(CommandMessages, AFileThatIsNoLdfIsRefusedAfterItsMessages) {
-  const std::string prose =
-      file("README.md", "# lindec\n\nA LIN bus analyser: 1.5 times faster, see {below}.\n");
+  const std::string prose = file(
+      "README.md", "\x1b[2J# lindec\x01\n\nA LIN bus analyser: 1.5 times faster, see {below}.\n");
   const std::string verdict = "'" + prose + "' is not an LDF";  // after "lindec: [bus B: ]"
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"decode", kExamples + "body_cluster.vcd", "--ldf", prose},
@@ -232,6 +232,10 @@ TEST_F(CommandMessages, AFileThatIsNoLdfIsRefusedAfterItsMessages) {
       EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(result.err.find('\n', refusal), result.err.size() - 1) << "the last line";
+    // The parser quotes the file's bytes; none reaches the terminal raw.
+    EXPECT_NE((ldf ? result.out : result.err).find("\\x1B[2J#"), std::string::npos);
+    for (const char c : result.out + result.err)
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << result.err;
   }
   EXPECT_FALSE(fs::exists(path("r.html")));
 }
