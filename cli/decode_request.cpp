@@ -9,6 +9,7 @@
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
 #include "cli/output_guard.h"
+#include "cli/terminal.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -189,6 +190,8 @@ void setDecodeCommand(const char* command, const char* usage) {
 }
 
 int usageError(const std::string& message) {
+  if (MessageCapture* capture = MessageCapture::active())
+    return capture->take(ExitUsage, message, true);
   std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(), gUsage);
   return ExitUsage;
 }
@@ -403,6 +406,10 @@ std::vector<std::string> inputsOf(const DecodeRequest& request) {
     if (size_t colon = bus.find(':'); colon != std::string::npos)
       inputs.push_back(bus.substr(colon + 1));
   return inputs;
+}
+
+bool stopRequested(const DecodeRequest& request) {
+  return request.stop ? request.stop() : interrupted();
 }
 
 std::string ldfOption(const DecodeRequest& request) {
