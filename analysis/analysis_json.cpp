@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/line_quality_output.h"
+
 namespace lindec::analysis {
 
 namespace {
@@ -198,6 +200,7 @@ Json summaryJson(const BusAnalysis& a) {
                     {"foreign", run.foreign}});
   }
   out["schedules"] = {{"tables", std::move(tables)}, {"runs", std::move(runs)}};
+  if (a.line) out["lineQuality"] = lineQualityJson(*a.line);
   out["warnings"] = a.warnings;
   return out;
 }

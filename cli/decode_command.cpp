@@ -55,7 +55,7 @@ namespace {
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
-                 const PluginOptions& options, bool withLdf, PhaseTimes& times) {
+                 const PluginOptions& options, bool withLdf, PhaseTimes& times, LineNoise& noise) {
   const capture::CaptureInfo& capture = *feed.info;
   host::Host probe;
   std::set<std::string> fromResolution;
@@ -109,11 +109,15 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
     statsSetup.json = request.statsJson;
+    if (request.stats) statsSetup.pulses = noise.pulses();
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
     choice.timingLdf = stats->ldf();
   }
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
+  if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
+  choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
 
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
@@ -155,6 +159,8 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  if (stats && stats->line()) noise.hint(*stats->line());
+  if (lineMeter) noise.hint(lineMeter->finish());
   if (withLdf && !request.inferLdf) census.note(ldfOption(request));
   return ExitOk;
 }
@@ -164,10 +170,14 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
   StreamedCapture streamed;
-  if (int code = openStreamedCapture(request, progress, &streamed); code >= 0) return code;
+  if (int code = openStreamedCapture(request, progress, &streamed,
+                                     wantsLinePulses(request, !ldfOption(request).empty()));
+      code >= 0) {
+    return code;
+  }
   catchInterrupts();
   const int code = streamDecode(request, plugin, streamed.feed, request.options,
-                                !ldfOption(request).empty(), times);
+                                !ldfOption(request).empty(), times, *streamed.noise);
   progress.finish();
   if (!streamed.readError.empty()) return inputError(streamed.readError);
   noteCapture(request, *streamed.feed.info);
@@ -243,6 +253,7 @@ struct WholeDecode::Held {
   Pass pass;
   TemporaryLdf inferred;
   TemporaryLdf copied;  // an LDF given as a stream
+  std::unique_ptr<LineNoise> noise;
 };
 
 WholeDecode::WholeDecode() = default;
@@ -252,6 +263,10 @@ const host::LayerResult* WholeDecode::layer(uint32_t number) const {
   for (const host::LayerResult& result : results())
     if (result.layer == number) return &result;
   return nullptr;
+}
+
+noise::PulseQueue* WholeDecode::linePulses() {
+  return held->noise ? held->noise->pulses() : nullptr;
 }
 
 host::Host& WholeDecode::host() {
@@ -361,6 +376,10 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
     }
     if (k == 0) noteCapture(request, bus->capture);
     if (request.invert) capture::invertLevels(&bus->capture);
+    // Each bus's line is filtered, and its short pulses counted, on its own.
+    bus->held->noise = std::make_unique<LineNoise>(request, true, bus->busName);
+    bus->held->noise->setSamplePeriod(bus->capture.samplePeriodNs);
+    bus->held->noise->filterWhole(&bus->capture.transitions);
     out->push_back(std::move(bus));
   }
   return -1;
@@ -375,7 +394,9 @@ int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  out->held->noise = std::make_unique<LineNoise>(request, true);
+  if (int code = readInput(request, progress, &out->capture, out->held->noise.get()); code >= 0)
+    return code;
   catchInterrupts();
   PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
   return passOverCapture(request, options, request.inferLdf, progress, out);
@@ -501,7 +522,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (request.window > 0 && !request.inferLdf)
     return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
-  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  LineNoise noise(request, wantsLinePulses(request, withLdf));
+  if (int code = readInput(request, progress, &capture, &noise); code >= 0) return code;
   times.done("read capture");
   catchInterrupts();
 
@@ -519,7 +541,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
 
   if (request.window > 0) {
     Feed feed = feedOf(capture);
-    return streamDecode(request, plugin, feed, options, withLdf, times);
+    return streamDecode(request, plugin, feed, options, withLdf, times, noise);
   }
   Pass pass;
   std::set<std::string> fromResolution;
@@ -560,7 +582,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.samplePeriodNs,
                           optionValue(options, kLdfDescriptor),
                           optionValue(options, "<compositeConfig>"),
-                          {}};
+                          {},
+                          noise.pulses()};
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 2) {
       statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
@@ -580,7 +603,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   bool written = true;
   if (request.stats) {
-    if (pass.result.passed) writeStats(out, statsSource, request.statsJson);
+    if (pass.result.passed) {
+      if (auto line = writeStats(out, statsSource, request.statsJson)) noise.hint(*line);
+    }
   } else {
     switch (request.format) {
       case OutputFormat::Jsonl:
@@ -604,6 +629,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.names = clusterNamesOf(choice.instance);
           frames.instance = choice.instance;
           writeFrameView(out, host, results, frames);
+          if (auto meter = noise.meter(capture.samplePeriodNs)) {
+            meter->add(wholeWindow(capture.transitions, results));
+            noise.hint(meter->finish());
+          }
         }
         choice.kept = nullptr;
         break;

@@ -37,6 +37,9 @@ const std::vector<FlagSpec> kFlags = {
     {"max-spike-time", true, false, "NS",
      "level changes that last less than NS nanoseconds, 0 to 10000000, are spikes, not bits "
      "(12800)"},
+    {"glitch-filter", true, false, "DURATION|auto|off",
+     "removes pulses shorter than DURATION (2us, 8000ns, 0.5bit) from the line before the "
+     "decode; auto: a quarter bit at the fastest rate the sync fields show (off)"},
     {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding", nullptr,
      kLdfUsers},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
@@ -380,6 +383,10 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     *error = std::string("--errors-only and --id choose lines of the text; ") +
              (request->jsonl ? std::string("JSON Lines keeps") : "--format " + format + " keeps") +
              " every record";
+    return false;
+  }
+  if (auto glitch = parsed.value("glitch-filter");
+      glitch && !noise::parseGlitchRequest(*glitch, &request->glitch, error)) {
     return false;
   }
   request->quiet = parsed.has("quiet");

@@ -17,6 +17,7 @@
 #include "cli/decoding_commands.h"
 #include "cli/record_filter.h"
 #include "cli/window_writer.h"
+#include "noise/glitch_width.h"
 
 namespace lindec::cli {
 
@@ -86,6 +87,7 @@ struct DecodeRequest {
   PluginOptions options;
   bool inferLdf = false;  // --ldf auto
   bool invert = false;
+  noise::GlitchRequest glitch;  // --glitch-filter: off unless given
   bool quiet = false;
   bool recordsView = false;
   FrameFilter filter;

@@ -27,7 +27,8 @@ Feed feedOf(const capture::Capture& capture) {
   return feed;
 }
 
-int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out) {
+int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
+                        bool tapPulses) {
   std::string error;
   out->stream = openCaptureInput(request.input, readOptionsOf(request, progress), &error);
   if (!out->stream) {
@@ -40,12 +41,20 @@ int openStreamedCapture(const DecodeRequest& request, Progress& progress, Stream
                       request.capturePath + " is a " + info.format + " capture");
   }
   out->feed.info = &info;
-  out->feed.read = [out, invert = request.invert](std::vector<host::Transition>* block) {
+  out->noise = std::make_unique<LineNoise>(request, tapPulses);
+  out->noise->setSamplePeriod(info.samplePeriodNs);
+  out->readRaw = [out, invert = request.invert](std::vector<host::Transition>* block) {
     if (!out->stream->next(block)) {
       out->readError = out->stream->error();
       return false;
     }
     if (invert) capture::invertLevels(block);
+    return true;
+  };
+  // The decode sees the line after the glitch filter, when there is one.
+  out->feed.read = [out](std::vector<host::Transition>* block) {
+    if (!(out->noise->active() ? out->noise->next(out->readRaw, block) : out->readRaw(block)))
+      return false;
     for (const host::Transition& t : *block) {
       const int level = t.level != 0;
       if (out->lastLevel >= 0 && level != out->lastLevel) ++out->feed.edges;
