@@ -11,6 +11,7 @@
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/ldf_spool.h"
 #include "cli/memory_file.h"
 #include "cli/pcapng_output.h"
@@ -21,6 +22,7 @@
 #include "parallel/ordered_tasks.h"
 #include "session/break_finder.h"
 #include "session/bus_engines.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -41,6 +43,7 @@ struct Bus {
   std::unique_ptr<WindowWriter> writer;
   size_t edges = 0;
   int lastLevel = -1;
+  IdCensus census;  // with an LDF file: whether the bus's identifiers are in it
   std::unique_ptr<LineNoise> noise;
   std::unique_ptr<analysis::LineQualityMeter> lineMeter;
 };
@@ -168,6 +171,9 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
       if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
+      if (int code = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
+          code >= 0)
+        return code;
     }
     buses.push_back(std::move(bus));
   }
@@ -257,6 +263,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     }
     WindowWriterChoice choice;
     choice.format = request.format;
+    if (withLdf && bus.spec.ldf != "auto") choice.census = &bus.census;
     choice.recordsView = request.recordsView || !withLdf;
     choice.layers = request.layers;
     choice.filter = request.filter;
@@ -268,7 +275,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       if (request.quiet && !hasLineWith(log, {"ERROR", "WARNING"})) return;
       std::lock_guard lock(logMutex);  // one bus's lines together
       for (const std::string& line : log)
-        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(), line.c_str());
+        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(),
+                     text::escapeForMessage(line).c_str());
+      if (const std::string summary = ldfErrorSummary(log); !summary.empty())
+        std::fprintf(stderr, "lindec: bus %s: warning: %s\n", name.c_str(), summary.c_str());
     };
     const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
     if (request.stats || request.timing) {
@@ -418,6 +428,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (bus->edges == 0 && !request.quiet) {
       std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());
     }
+    if (const std::string foreign = bus->census.warning(bus->spec.ldf); !foreign.empty())
+      std::fprintf(stderr, "lindec: bus %s: warning: %s\n", bus->name.c_str(), foreign.c_str());
   }
   return ExitOk;
 }
