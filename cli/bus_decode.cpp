@@ -297,21 +297,37 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     engines.push_back(std::move(engine));
   }
 
-  auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-    if (!input->next(blocks)) return false;
-    blocks->resize(buses.size());
-    for (size_t k = 0; k < buses.size(); ++k) {
-      Bus& bus = *buses[k];
-      if (request.invert) capture::invertLevels(&(*blocks)[k]);
-      for (const host::Transition& t : (*blocks)[k]) {
-        const int level = t.level != 0;
-        if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
-        bus.lastLevel = level;
-      }
+  // A block of bus k's channel as its engine takes it, its edges counted.
+  auto see = [&](size_t k, std::vector<host::Transition>* block) {
+    Bus& bus = *buses[k];
+    if (request.invert) capture::invertLevels(block);
+    for (const host::Transition& t : *block) {
+      const int level = t.level != 0;
+      if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
+      bus.lastLevel = level;
     }
-    return true;
   };
-  const std::vector<session::EngineResult> results = session::runBusEngines(engines, threads, read);
+  std::vector<session::EngineResult> results;
+  if (input->readsLanesApart()) {
+    // Each bus's reader makes its own channel's blocks, side by side.
+    results = session::runBusEngines(
+        engines, threads,
+        [&](size_t k, std::vector<host::Transition>* block) {
+          if (!input->nextLane(k, block)) return false;
+          see(k, block);
+          return true;
+        },
+        [&](size_t k) { input->leaveLane(k); });
+  } else {
+    results = session::runBusEngines(engines, threads,
+                                     [&](std::vector<std::vector<host::Transition>>* blocks) {
+                                       if (!input->next(blocks)) return false;
+                                       blocks->resize(buses.size());
+                                       for (size_t k = 0; k < buses.size(); ++k)
+                                         see(k, &(*blocks)[k]);
+                                       return true;
+                                     });
+  }
   times.done("decode and write");
 
   bool written = true;

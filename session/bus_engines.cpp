@@ -77,19 +77,28 @@ class ChannelSplit {
 std::vector<EngineResult> runBusEngines(
     std::vector<BusEngine>& buses, unsigned threads,
     const std::function<bool(std::vector<std::vector<host::Transition>>*)>& read) {
-  TaskPool pool(threads);
   ChannelSplit split(buses.size(), read);
+  return runBusEngines(
+      buses, threads,
+      [&split](size_t k, std::vector<host::Transition>* block) { return split.next(k, block); },
+      [&split](size_t k) { split.leave(k); });
+}
+
+std::vector<EngineResult> runBusEngines(
+    std::vector<BusEngine>& buses, unsigned threads,
+    const std::function<bool(size_t, std::vector<host::Transition>*)>& read,
+    const std::function<void(size_t)>& leave) {
+  TaskPool pool(threads);
   std::vector<EngineResult> results(buses.size());
   std::vector<std::function<bool(std::vector<host::Transition>*)>> reads;
   for (size_t k = 0; k < buses.size(); ++k)
-    reads.push_back(
-        [&split, k](std::vector<host::Transition>* block) { return split.next(k, block); });
+    reads.push_back([&read, k](std::vector<host::Transition>* block) { return read(k, block); });
   std::vector<std::thread> engines;
   for (size_t k = 0; k < buses.size(); ++k) {
     buses[k].options.pool = &pool;
     engines.emplace_back([&, k] {
       results[k] = runWindowEngine(buses[k].options, reads[k], *buses[k].consumer);
-      split.leave(k);  // an engine that stopped early reads no more
+      leave(k);  // an engine that stopped early reads no more
     });
   }
   for (std::thread& engine : engines)
