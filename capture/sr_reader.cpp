@@ -126,7 +126,9 @@ class SessionStream final : public BuilderStream {
     return block->size() > before;
   }
 
-  void leaveLane(size_t k) override { chunkLanes_->leave(k); }
+  void leaveLane(size_t k) override {
+    if (chunkLanes_) chunkLanes_->leave(k);
+  }
 
   // Nothing read yet: every chunk is scanned before any is stitched, as
   // their changes (4 bytes each) tell the exact length of the list, which

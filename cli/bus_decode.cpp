@@ -292,7 +292,11 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
         static_cast<int32_t>(numericOption(bus.probe, kJitterDescriptor, 200));
     engine.options.cutter.framesPerWindow = request.window;
     engine.options.threads = threads;
-    engine.options.ahead = std::max<size_t>(2, threads / buses.size() + 2);
+    // Twice a bus's even share of the threads: the windows in flight of a
+    // bus are decoding, waiting for the next one's border or being
+    // formatted, and a busy bus takes more than its share while a quiet one
+    // waits for input. Memory grows with buses times this.
+    engine.options.ahead = std::max<size_t>(2, 2 * threads / buses.size() + 2);
     engine.consumer = bus.writer.get();
     engines.push_back(std::move(engine));
   }
