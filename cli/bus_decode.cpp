@@ -381,6 +381,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     }
   }
   written = std::fflush(out) == 0 && written && merger.ok();
+  if (!merger.ok()) error = std::strerror(merger.writeErrno());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;

@@ -345,6 +345,25 @@ TEST_F(BusDecode, InfersOneLdfABus) {
   EXPECT_NE(one.err.find("a folder or a pattern with {bus}"), std::string::npos) << one.err;
 }
 
+// The merged stream's write fails on a full device while the buses still
+// decode (enough frames that it fails on a bus's thread, not at the end):
+// the message says why.
+TEST_F(BusDecode, AFailedWriteSaysWhy) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::ofstream(path("slow.lin")) << "baud 9600\n";
+  const CommandResult made = runLindec(
+      {"synth", "-o", path("two.sr"), "--random", "3000", "--seed", "3", "--ldf", kLdf,
+       "--bus-script", "LIN1=" + path("slow.lin"), "--bus-script", "LIN2=" + path("slow.lin")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const CommandResult result =
+      runShell("\"$LINDEC\" decode " + shellQuoted(path("two.sr")) + " --bus " +
+               shellQuoted("LIN1:" + kLdf) + " --bus LIN2 > /dev/full");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("standard output: write error: No space left on device"),
+            std::string::npos)
+      << result.err;
+}
+
 TEST_F(BusDecode, BadSpecificationsAreRefused) {
   writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
   struct Case {
