@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "analysis/analysis_text.h"
 #include "capture/channel_streams.h"
@@ -71,13 +72,35 @@ bool busesWithTraffic(const DecodeRequest& request, Progress& progress, std::vec
   std::vector<session::BreakFinder> finders(count, session::BreakFinder({}));
   std::vector<uint64_t> index(count, 0);
   std::vector<char> found(count, 0);
-  std::vector<std::vector<host::Transition>> blocks;
-  while ((blocks.clear(), stream->next(&blocks))) {
-    for (size_t k = 0; k < blocks.size() && k < count; ++k) {
-      for (const host::Transition& t : blocks[k]) {
-        const host::Transition seen{t.time, static_cast<uint8_t>((t.level != 0) != request.invert)};
-        if (!found[k] && finders[k].take(index[k]++, seen)) found[k] = 1;
-      }
+  // Channel k's next block: whether a break and sync field is in it.
+  auto seek = [&](size_t k, const std::vector<host::Transition>& block) {
+    for (const host::Transition& t : block) {
+      const host::Transition seen{t.time, static_cast<uint8_t>((t.level != 0) != request.invert)};
+      if (finders[k].take(index[k]++, seen)) return true;
+    }
+    return false;
+  };
+  if (stream->readsLanesApart()) {
+    // Each channel on a thread of its own, and only until it shows one:
+    // then the quiet channels alone read on.
+    std::vector<std::thread> lanes;
+    for (size_t k = 0; k < count; ++k) {
+      lanes.emplace_back([&, k] {
+        std::vector<host::Transition> block;
+        while (!found[k] && stream->nextLane(k, &block)) {
+          found[k] = seek(k, block);
+          block.clear();
+        }
+        stream->leaveLane(k);
+      });
+    }
+    for (std::thread& lane : lanes)
+      lane.join();
+  } else {
+    std::vector<std::vector<host::Transition>> blocks;
+    while ((blocks.clear(), stream->next(&blocks))) {
+      for (size_t k = 0; k < blocks.size() && k < count; ++k)
+        if (!found[k]) found[k] = seek(k, blocks[k]);
     }
   }
   if (!stream->error().empty()) {

@@ -314,13 +314,25 @@ TEST_F(BusDecode, EveryPacketIsOnItsBussInterface) {
 
 TEST_F(BusDecode, AllTakesTheChannelsWithTraffic) {
   writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
-  const CommandResult all =
-      runLindec({"decode", path("c.csv"), "--bus", "all", "--format", "jsonl"});
-  ASSERT_EQ(all.exitCode, 0) << all.err;
-  std::set<std::string> seen;
-  for (const std::string& line : linesOf(all.out))
-    seen.insert(nlohmann::json::parse(line)["bus"]);
-  EXPECT_EQ(seen, (std::set<std::string>{"body", "doors"}));  // not the quiet column
+  // A session, whose probes are searched each on a thread of its own.
+  std::ofstream(path("quiet.lin")) << "baud 19200\nidle 300ms\n";
+  const std::string example = LINDEC_SOURCE_DIR "/examples/body_cluster.lin";
+  const CommandResult made =
+      runLindec({"synth", "-o", path("c.sr"), "--bus-script", "LIN1=" + example, "--bus-script",
+                 "QUIET=" + path("quiet.lin"), "--bus-script", "LIN3=" + example});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const struct {
+    std::string capture;
+    std::set<std::string> buses;  // not the quiet one
+  } cases[] = {{path("c.csv"), {"body", "doors"}}, {path("c.sr"), {"LIN1", "LIN3"}}};
+  for (const auto& c : cases) {
+    const CommandResult all = runLindec({"decode", c.capture, "--bus", "all", "--format", "jsonl"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    std::set<std::string> seen;
+    for (const std::string& line : linesOf(all.out))
+      seen.insert(nlohmann::json::parse(line)["bus"]);
+    EXPECT_EQ(seen, c.buses) << c.capture;
+  }
 }
 
 TEST_F(BusDecode, InfersOneLdfABus) {
