@@ -15,9 +15,9 @@
 
 namespace lindec::cli {
 
-bool TemporaryLdf::write(const std::string& text, std::string* error) {
+bool TemporaryLdf::write(const std::string& text, std::string* error, const char* stem) {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "lindec-inferred-XXXXXX.ldf").string();
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX.ldf")).string();
   const int fd = mkstemps(pattern.data(), 4);
   if (fd < 0) {
     *error = "cannot create a temporary LDF in " + std::filesystem::temp_directory_path().string() +
@@ -187,6 +187,20 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
     records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
   *cluster = infer::inferCluster(records, capture.transitions);
   return -1;
+}
+
+void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
+                         bool aboutInfer) {
+  const std::string who = bus.empty() ? "lindec: " : "lindec: bus " + bus + ": ";
+  std::fprintf(stderr, "%sinferred the cluster%s: %zu identifier(s)%s\n", who.c_str(),
+               bus.empty() ? " from the capture" : "", cluster.frames.size(),
+               aboutInfer ? " (lindec ldf --infer writes it as an LDF)" : "");
+  const std::string unanswered = infer::unknownUnansweredIds(cluster);
+  if (unanswered.empty()) return;
+  std::fprintf(stderr,
+               "%snever answered, so of unknown length and checksum model: %s (their headers "
+               "show as having no response)\n",
+               who.c_str(), unanswered.c_str());
 }
 
 bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words) {

@@ -37,8 +37,9 @@ class TemporaryLdf {
   TemporaryLdf(const TemporaryLdf&) = delete;
   TemporaryLdf& operator=(const TemporaryLdf&) = delete;
   ~TemporaryLdf();
-  // Writes `text` to a new file in the temporary folder. False with *error.
-  bool write(const std::string& text, std::string* error);
+  // Writes `text` to a new file in the temporary folder, named after
+  // `stem`. False with *error.
+  bool write(const std::string& text, std::string* error, const char* stem = "lindec-inferred");
   const std::string& path() const { return path_; }
 
  private:
@@ -74,6 +75,13 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
 
 // The options without any LDF: what a pass for inferring the cluster uses.
 PluginOptions optionsWithoutLdf(const DecodeRequest& request);
+
+// Says on stderr how many identifiers `cluster` holds and which of them no
+// node ever answered: their length and checksum model are not known, and
+// their headers decode as having no response. `bus` is empty for one bus;
+// `aboutInfer` adds where to get the LDF as a file.
+void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
+                         bool aboutInfer);
 
 // A layer-1 pass over the capture, and the cluster its records show.
 int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
