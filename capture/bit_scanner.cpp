@@ -119,11 +119,16 @@ void MultiBitScanner::scan(const uint8_t* data, size_t count, uint8_t* levels,
     const uint64_t shifted = sampleBits_ == 64 ? 0 : w << sampleBits_;
     return (w ^ (shifted | (prev >> top))) & mask_;
   };
+  // On the word path a sample is 1, 2, 4 or 8 bytes: shifts, not divisions,
+  // for each change.
+  const unsigned unitShift = static_cast<unsigned>(std::countr_zero(unit));
+  const unsigned sampleShift = unitShift + 3;
   const auto record = [&](size_t at, uint64_t changed) {
     while (changed) {
       const unsigned pos = static_cast<unsigned>(std::countr_zero(changed));
       changed &= changed - 1;
-      (*changes)[laneOfBit_[pos % sampleBits_]].push_back(at / unit + pos / sampleBits_);
+      (*changes)[laneOfBit_[pos & (sampleBits_ - 1)]].push_back((at >> unitShift) +
+                                                                (pos >> sampleShift));
     }
   };
   size_t at = 0;
