@@ -1,5 +1,6 @@
 #include "capture/bit_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -131,25 +132,27 @@ void MultiBitScanner::scan(const uint8_t* data, size_t count, uint8_t* levels,
                                                                 (pos >> sampleShift));
     }
   };
+  // The words with a change are gathered first, a stretch at a time, each
+  // word stored and the count moved on only when it changed: with several
+  // busy buses a change is in about every other stretch of 32 samples, and a
+  // branch on it would be mispredicted as often.
+  constexpr size_t kStretchWords = 256;
+  uint64_t diffs[kStretchWords];
+  uint32_t places[kStretchWords];
   size_t at = 0;
-  while (at + 32 <= bytes) {
-    const uint64_t w0 = load(data + at), w1 = load(data + at + 8);
-    const uint64_t w2 = load(data + at + 16), w3 = load(data + at + 24);
-    const uint64_t d0 = diff(w0, before), d1 = diff(w1, w0);
-    const uint64_t d2 = diff(w2, w1), d3 = diff(w3, w2);
-    if (d0 | d1 | d2 | d3) {
-      record(at, d0);
-      record(at + 8, d1);
-      record(at + 16, d2);
-      record(at + 24, d3);
+  while (at + 8 <= bytes) {
+    const size_t words = std::min(kStretchWords, (bytes - at) / 8);
+    size_t changed = 0;
+    for (size_t w = 0; w < words; ++w) {
+      const uint64_t word = load(data + at + 8 * w);
+      diffs[changed] = diff(word, before);
+      places[changed] = static_cast<uint32_t>(w);
+      changed += diffs[changed] != 0;
+      before = word;
     }
-    before = w3;
-    at += 32;
-  }
-  for (; at + 8 <= bytes; at += 8) {
-    const uint64_t w = load(data + at);
-    record(at, diff(w, before));
-    before = w;
+    for (size_t i = 0; i < changed; ++i)
+      record(at + 8 * places[i], diffs[i]);
+    at += 8 * words;
   }
   for (size_t b = 0; b < n; ++b) {
     const BitScanner& s = scanners_[b];
