@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/line_quality_output.h"
+
 namespace lindec::analysis {
 
 namespace {
@@ -180,16 +182,7 @@ Json summaryJson(const BusAnalysis& a) {
   }
   out["events"] = std::move(events);
 
-  Json tables = Json::array();
-  for (const ScheduleTable& table : a.tables) {
-    Json entries = Json::array();
-    for (const ScheduleEntry& entry : table.entries) {
-      entries.push_back({{"frame", optionalText(entry.frame)},
-                         {"command", optionalText(entry.command)},
-                         {"delayMs", entry.delayMs}});
-    }
-    tables.push_back({{"name", table.name}, {"entries", std::move(entries)}});
-  }
+  Json tables = scheduleTablesJson(a.tables);
   Json runs = Json::array();
   for (const ScheduleRun& run : a.runs) {
     Json slots = Json::array();
@@ -207,11 +200,26 @@ Json summaryJson(const BusAnalysis& a) {
                     {"foreign", run.foreign}});
   }
   out["schedules"] = {{"tables", std::move(tables)}, {"runs", std::move(runs)}};
+  if (a.line) out["lineQuality"] = lineQualityJson(*a.line);
   out["warnings"] = a.warnings;
   return out;
 }
 
 }  // namespace
+
+Json scheduleTablesJson(const std::vector<ScheduleTable>& tables) {
+  Json out = Json::array();
+  for (const ScheduleTable& table : tables) {
+    Json entries = Json::array();
+    for (const ScheduleEntry& entry : table.entries) {
+      entries.push_back({{"frame", optionalText(entry.frame)},
+                         {"command", optionalText(entry.command)},
+                         {"delayMs", entry.delayMs}});
+    }
+    out.push_back({{"name", table.name}, {"entries", std::move(entries)}});
+  }
+  return out;
+}
 
 Json analysisJson(const BusAnalysis& a) {
   Json out = summaryJson(a);

@@ -22,6 +22,9 @@ struct AnalysisSetup {
   bool keepFrames = false;  // BusAnalysis::frames holds every frame
   // Sees every frame's timing once, in capture order (the JSON's frames).
   std::function<void(const FrameTiming&)> onFrame;
+  // The raw line's short pulses, as the decode's stream was read; none: no
+  // line-quality figures.
+  noise::PulseQueue* pulses = nullptr;
 };
 
 class BusAccumulator {

@@ -42,6 +42,8 @@ struct Bus {
   std::unique_ptr<WindowWriter> writer;
   size_t edges = 0;
   int lastLevel = -1;
+  std::unique_ptr<LineNoise> noise;
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
 };
 
 capture::ReadOptions busReadOptions(const DecodeRequest& request, Progress& progress,
@@ -204,6 +206,11 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                                   busReadOptions(request, progress, bus->spec.channel), &error);
     if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
     if (request.invert) capture::invertLevels(&whole);
+    if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+      LineNoise filter(request, false, bus->name);
+      filter.setSamplePeriod(whole.samplePeriodNs);
+      filter.filterWhole(&whole.transitions);
+    }
     infer::InferredCluster cluster;
     if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
       return code;
@@ -257,6 +264,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                         " has no LDF: --format pcapng and the signal tables need one "
                         "(--bus CHANNEL:LDF or CHANNEL:auto)");
     }
+    bus.noise = std::make_unique<LineNoise>(request, wantsLinePulses(request, withLdf), bus.name);
+    bus.noise->setSamplePeriod(input->infos()[k].samplePeriodNs);
     PassSetup setup;
     setup.options = &bus.options;
     setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
@@ -292,6 +301,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
       statsSetup.layer2 = withLdf;
       statsSetup.json = request.statsJson;
+      if (request.stats) statsSetup.pulses = bus.noise->pulses();
       bus.stats = std::make_unique<StatsSession>(statsSetup);
       if (request.stats) choice.stats = bus.stats.get();
       choice.timing = request.timing;
@@ -305,6 +315,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       // A bus the views leave out still says how far it got.
       choice.hidden = !shown;
     }
+    if (!request.stats) bus.lineMeter = bus.noise->meter(input->infos()[k].samplePeriodNs);
+    choice.lineQuality = bus.lineMeter.get();
     bus.writer = std::make_unique<WindowWriter>(out, std::move(choice));
 
     session::BusEngine engine;
@@ -326,10 +338,21 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     engines.push_back(std::move(engine));
   }
 
-  // A block of bus k's channel as its engine takes it, its edges counted.
-  auto see = [&](size_t k, std::vector<host::Transition>* block) {
+  // Bus k's next block from the capture, `raw`, into *block (empty) as its engine
+  // takes it: levels inverted, through the bus's glitch stage (which after
+  // the last block, `last`, hands on what it still holds), edges counted.
+  // It keeps to bus k's own state, so buses read apart run it side by side.
+  auto see = [&](size_t k, std::vector<host::Transition>* raw, bool last,
+                 std::vector<host::Transition>* block) {
     Bus& bus = *buses[k];
-    if (request.invert) capture::invertLevels(block);
+    if (request.invert) capture::invertLevels(raw);
+    if (!bus.noise->active()) {
+      block->swap(*raw);
+    } else if (last) {
+      bus.noise->end(block);
+    } else {
+      bus.noise->push(*raw, block);
+    }
     for (const host::Transition& t : *block) {
       const int level = t.level != 0;
       if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
@@ -339,22 +362,38 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   std::vector<session::EngineResult> results;
   if (input->readsLanesApart()) {
     // Each bus's reader makes its own channel's blocks, side by side.
+    std::vector<std::vector<host::Transition>> raws(buses.size());
+    std::vector<char> laneEnded(buses.size(), 0);
     results = session::runBusEngines(
         engines, threads,
         [&](size_t k, std::vector<host::Transition>* block) {
-          if (!input->nextLane(k, block)) return false;
-          see(k, block);
-          return true;
+          // A block the glitch stage holds whole is no block: read on.
+          while (!laneEnded[k]) {
+            raws[k].clear();
+            laneEnded[k] = !input->nextLane(k, &raws[k]);
+            see(k, &raws[k], laneEnded[k] != 0, block);
+            if (!block->empty()) return true;
+          }
+          return false;
         },
         [&](size_t k) { input->leaveLane(k); });
   } else {
+    bool ended = false;
+    std::vector<host::Transition> raw;
     results = session::runBusEngines(engines, threads,
                                      [&](std::vector<std::vector<host::Transition>>* blocks) {
-                                       if (!input->next(blocks)) return false;
+                                       if (ended) return false;
+                                       ended = !input->next(blocks);
                                        blocks->resize(buses.size());
-                                       for (size_t k = 0; k < buses.size(); ++k)
-                                         see(k, &(*blocks)[k]);
-                                       return true;
+                                       bool any = false;
+                                       for (size_t k = 0; k < buses.size(); ++k) {
+                                         std::vector<host::Transition>& block = (*blocks)[k];
+                                         raw.swap(block);
+                                         block.clear();
+                                         see(k, &raw, ended, &block);
+                                         any = any || !block.empty();
+                                       }
+                                       return !ended || any;
                                      });
   }
   times.done("decode and write");
@@ -426,6 +465,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
   if (!input->error().empty()) return inputError(input->error());
   if (!passed) return ExitLayerFailed;
+  for (const auto& bus : buses) {
+    if (bus->stats && bus->stats->line()) bus->noise->hint(*bus->stats->line());
+    if (bus->lineMeter) bus->noise->hint(bus->lineMeter->finish());
+  }
   for (const auto& bus : buses) {
     if (bus->edges == 0 && !request.quiet) {
       std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());

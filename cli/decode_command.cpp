@@ -21,6 +21,7 @@
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
+#include "cli/decode_stream.h"
 #include "cli/frame_view.h"
 #include "cli/ldf_spool.h"
 #include "cli/output_file.h"
@@ -47,32 +48,16 @@ namespace lindec::cli {
 
 namespace {
 
-// Where the stream's transitions come from: the capture's reader, block by
-// block (with --invert applied), or a capture already in memory.
-struct Feed {
-  const capture::CaptureInfo* info = nullptr;
-  std::function<bool(std::vector<host::Transition>*)> read;
-  size_t edges = 0;  // level changes handed on so far
-  // The capture in memory, when it is; else its quiet-channel warning
-  // cannot list the edges of what was read.
-  const capture::Capture* whole = nullptr;
-};
-
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
-                 const PluginOptions& options, bool withLdf, PhaseTimes& times) {
+                 const PluginOptions& options, bool withLdf, PhaseTimes& times, LineNoise& noise) {
   const capture::CaptureInfo& capture = *feed.info;
-  PassSetup setup;
-  setup.options = &options;
-  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
-  setup.pluginPath = request.pluginPath;
-  setup.progress = request.progress;
-  setup.usageError = usageError;
   host::Host probe;
   std::set<std::string> fromResolution;
-  PluginOptions passOptions;
-  if (int code = startPluginDecoder(setup, plugin, probe, capture, &fromResolution, &passOptions);
+  session::EngineOptions engine;
+  if (int code =
+          prepareStreamEngine(request, plugin, capture, options, &probe, &fromResolution, &engine);
       code >= 0) {
     return code;
   }
@@ -116,25 +101,17 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
     statsSetup.json = request.statsJson;
+    if (request.stats) statsSetup.pulses = noise.pulses();
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
     choice.timingLdf = stats->ldf();
   }
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
+  if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
+  choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
 
-  session::EngineOptions engine;
-  engine.recipe.entry = plugin.entry();
-  engine.recipe.options = passOptions;
-  engine.recipe.cancelled = interrupted;
-  // The analysis reads layers 1 and 2 only.
-  if (request.stats) engine.recipe.lastLayer = 2;
-  engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
-  engine.cutter.breaks.jitterSyncFieldDiv =
-      static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
-  engine.cutter.framesPerWindow = request.window;
-  engine.threads = parallel::threadCount(request.threads);
-  engine.ahead = engine.threads + 2;
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
@@ -174,66 +151,27 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  if (stats && stats->line()) noise.hint(*stats->line());
+  if (lineMeter) noise.hint(lineMeter->finish());
   return ExitOk;
-}
-
-// A capture in memory as a feed.
-Feed feedOf(const capture::Capture& capture) {
-  Feed feed;
-  feed.info = &capture;
-  feed.whole = &capture;
-  feed.edges = edgeCount(capture.transitions);
-  feed.read = [&capture, fed = size_t{0}](std::vector<host::Transition>* block) mutable {
-    const auto& all = capture.transitions;
-    if (fed >= all.size()) return false;
-    const size_t n = std::min(kFeedBlock, all.size() - fed);
-    block->assign(all.begin() + static_cast<std::ptrdiff_t>(fed),
-                  all.begin() + static_cast<std::ptrdiff_t>(fed + n));
-    fed += n;
-    return true;
-  };
-  return feed;
 }
 
 // The capture read block by block as it is decoded: memory holds the
 // windows in flight, not the capture.
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
-  std::string error;
-  std::unique_ptr<capture::TransitionStream> stream =
-      openCaptureInput(request.input, readOptionsOf(request, progress), &error);
-  if (!stream) {
-    progress.finish();
-    return inputError(error);
-  }
-  const capture::CaptureInfo& info = stream->info();
-  if (request.endTimeNs >= 0 && info.format != "export-csv" && info.format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + info.format + " capture");
+  StreamedCapture streamed;
+  if (int code = openStreamedCapture(request, progress, &streamed,
+                                     wantsLinePulses(request, !ldfOption(request).empty()));
+      code >= 0) {
+    return code;
   }
   catchInterrupts();
-  Feed feed;
-  feed.info = &info;
-  std::string readError;
-  int lastLevel = -1;
-  feed.read = [&](std::vector<host::Transition>* block) {
-    if (!stream->next(block)) {
-      readError = stream->error();
-      return false;
-    }
-    if (request.invert) capture::invertLevels(block);
-    for (const host::Transition& t : *block) {
-      const int level = t.level != 0;
-      if (lastLevel >= 0 && level != lastLevel) ++feed.edges;
-      lastLevel = level;
-    }
-    return true;
-  };
-  const int code =
-      streamDecode(request, plugin, feed, request.options, !ldfOption(request).empty(), times);
+  const int code = streamDecode(request, plugin, streamed.feed, request.options,
+                                !ldfOption(request).empty(), times, *streamed.noise);
   progress.finish();
-  if (!readError.empty()) return inputError(readError);
-  noteCapture(request, info);
+  if (!streamed.readError.empty()) return inputError(streamed.readError);
+  noteCapture(request, *streamed.feed.info);
   return code;
 }
 
@@ -309,6 +247,7 @@ struct WholeDecode::Held {
   Pass pass;
   TemporaryLdf inferred;
   TemporaryLdf copied;  // an LDF given as a stream
+  std::unique_ptr<LineNoise> noise;
 };
 
 WholeDecode::WholeDecode() = default;
@@ -318,6 +257,10 @@ const host::LayerResult* WholeDecode::layer(uint32_t number) const {
   for (const host::LayerResult& result : results())
     if (result.layer == number) return &result;
   return nullptr;
+}
+
+noise::PulseQueue* WholeDecode::linePulses() {
+  return held->noise ? held->noise->pulses() : nullptr;
 }
 
 host::Host& WholeDecode::host() {
@@ -350,8 +293,8 @@ int passOverCapture(const DecodeRequest& request, PluginOptions options, bool in
   out->ldfName = optionValue(options, kLdfDescriptor);
   if (!spoolStreamedLdf(&options, &out->held->copied, &error)) return inputError(error);
   out->options = std::move(options);
-  const std::string prefix = out->busName.empty() ? "" : "bus " + out->busName + ": ";
   if (inferLdf) {
+    // The bus's own options stay: only its LDF is the inferred one.
     infer::InferredCluster cluster;
     if (int code = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
         code >= 0) {
@@ -412,6 +355,10 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
     }
     if (k == 0) noteCapture(request, bus->capture);
     if (request.invert) capture::invertLevels(&bus->capture);
+    // Each bus's line is filtered, and its short pulses counted, on its own.
+    bus->held->noise = std::make_unique<LineNoise>(request, true, bus->busName);
+    bus->held->noise->setSamplePeriod(bus->capture.samplePeriodNs);
+    bus->held->noise->filterWhole(&bus->capture.transitions);
     out->push_back(std::move(bus));
   }
   return -1;
@@ -426,7 +373,9 @@ int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  out->held->noise = std::make_unique<LineNoise>(request, true);
+  if (int code = readInput(request, progress, &out->capture, out->held->noise.get()); code >= 0)
+    return code;
   catchInterrupts();
   PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
   return passOverCapture(request, options, request.inferLdf, progress, out);
@@ -545,7 +494,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (request.window > 0 && !request.inferLdf)
     return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
-  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  LineNoise noise(request, wantsLinePulses(request, withLdf));
+  if (int code = readInput(request, progress, &capture, &noise); code >= 0) return code;
   times.done("read capture");
   catchInterrupts();
 
@@ -553,20 +503,17 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   TemporaryLdf inferred;
   if (request.inferLdf) {
     infer::InferredCluster cluster;
-    if (int code = inferFromCapture(request, plugin, capture, progress, &cluster); code >= 0) {
+    if (int code =
+            inferredLdfOptions(request, plugin, capture, progress, &inferred, &options, &cluster);
+        code >= 0) {
       return code;
     }
-    if (!inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
-      return inputError(error);
-    }
-    options = optionsWithoutLdf(request);
-    options.emplace_back(kLdfDescriptor, inferred.path());
     noteInferredCluster(cluster, "", true);
   }
 
   if (request.window > 0) {
     Feed feed = feedOf(capture);
-    return streamDecode(request, plugin, feed, options, withLdf, times);
+    return streamDecode(request, plugin, feed, options, withLdf, times, noise);
   }
   Pass pass;
   std::set<std::string> fromResolution;
@@ -607,7 +554,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.samplePeriodNs,
                           optionValue(options, kLdfDescriptor),
                           optionValue(options, "<compositeConfig>"),
-                          {}};
+                          {},
+                          noise.pulses()};
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 2) {
       statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
@@ -626,7 +574,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   bool written = true;
   if (request.stats) {
-    if (pass.result.passed) writeStats(out, statsSource, request.statsJson);
+    if (pass.result.passed) {
+      if (auto line = writeStats(out, statsSource, request.statsJson)) noise.hint(*line);
+    }
   } else {
     switch (request.format) {
       case OutputFormat::Jsonl:
@@ -650,6 +600,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.names = clusterNamesOf(choice.instance);
           frames.instance = choice.instance;
           writeFrameView(out, host, results, frames);
+          if (auto meter = noise.meter(capture.samplePeriodNs)) {
+            meter->add(wholeWindow(capture.transitions, results));
+            noise.hint(meter->finish());
+          }
         }
         choice.kept = nullptr;
         break;

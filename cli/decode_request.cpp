@@ -5,6 +5,7 @@
 
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -24,6 +25,9 @@ const std::vector<FlagSpec> kFlags = {
      "sample resolution, at most 200)"},
     {"max-spike-time", true, false, "NS",
      "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+    {"glitch-filter", true, false, "DURATION|auto|off",
+     "removes pulses shorter than DURATION (2us, 8000ns, 0.5bit) from the line before the "
+     "decode; auto: a quarter bit at the fastest rate the sync fields show (off)"},
     {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
      "sets any option of the plug-in by its descriptor"},
@@ -161,6 +165,8 @@ void setDecodeCommand(const char* command, const char* usage) {
 }
 
 int usageError(const std::string& message) {
+  if (MessageCapture* capture = MessageCapture::active())
+    return capture->take(ExitUsage, message, true);
   std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(), gUsage);
   return ExitUsage;
 }
@@ -328,11 +334,19 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
              " every record";
     return false;
   }
+  if (auto glitch = parsed.value("glitch-filter");
+      glitch && !noise::parseGlitchRequest(*glitch, &request->glitch, error)) {
+    return false;
+  }
   request->quiet = parsed.has("quiet");
   request->invert = parsed.has("invert");
   request->inferLdf = parsed.value("ldf") == "auto";
 
   return parsePluginOptions(parsed, request->inferLdf, &request->options, error);
+}
+
+bool stopRequested(const DecodeRequest& request) {
+  return request.stop ? request.stop() : interrupted();
 }
 
 std::string ldfOption(const DecodeRequest& request) {

@@ -94,6 +94,7 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
   // The analysis reads layers 1 and 2 only.
   setup.lastLayer = request.stats ? 2 : UINT32_MAX;
   setup.usageError = usageError;
+  setup.stop = request.stop;
   host::TransitionView samples(capture.transitions);
   const int code = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
                                  fromResolution, &pass->result);
@@ -107,7 +108,7 @@ capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progr
   readOptions.channel = request.channel;
   readOptions.endTimeNs = request.endTimeNs;
   readOptions.threads = parallel::threadCount(request.threads);
-  readOptions.stop = interrupted;
+  readOptions.stop = [&request] { return stopRequested(request); };
   showReadProgress(progress, request.progress, &readOptions);
   return readOptions;
 }
@@ -124,15 +125,17 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 }
 
 // Reads the capture the request names, with progress and --invert.
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
+int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+              LineNoise* noise) {
   // Ctrl-C while reading ends the read; the command then stops.
-  catchInterrupts();
+  if (!request.stop) catchInterrupts();
   const capture::ReadOptions readOptions = readOptionsOf(request, progress);
   std::string error;
   const bool read = readCaptureInput(request.input, readOptions, capture, &error);
   progress.finish();
   if (!read) return inputError(error);
-  if (interrupted()) {
+  if (stopRequested(request)) {
+    if (request.stop) return ExitInterrupted;
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
@@ -145,6 +148,14 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
   if (request.invert) capture::invertLevels(capture);
+  if (noise != nullptr && noise->active()) {
+    noise->setSamplePeriod(capture->samplePeriodNs);
+    noise->filterWhole(&capture->transitions);
+  } else if (noise == nullptr && request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+    LineNoise filter(request, false);
+    filter.setSamplePeriod(capture->samplePeriodNs);
+    filter.filterWhole(&capture->transitions);
+  }
   if (capture->unknownLevels > 0 && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());
@@ -171,7 +182,8 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
       code >= 0) {
     return code;
   }
-  if (interrupted()) {
+  if (stopRequested(request)) {
+    if (request.stop) return ExitInterrupted;
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }

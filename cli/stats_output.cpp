@@ -18,13 +18,7 @@ std::span<const Record> recordsOf(const host::LayerResult& result) {
 }
 
 analysis::AnalysisWindow wholeDecode(const StatsSource& source) {
-  analysis::AnalysisWindow window;
-  window.transitions = source.transitions;
-  for (const host::LayerResult& result : *source.results) {
-    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
-    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
-  }
-  return window;
+  return wholeWindow(source.transitions, *source.results);
 }
 
 // The LDF's facts and, when asked, its schedule tables; warnings for what
@@ -50,6 +44,7 @@ void readLdf(const StatsSetup& setup, bool withTables, analysis::LdfView* ldf,
 
 StatsSetup setupOf(const StatsSource& source) {
   StatsSetup setup{source.samplePeriodNs, source.ldfPath, source.compositeConfig, source.instance};
+  setup.pulses = source.pulses;
   for (const host::LayerResult& result : *source.results)
     setup.layer2 = setup.layer2 || result.layer == 2;
   return setup;
@@ -61,6 +56,17 @@ constexpr size_t kSpoolChunk = 1 << 20;
 
 }  // namespace
 
+analysis::AnalysisWindow wholeWindow(std::span<const host::Transition> transitions,
+                                     const std::vector<host::LayerResult>& results) {
+  analysis::AnalysisWindow window;
+  window.transitions = transitions;
+  for (const host::LayerResult& result : results) {
+    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
+    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
+  }
+  return window;
+}
+
 struct StatsSession::State {
   StatsSetup setup;
   analysis::LdfView ldf;
@@ -70,6 +76,7 @@ struct StatsSession::State {
   std::string frames;
   std::FILE* spool = nullptr;
   bool anyFrame = false;
+  std::optional<analysis::LineQuality> line;
 
   void spoolFrame(const analysis::FrameTiming& frame) {
     if (anyFrame) frames.push_back(',');
@@ -103,6 +110,7 @@ StatsSession::StatsSession(const StatsSetup& setup) : state_(std::make_unique<St
   analysisSetup.samplePeriodNs = setup.samplePeriodNs;
   analysisSetup.layer2 = setup.layer2;
   analysisSetup.keepFrames = setup.keepFrames;
+  analysisSetup.pulses = setup.pulses;
   if (!setup.ldfPath.empty()) {
     readLdf(setup, true, &s.ldf, &analysisSetup.tables, &s.warnings);
     analysisSetup.ldf = &s.ldf;
@@ -132,7 +140,12 @@ void StatsSession::add(const analysis::AnalysisWindow& window) {
 analysis::BusAnalysis StatsSession::finish() {
   analysis::BusAnalysis result = state_->accumulator->finish();
   result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
+  state_->line = result.line;
   return result;
+}
+
+const std::optional<analysis::LineQuality>& StatsSession::line() const {
+  return state_->line;
 }
 
 void StatsSession::write(std::FILE* out) {
@@ -158,12 +171,14 @@ analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   return session.finish();
 }
 
-void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+std::optional<analysis::LineQuality> writeStats(std::FILE* out, const StatsSource& source,
+                                                bool json) {
   StatsSetup setup = setupOf(source);
   setup.json = json;
   StatsSession session(setup);
   session.add(wholeDecode(source));
   session.write(out);
+  return session.line();
 }
 
 std::vector<std::string> timingByRecord(const StatsSource& source) {

@@ -136,6 +136,9 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   // A window whose pass Ctrl-C stopped is not written: the output ends with
   // the last whole window.
   if (!window.pass->passed && choice_.interrupted && choice_.interrupted()) return false;
+  if (choice_.lineQuality != nullptr && window.pass->passed) {
+    choice_.lineQuality->add(analysisWindowOf(window));
+  }
   if (choice_.stats != nullptr) {
     if (!window.pass->passed) return true;
     choice_.stats->useInstance(instanceOf(*window.pass, window.pass->entry, 2));

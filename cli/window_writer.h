@@ -41,6 +41,9 @@ struct WindowWriterChoice {
   // lindec stats: every window goes to the analysis, which is written at
   // the end in place of records.
   StatsSession* stats = nullptr;
+  // The frame view's hint: every window's fields go to the line-quality
+  // meter, in order.
+  analysis::LineQualityMeter* lineQuality = nullptr;
   // decode --timing: the LDF facts each frame's timing is measured with.
   const analysis::LdfView* timingLdf = nullptr;
   bool timing = false;

@@ -229,6 +229,27 @@ TEST_F(BusDecode, EightSynthesisedBusesDecodeAsTheirProbesAlone) {
   }
 }
 
+// The glitch filter is a stage of each bus's own, run on that bus's reader
+// when a session's buses are read apart: each bus decodes as its probe
+// alone with the filter.
+TEST_F(BusDecode, EachBusOfASessionTakesTheGlitchFilterAsItsProbeAlone) {
+  std::ofstream(path("noisy.lin")) << "baud 19200\nglitches dominant 40 2us every 3ms at 1ms\n";
+  std::ofstream(path("slow.lin")) << "baud 10417\n";
+  const CommandResult made = runLindec(
+      {"synth", "-o", path("g.sr"), "--random", "60", "--seed", "4", "--ldf", kLdf, "--bus-script",
+       "LIN1=" + path("noisy.lin"), "--bus-script", "LIN2=" + path("slow.lin")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const CommandResult all = runLindec({"decode", path("g.sr"), "--glitch-filter", "auto", "--bus",
+                                       "LIN1:" + kLdf, "--bus", "LIN2:" + kLdf});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  for (const std::string name : {"LIN1", "LIN2"}) {
+    const CommandResult alone = runLindec(
+        {"decode", path("g.sr"), "--glitch-filter", "auto", "--channel", name, "--ldf", kLdf});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(busLines(all.out, "text", name, 4), alone.out) << name;
+  }
+}
+
 TEST_F(BusDecode, OneStreamInTimeOrder) {
   writeCapture(path("c.csv"), kFourBuses);
   std::vector<std::string> args = {"decode", path("c.csv"), "--format", "jsonl"};
