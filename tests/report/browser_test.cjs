@@ -407,11 +407,9 @@ async function signalValues() {
   const ldf = path.join(sourceDir, 'examples/body_cluster.ldf');
   const capture = path.join(outDir, 'signal_values.vcd');
   run(['synth', path.join(sourceDir, 'tests/fixtures/scripts/signal_encodings.lin'), '-o', capture, '--ldf', ldf]);
-  // The table writes the LDF's and the bus's bytes as they are; the page has
-  // them as UTF-8 with each byte of no UTF-8 sequence read as Latin-1, as
-  // JSON has them: the same as reading this ASCII-and-Latin-1 table as Latin-1.
-  const table = execFileSync(lindec, ['decode', capture, '--ldf', ldf, '--format', 'signals-csv'],
-    { stdio: ['ignore', 'pipe', 'pipe'] }).toString('latin1').trim().split('\n');
+  // Both have the bus's bytes as UTF-8, a byte of no UTF-8 sequence read as
+  // Latin-1 (the ASCII signal's 0xE9 is 'é').
+  const table = run(['decode', capture, '--ldf', ldf, '--format', 'signals-csv']).trim().split('\n');
   assert.equal(table[0], 'time_ns,frame,id,signal,raw,value,unit,text,error');
   const expected = table.slice(1).map((line) => {
     const [time, , , signal, raw, value, unit, text] = csvFields(line);
