@@ -56,9 +56,6 @@ struct WindowWriterChoice {
   bool hidden = false;  // a bus --only-bus leaves out: nothing written
 };
 
-// A window's own transitions and records as the bus analysis takes them.
-analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window);
-
 class WindowWriter final : public session::WindowConsumer {
  public:
   WindowWriter(std::FILE* out, WindowWriterChoice choice);

@@ -1,0 +1,303 @@
+#include "cli/monitor_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "cli/bus_decode.h"
+#include "cli/capture_input.h"
+#include "cli/decode_command.h"
+#include "cli/decode_request.h"
+#include "cli/decode_setup.h"
+#include "cli/decode_steps.h"
+#include "cli/exit_codes.h"
+#include "monitor/frame_feed.h"
+#include "monitor/monitor_loop.h"
+#include "monitor/terminal_session.h"
+#include "monitor/window_frames.h"
+#include "parallel/ordered_tasks.h"
+#include "session/bus_engines.h"
+
+namespace lindec::cli {
+
+namespace {
+
+constexpr const char* kMonitorUsage =
+    "usage: lindec monitor CAPTURE|- [--ldf FILE|auto] [--bus CHANNEL[:LDF]]... [--realtime] "
+    "[OPTIONS]\n";
+constexpr const char* kMonitorAbout =
+    "\n"
+    "A live view of the bus in the terminal: one row per identifier with its name, last data,\n"
+    "signal values, count, period, errors by kind and the time since it was last seen, under a\n"
+    "line of the bus's load, frames per second, errors, wake-ups and sleeps. A pipe or a raw\n"
+    "stream is shown as it comes; a finished capture as fast as it decodes, or at the pace of\n"
+    "its bus time with --realtime, and the view stays until q.\n"
+    "\n"
+    "keys: q quit, p pause, c clear the counts, e only identifiers with errors,\n"
+    "      s the table or the latest frames\n"
+    "\n"
+    "options:\n";
+
+// Frames per window: few, so that a window, and with it its frames, is
+// handed on soon after its traffic was read.
+constexpr uint64_t kMonitorWindowFrames = 8;
+// Windows in flight on a live input: the engine waits for this many to be
+// cut before it hands the first on, so few keep the view close to the bus.
+constexpr size_t kLiveWindowsAhead = 2;
+// How long the view waits, once closed, for the decode to stop; a read
+// blocked on a quiet pipe does not wake for it, and the process then ends
+// without it.
+constexpr auto kStopWait = std::chrono::milliseconds(1000);
+// Transitions a read of a live input hands on at most: a few frames, so a
+// slow line's frames are not held back until a large block fills.
+constexpr size_t kLiveBlockTransitions = 256;
+
+const std::vector<FlagSpec>& monitorFlags() {
+  static const std::vector<FlagSpec> flags = [] {
+    std::vector<FlagSpec> out;
+    for (const FlagSpec& flag : decodeFlags())
+      if (std::string_view(flag.name) == "bus") out.push_back(flag);
+    out.push_back({"realtime", false, false, nullptr,
+                   "replays a finished capture at the pace of its bus time"});
+    return out;
+  }();
+  return flags;
+}
+
+// One bus on its way to the view.
+struct MonitoredBus {
+  BusSpec spec;
+  std::string name;
+  PluginOptions options;
+  TemporaryLdf inferred;
+  host::Host probe;
+  std::unique_ptr<monitor::WindowFrames> frames;
+};
+
+// The input as one multi-channel stream: the buses' channels, or the one
+// channel of a plain decode.
+class OneChannel final : public capture::MultiTransitionStream {
+ public:
+  explicit OneChannel(std::unique_ptr<capture::TransitionStream> stream)
+      : stream_(std::move(stream)) {
+    infos_.push_back(stream_->info());
+  }
+  bool next(std::vector<std::vector<host::Transition>>* blocks) override {
+    blocks->resize(1);
+    if (stream_->next(&(*blocks)[0])) return true;
+    error_ = stream_->error();
+    return false;
+  }
+
+ private:
+  std::unique_ptr<capture::TransitionStream> stream_;
+};
+
+// The descriptor keys come from: standard input when it is a terminal; the
+// controlling terminal when standard input carries the capture. -1 when
+// neither is.
+int keyInput(const DecodeRequest& request) {
+  if (::isatty(STDIN_FILENO)) return STDIN_FILENO;
+  if (request.capturePath != "-") return -1;
+  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (tty >= 0 && ::isatty(tty)) return tty;
+  if (tty >= 0) ::close(tty);
+  return -1;
+}
+
+}  // namespace
+
+int runMonitor(const std::vector<std::string>& args) {
+  setDecodeCommand("monitor", kMonitorUsage);
+  for (const auto& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::vector<FlagSpec> flags = inputFlags();
+      flags.insert(flags.end(), monitorFlags().begin(), monitorFlags().end());
+      std::printf("%s%s%s", kMonitorUsage, kMonitorAbout, describeFlags(flags).c_str());
+      return ExitOk;
+    }
+  }
+  DecodeRequest request;
+  ParsedArguments parsed;
+  std::string error;
+  if (!parseRequest(args, &request, &error, &monitorFlags(), &parsed)) return usageError(error);
+  const bool realtime = parsed.has("realtime");
+  // The view needs a terminal to draw on and keys to answer; elsewhere a
+  // listing is what decode writes.
+  if (!::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr,
+                 "lindec monitor: standard output is not an interactive terminal; "
+                 "lindec decode writes the frames as a listing\n");
+    return ExitUsage;
+  }
+  const int keys = keyInput(request);
+  if (keys < 0) {
+    std::fprintf(stderr,
+                 "lindec monitor: standard input is not an interactive terminal, so no key could "
+                 "stop the view; lindec decode writes the frames as a listing\n");
+    return ExitUsage;
+  }
+  if (request.inferLdf && request.capturePath == "-") {
+    return usageError(
+        "--ldf auto infers the cluster from the whole capture before showing it: give a file, "
+        "not standard input");
+  }
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  host::PluginLoader plugin;
+  if (!plugin.load(request.pluginPath, &error)) return inputError(error);
+  // Nothing may write to the terminal beneath the view.
+  request.progress = "never";
+  Progress progress(false);
+
+  std::vector<BusSpec> specs = {{request.channel, request.inferLdf ? "auto" : ldfOption(request)}};
+  if (!request.buses.empty()) {
+    specs.clear();
+    if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+  }
+  monitor::FrameQueue queue;
+  const bool live = request.capturePath == "-" || request.input.rawStream;
+  std::unique_ptr<capture::MultiTransitionStream> input;
+  capture::ReadOptions readOptions = readOptionsOf(request, progress);
+  readOptions.progress = nullptr;
+  readOptions.stop = [&queue] { return queue.stopped(); };
+  if (live) readOptions.blockTransitions = kLiveBlockTransitions;
+  if (request.buses.empty()) {
+    auto stream = openCaptureInput(request.input, readOptions, &error);
+    if (stream) input = std::make_unique<OneChannel>(std::move(stream));
+  } else {
+    std::vector<std::string> channels;
+    for (const BusSpec& spec : specs)
+      channels.push_back(spec.channel);
+    input = openCaptureInputChannels(request.input, readOptions, channels, &error);
+  }
+  if (!input) return inputError(error);
+
+  std::vector<std::unique_ptr<MonitoredBus>> buses;
+  std::vector<session::BusEngine> engines;
+  std::vector<std::string> names;
+  const unsigned threads = parallel::threadCount(request.threads);
+  for (size_t k = 0; k < specs.size(); ++k) {
+    auto bus = std::make_unique<MonitoredBus>();
+    bus->spec = specs[k];
+    bus->name = input->infos()[k].channel;
+    for (const auto& other : buses) {
+      if (other->name == bus->name)
+        return usageError("--bus names channel '" + bus->name + "' twice");
+    }
+    bus->options = optionsWithoutLdf(request);
+    if (bus->spec.ldf == "auto") {
+      size_t identifiers = 0;
+      if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
+                                     &identifiers);
+          code >= 0) {
+        return code;
+      }
+      bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
+    } else if (!bus->spec.ldf.empty()) {
+      bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
+      if (!checkLdfReadable(bus->options, &error)) return inputError(error);
+    }
+    PassSetup setup;
+    setup.options = &bus->options;
+    setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+    setup.pluginPath = request.pluginPath;
+    setup.progress = request.progress;
+    setup.usageError = usageError;
+    std::set<std::string> fromResolution;
+    PluginOptions passOptions;
+    if (int code = startPluginDecoder(setup, plugin, bus->probe, input->infos()[k], &fromResolution,
+                                      &passOptions);
+        code >= 0) {
+      return code;
+    }
+    analysis::AnalysisSetup figures;
+    figures.samplePeriodNs = input->infos()[k].samplePeriodNs;
+    figures.layer2 = !optionValue(bus->options, kLdfDescriptor).empty();
+    bus->frames = std::make_unique<monitor::WindowFrames>(k, queue, std::move(figures));
+
+    session::BusEngine engine;
+    engine.options.recipe.entry = plugin.entry();
+    engine.options.recipe.options = passOptions;
+    engine.options.recipe.cancelled = [&queue] { return queue.stopped(); };
+    engine.options.cutter.breaks.maxSpikeTime = numericOption(bus->probe, "<maxSpikeTime>", 12800);
+    engine.options.cutter.breaks.jitterSyncFieldDiv =
+        static_cast<int32_t>(numericOption(bus->probe, kJitterDescriptor, 200));
+    engine.options.cutter.framesPerWindow = kMonitorWindowFrames;
+    engine.options.threads = threads;
+    engine.options.ahead =
+        live ? kLiveWindowsAhead : std::max<size_t>(2, threads / specs.size() + 2);
+    engine.consumer = bus->frames.get();
+    engines.push_back(std::move(engine));
+    names.push_back(request.buses.empty() ? std::string() : bus->name);
+    buses.push_back(std::move(bus));
+  }
+
+  // The decode runs beside the view; its end, and why it failed, come
+  // through the queue.
+  int failure = ExitOk;
+  std::promise<void> decoded;
+  std::future<void> decodeDone = decoded.get_future();
+  std::thread decoder([&] {
+    auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
+      if (queue.stopped() || !input->next(blocks)) return false;
+      blocks->resize(buses.size());
+      if (request.invert) {
+        for (auto& block : *blocks)
+          capture::invertLevels(&block);
+      }
+      return true;
+    };
+    const std::vector<session::EngineResult> results =
+        session::runBusEngines(engines, threads, read);
+    std::string why;
+    if (!input->error().empty()) {
+      why = input->error();
+      failure = ExitUsage;
+    }
+    for (size_t k = 0; k < results.size() && why.empty(); ++k) {
+      if (results[k].passed || results[k].stopped || queue.stopped()) continue;
+      why = (names[k].empty() ? "" : "bus " + names[k] + ": ") + results[k].error;
+      failure = ExitLayerFailed;
+    }
+    queue.end(why);
+    decoded.set_value();
+  });
+
+  monitor::TerminalSession terminal;
+  monitor::LoopEnd end = monitor::LoopEnd::FeedFailed;
+  if (!terminal.open(keys, STDOUT_FILENO, &error)) {
+    queue.stop();
+    decoder.join();
+    std::fprintf(stderr, "lindec monitor: %s\n", error.c_str());
+    return ExitUsage;
+  }
+  monitor::LoopSetup loop;
+  loop.busNames = names;
+  loop.realtime = realtime;
+  loop.live = live;
+  end = monitor::runMonitor(terminal, queue, loop);
+  terminal.close();
+  queue.stop();
+
+  int code = ExitOk;
+  if (end == monitor::LoopEnd::Interrupted) code = ExitInterrupted;
+  if (end == monitor::LoopEnd::FeedFailed) {
+    std::fprintf(stderr, "lindec monitor: %s\n", queue.error().c_str());
+    code = failure == ExitOk ? ExitLayerFailed : failure;
+  }
+  if (decodeDone.wait_for(kStopWait) != std::future_status::ready) {
+    // The decode waits on input that has not come; nothing of it is needed.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  decoder.join();
+  return code;
+}
+
+}  // namespace lindec::cli
