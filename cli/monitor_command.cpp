@@ -285,6 +285,17 @@ int runMonitor(const std::vector<std::string>& args) {
   terminal.close();
   queue.stop();
 
+  // What the decoder had to say of its LDF, as decode says it: always
+  // when the run failed, else when the load complained.
+  for (const auto& bus : buses) {
+    const std::vector<std::string> log = bus->frames->firstLog();
+    if (end != monitor::LoopEnd::FeedFailed && !hasLineWith(log, {"ERROR", "WARNING"})) continue;
+    for (const std::string& line : log) {
+      std::fprintf(stderr, "%s%s\n",
+                   request.buses.empty() ? "" : ("lindec: bus " + bus->name + ": ").c_str(),
+                   line.c_str());
+    }
+  }
   int code = ExitOk;
   if (end == monitor::LoopEnd::Interrupted) code = ExitInterrupted;
   if (end == monitor::LoopEnd::FeedFailed) {

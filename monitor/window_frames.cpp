@@ -80,9 +80,19 @@ std::vector<SeenFrame> seenFramesOf(const session::WindowPass& pass) {
   return frames;
 }
 
+std::vector<std::string> WindowFrames::firstLog() const {
+  std::lock_guard lock(logMutex_);
+  return firstLog_;
+}
+
 bool WindowFrames::take(const session::DecodedWindow& window, std::string& out) {
   out.clear();
   if (queue_.stopped()) return false;
+  {
+    std::lock_guard lock(logMutex_);
+    if (!logged_ && window.pass->host) firstLog_ = window.pass->host->log();
+    logged_ = true;
+  }
   // A failed window ends the stream; the engine's result says why.
   if (!window.pass->passed) return true;
   FeedBatch batch;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "analysis/bus_accumulator.h"
@@ -26,8 +28,14 @@ class WindowFrames final : public session::WindowConsumer {
   void format(const session::DecodedWindow&, std::string*) override {}
   // False once the view has closed, which stops the stream.
   bool take(const session::DecodedWindow& window, std::string& out) override;
+  // The first window's log (the LDF's messages), once it came: the view
+  // has the terminal, so the command says them after it.
+  std::vector<std::string> firstLog() const;
 
  private:
+  mutable std::mutex logMutex_;
+  std::vector<std::string> firstLog_;
+  bool logged_ = false;
   size_t bus_;
   FrameQueue& queue_;
   analysis::BusAccumulator figures_;

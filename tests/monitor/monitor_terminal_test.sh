@@ -2,11 +2,12 @@
 # Drives `lindec monitor` in a real terminal under tmux: keys go in with
 # send-keys and the screen comes back with capture-pane, polled until it
 # shows what is awaited (or a generous deadline passes), never after a fixed
-# sleep. Usage: monitor_terminal_test.sh LINDEC SOURCE_DIR WORK_DIR
+# sleep. Usage: monitor_terminal_test.sh LINDEC SOURCE_DIR WORK_DIR FAILING_PLUGIN
 set -u
 lindec=$1
 root=$2
 work=$3
+failing_plugin=$4
 rm -rf "$work"
 mkdir -p "$work"
 ldf="$root/examples/body_cluster.ldf"
@@ -169,6 +170,15 @@ else
 fi
 t send-keys -t mon q
 ended_with 0 "two buses q"
+
+# Errors end the view, restore the terminal and are said after it.
+start "printf abc | '$lindec' monitor - --input-format binary --samplerate 1MHz --unitsize 2"
+ended_with 2 "a broken stream"
+screen | grep -q "^lindec monitor: standard input: 3 bytes are not whole samples" ||
+  fail "a broken stream: no message"
+start "'$lindec' monitor '$example' --plugin '$failing_plugin'"
+ended_with 3 "a failing layer"
+screen | grep -q "^lindec monitor: layer 1 answered" || fail "a failing layer: no message"
 
 t kill-server 2>/dev/null
 if [ $failures -gt 0 ]; then
