@@ -62,12 +62,7 @@ struct Feed {
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
                  const PluginOptions& options, bool withLdf, PhaseTimes& times) {
   const capture::CaptureInfo& capture = *feed.info;
-  PassSetup setup;
-  setup.options = &options;
-  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
-  setup.pluginPath = request.pluginPath;
-  setup.progress = request.progress;
-  setup.usageError = usageError;
+  const PassSetup setup = passSetupOf(request, &options);
   host::Host probe;
   std::set<std::string> fromResolution;
   PluginOptions passOptions;
@@ -122,15 +117,10 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   }
   WindowWriter writer(out, std::move(choice));
 
-  session::EngineOptions engine;
-  engine.recipe.entry = plugin.entry();
-  engine.recipe.options = passOptions;
+  session::EngineOptions engine = engineOptionsOf(plugin.entry(), passOptions, probe);
   engine.recipe.cancelled = interrupted;
   // The analysis reads layers 1 and 2 only.
   if (request.stats) engine.recipe.lastLayer = 2;
-  engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
-  engine.cutter.breaks.jitterSyncFieldDiv =
-      static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
   engine.cutter.framesPerWindow = request.window;
   engine.threads = parallel::threadCount(request.threads);
   engine.ahead = engine.threads + 2;

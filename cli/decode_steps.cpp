@@ -230,4 +230,25 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   return end != value->c_str() && *end == '\0' ? number : fallback;
 }
 
+PassSetup passSetupOf(const DecodeRequest& request, const PluginOptions* options) {
+  PassSetup setup;
+  setup.options = options;
+  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+  setup.pluginPath = request.pluginPath;
+  setup.progress = request.progress;
+  setup.usageError = usageError;
+  return setup;
+}
+
+session::EngineOptions engineOptionsOf(host::EntryFn entry, const PluginOptions& passOptions,
+                                       const host::Host& probe) {
+  session::EngineOptions engine;
+  engine.recipe.entry = entry;
+  engine.recipe.options = passOptions;
+  engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
+  engine.cutter.breaks.jitterSyncFieldDiv =
+      static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
+  return engine;
+}
+
 }  // namespace lindec::cli

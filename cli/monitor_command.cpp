@@ -92,6 +92,7 @@ class OneChannel final : public capture::MultiTransitionStream {
     blocks->resize(1);
     if (stream_->next(&(*blocks)[0])) return true;
     error_ = stream_->error();
+    infos_[0] = stream_->info();  // final now: counts and notes of the whole read
     return false;
   }
 
@@ -203,12 +204,7 @@ int runMonitor(const std::vector<std::string>& args) {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
     }
-    PassSetup setup;
-    setup.options = &bus->options;
-    setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
-    setup.pluginPath = request.pluginPath;
-    setup.progress = request.progress;
-    setup.usageError = usageError;
+    const PassSetup setup = passSetupOf(request, &bus->options);
     std::set<std::string> fromResolution;
     PluginOptions passOptions;
     if (int code = startPluginDecoder(setup, plugin, bus->probe, input->infos()[k], &fromResolution,
@@ -222,12 +218,8 @@ int runMonitor(const std::vector<std::string>& args) {
     bus->frames = std::make_unique<monitor::WindowFrames>(k, queue, std::move(figures));
 
     session::BusEngine engine;
-    engine.options.recipe.entry = plugin.entry();
-    engine.options.recipe.options = passOptions;
+    engine.options = engineOptionsOf(plugin.entry(), passOptions, bus->probe);
     engine.options.recipe.cancelled = [&queue] { return queue.stopped(); };
-    engine.options.cutter.breaks.maxSpikeTime = numericOption(bus->probe, "<maxSpikeTime>", 12800);
-    engine.options.cutter.breaks.jitterSyncFieldDiv =
-        static_cast<int32_t>(numericOption(bus->probe, kJitterDescriptor, 200));
     engine.options.cutter.framesPerWindow = kMonitorWindowFrames;
     engine.options.threads = threads;
     engine.options.ahead =
@@ -308,6 +300,7 @@ int runMonitor(const std::vector<std::string>& args) {
     std::_Exit(code);
   }
   decoder.join();
+  if (request.buses.empty()) noteCapture(request, input->infos()[0]);
   return code;
 }
 

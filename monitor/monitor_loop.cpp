@@ -11,8 +11,13 @@ namespace lindec::monitor {
 
 namespace {
 
-// How often the screen is redrawn at most, and the longest wait for a key.
+// The longest wait for a key when nothing comes in (highlights age at this
+// pace); while frames stream in, the wait between takes and how often the
+// screen is redrawn at most; and how long one round takes what waits.
 constexpr int kTickMs = 100;
+constexpr int kBusyTickMs = 2;
+constexpr int64_t kBusyRedrawNs = 50'000'000;
+constexpr int64_t kTakeBudgetNs = 40'000'000;
 // Batches the replay holds before it stops taking more from the feed (the
 // feed's bound then holds the decode back).
 constexpr size_t kMaxHeld = 16;
@@ -38,6 +43,7 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
   ViewState view;
   ReplayClock replay(model.buses().size());
   std::string shown;
+  int64_t drawnAt = 0;
   bool redrawAll = true;
   std::vector<FeedBatch> batches;
   for (;;) {
@@ -47,34 +53,45 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
     // beneath the frozen screen.
     const bool taking =
         !(setup.realtime && view.paused) && (!setup.realtime || replay.held() < kMaxHeld);
-    batches.clear();
-    if (taking) feed.poll(&batches, std::chrono::milliseconds(0));
-    const int64_t now = wallNow();
-    for (FeedBatch& batch : batches) {
-      if (setup.realtime) {
-        replay.hold(std::move(batch));
-      } else {
-        model.take(batch, now);
+    // Everything waiting is taken, for a while at most, so that a capture
+    // decoded faster than it is drawn does not wait for the screen.
+    bool busy = false;
+    int64_t now = wallNow();
+    const int64_t takeUntil = now + kTakeBudgetNs;
+    do {
+      batches.clear();
+      if (taking) feed.poll(&batches, std::chrono::milliseconds(0));
+      now = wallNow();
+      for (FeedBatch& batch : batches) {
+        if (setup.realtime) {
+          replay.hold(std::move(batch));
+        } else {
+          model.take(batch, now);
+        }
       }
-    }
+      busy = busy || !batches.empty();
+    } while (!batches.empty() && !setup.realtime && now < takeUntil);
     if (setup.realtime) {
       for (const FeedBatch& batch : replay.due(now))
         model.take(batch, now);
     }
 
     if (terminal.resized()) redrawAll = true;
-    size_t width = 0, height = 0;
-    terminal.size(&width, &height);
-    view.status = statusOf(setup, feed.ended(), replay.held() > 0);
-    const std::string screen = drawScreen(frozen ? *frozen : model, view, width, height, now);
-    if (redrawAll || screen != shown) {
-      if (redrawAll) terminal.write("\x1b[2J");
-      terminal.write(screen);
-      shown = screen;
-      redrawAll = false;
+    if (redrawAll || !busy || now - drawnAt >= kBusyRedrawNs) {
+      size_t width = 0, height = 0;
+      terminal.size(&width, &height);
+      view.status = statusOf(setup, feed.ended(), replay.held() > 0);
+      const std::string screen = drawScreen(frozen ? *frozen : model, view, width, height, now);
+      if (redrawAll || screen != shown) {
+        if (redrawAll) terminal.write("\x1b[2J");
+        terminal.write(screen);
+        shown = screen;
+        redrawAll = false;
+      }
+      drawnAt = now;
     }
 
-    const int key = terminal.readKey(kTickMs);
+    const int key = terminal.readKey(busy ? kBusyTickMs : kTickMs);
     switch (key) {
       case kKeysEnded:
         return LoopEnd::Quit;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "monitor/screen_lines.h"
 #include "tests/monitor/model_fixture.h"
@@ -11,9 +10,26 @@
 namespace lindec::monitor {
 namespace {
 
-// A line without its escape sequences.
+// A line without its escape sequences (ESC [ digits and ; up to m).
 std::string plain(const std::string& line) {
-  return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      i = line.find('m', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    out += line[i];
+  }
+  return out;
+}
+
+// Runs of blanks as one: the columns' widths do not matter to the checks.
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -59,12 +75,14 @@ constexpr int64_t kLater = 10'000'000'000;  // every highlight aged away
 TEST(MonitorDraw, TheTableShowsEachIdentifierWithItsFigures) {
   const std::string screen = joined(screenLines(clusterModel(), {}, 200, 20, kLater));
   EXPECT_NE(screen.find("frames 4  errors 1"), std::string::npos) << screen;
-  const std::regex row(
-      "0x10 BCM_Command +05 50 C8 00 +2 +20\\.0 ms +0\\.00 s +- +"
-      "LockRequest: lock \\| InteriorLight: 40 %");
-  EXPECT_TRUE(std::regex_search(screen, row)) << screen;
-  EXPECT_TRUE(
-      std::regex_search(screen, std::regex("0x20 DoorFL_Status .* 1 +- +0\\.01 s +checksum 1")))
+  EXPECT_NE(squeezed(screen).find("0x10 BCM_Command 05 50 C8 00 2 20.0 ms 0.00 s - "
+                                  "LockRequest: lock | InteriorLight: 40 %"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(squeezed(screen).find("0x20 DoorFL_Status 02 64 82 1 - 0.01 s checksum 1 "
+                                  "DoorFL_Temperature: 25 \xc2\xb0"
+                                  "C"),
+            std::string::npos)
       << screen;
 }
 
@@ -117,9 +135,8 @@ TEST(MonitorDraw, TheFrameListShowsTheLatestFramesOldestFirst) {
   // Room for two frames below the title and the bus line.
   const auto lines = screenLines(clusterModel(), view, 200, 4, kLater);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(std::regex_search(plain(lines[2]), std::regex("^ +0\\.008000  0x30 RainLight_Data")))
-      << lines[2];
-  EXPECT_TRUE(std::regex_search(plain(lines[3]), std::regex("^ +0\\.020000  0x10 ")));
+  EXPECT_EQ(squeezed(plain(lines[2])).rfind(" 0.008000 0x30 RainLight_Data", 0), 0u) << lines[2];
+  EXPECT_EQ(squeezed(plain(lines[3])).rfind(" 0.020000 0x10 ", 0), 0u) << lines[3];
 }
 
 TEST(MonitorDraw, ChangedRowsAreHighlightedAndErrorsRed) {

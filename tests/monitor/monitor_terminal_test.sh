@@ -77,6 +77,15 @@ ended_with() {
   screen | grep -Eq '^icanon echo *$' || fail "$2: the terminal was not restored: $(screen | tail -n 3)"
 }
 
+# The command line is checked before the terminal is.
+"$lindec" monitor --help >"$work/help" || fail "--help: nonzero exit"
+grep -q "^keys: q quit, p pause" "$work/help" || fail "--help: no keys"
+grep -q -- "--realtime" "$work/help" || fail "--help: no --realtime"
+"$lindec" monitor "$example" --format jsonl >/dev/null 2>"$work/err"
+code=$?
+[ $code -eq 2 ] || fail "an output flag: exit $code, not 2"
+grep -q "format" "$work/err" || fail "an output flag: $(cat "$work/err")"
+
 # Not a terminal: stdout to a file, or stdin from elsewhere.
 "$lindec" monitor "$example" --ldf "$ldf" >"$work/out" 2>"$work/err"
 code=$?
