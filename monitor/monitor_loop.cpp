@@ -98,10 +98,8 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
       case kCtrlC:
         return LoopEnd::Interrupted;
       case 'q':
-      case 'Q':
         return LoopEnd::Quit;
       case 'p':
-      case 'P':
         view.paused = !view.paused;
         if (view.paused) {
           frozen = model;
@@ -112,16 +110,13 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
         }
         break;
       case 'c':
-      case 'C':
         model.clearCounts();
         if (frozen) frozen->clearCounts();
         break;
       case 'e':
-      case 'E':
         view.errorsOnly = !view.errorsOnly;
         break;
       case 's':
-      case 'S':
         view.mode = view.mode == ViewMode::Table ? ViewMode::FrameList : ViewMode::Table;
         break;
       default:

@@ -20,6 +20,12 @@ constexpr size_t kDefaultHeight = 24;
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr unsigned char kEscape = 0x1b;
+// A control sequence ends with a byte in this range; its bytes come
+// together, so a short wait finds them.
+constexpr int kFinalByteFirst = 0x40;
+constexpr int kFinalByteLast = 0x7e;
+constexpr int kSequenceWaitMs = 20;
 
 std::atomic<bool> resizedFlag{false};
 std::atomic<int> endingFlag{0};
@@ -108,9 +114,29 @@ int TerminalSession::readKey(int timeoutMs) {
   if (wait.revents & (POLLHUP | POLLERR | POLLNVAL) && !(wait.revents & POLLIN)) return kKeysEnded;
   unsigned char key = 0;
   const ssize_t n = ::read(keys_, &key, 1);
-  if (n == 1) return key;
-  if (n == 0 || (errno != EINTR && errno != EAGAIN)) return kKeysEnded;
-  return kNoKey;
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kKeysEnded;
+  if (n != 1) return kNoKey;
+  if (key == kEscape) {
+    skipEscapeSequence();
+    return kNoKey;
+  }
+  return key;
+}
+
+// The rest of what a key such as an arrow sends (ESC [ C, ESC O P): its
+// letters are not commands.
+void TerminalSession::skipEscapeSequence() {
+  auto next = [this]() -> int {
+    pollfd wait{keys_, POLLIN, 0};
+    unsigned char byte = 0;
+    if (::poll(&wait, 1, kSequenceWaitMs) <= 0 || ::read(keys_, &byte, 1) != 1) return -1;
+    return byte;
+  };
+  const int introducer = next();
+  if (introducer != '[' && introducer != 'O') return;
+  for (int byte = next(); byte >= 0; byte = next()) {
+    if (byte >= kFinalByteFirst && byte <= kFinalByteLast) return;
+  }
 }
 
 void TerminalSession::size(size_t* width, size_t* height) const {

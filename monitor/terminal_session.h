@@ -39,6 +39,8 @@ class TerminalSession {
   bool write(std::string_view text);
 
  private:
+  void skipEscapeSequence();
+
   int keys_ = -1;
   int screen_ = -1;
   bool open_ = false;
