@@ -44,9 +44,11 @@ constexpr const char* kMonitorAbout =
     "\n"
     "options:\n";
 
-// Frames per window: few, so that a window, and with it its frames, is
-// handed on soon after its traffic was read.
-constexpr uint64_t kMonitorWindowFrames = 8;
+// Frames per window of a live input: few, so that a window, and with it
+// its frames, is handed on soon after its traffic was read. A finished
+// capture has decode's windows, whose pass and LDF load cost little beside
+// their records.
+constexpr uint64_t kLiveWindowFrames = 8;
 // Windows in flight on a live input: the engine waits for this many to be
 // cut before it hands the first on, so few keep the view close to the bus.
 constexpr size_t kLiveWindowsAhead = 2;
@@ -220,7 +222,7 @@ int runMonitor(const std::vector<std::string>& args) {
     session::BusEngine engine;
     engine.options = engineOptionsOf(plugin.entry(), passOptions, bus->probe);
     engine.options.recipe.cancelled = [&queue] { return queue.stopped(); };
-    engine.options.cutter.framesPerWindow = kMonitorWindowFrames;
+    engine.options.cutter.framesPerWindow = live ? kLiveWindowFrames : kDefaultWindowFrames;
     engine.options.threads = threads;
     engine.options.ahead =
         live ? kLiveWindowsAhead : std::max<size_t>(2, threads / specs.size() + 2);
