@@ -137,7 +137,8 @@ int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<B
 }
 
 int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
-                    const std::string& channel, TemporaryLdf* ldf, size_t* identifiers) {
+                    const std::string& channel, TemporaryLdf* ldf, PluginOptions* options,
+                    size_t* identifiers) {
   if (request.capturePath == "-") {
     return usageError("--bus " + channel +
                       ":auto reads the capture twice: give a file, not standard input");
@@ -152,6 +153,7 @@ int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Pr
     return code;
   }
   if (!ldf->write(infer::writeLdf(cluster, request.capturePath), &error)) return inputError(error);
+  options->emplace_back(kLdfDescriptor, ldf->path());
   *identifiers = cluster.frames.size();
   return -1;
 }
@@ -191,11 +193,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (bus->spec.ldf != "auto") continue;
     size_t identifiers = 0;
     if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                   &identifiers);
+                                   &bus->options, &identifiers);
         code >= 0) {
       return code;
     }
-    bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
     std::fprintf(stderr, "lindec: bus %s: inferred the cluster: %zu identifier(s)\n",
                  bus->name.c_str(), identifiers);
   }

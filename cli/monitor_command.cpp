@@ -197,11 +197,10 @@ int runMonitor(const std::vector<std::string>& args) {
     if (bus->spec.ldf == "auto") {
       size_t identifiers = 0;
       if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                     &identifiers);
+                                     &bus->options, &identifiers);
           code >= 0) {
         return code;
       }
-      bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
     } else if (!bus->spec.ldf.empty()) {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
