@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "monitor/key_bindings.h"
 #include "monitor/screen_lines.h"
 
 namespace lindec::monitor {
@@ -12,7 +13,6 @@ namespace {
 constexpr size_t kDataColumns = 8 * 3 - 1;  // eight bytes "00 11 .. 77"
 constexpr size_t kMinNameColumns = 4;
 constexpr size_t kMaxNameColumns = 24;
-constexpr const char* kKeys = "q quit  p pause  c clear  e errors only  s table/frames";
 constexpr const char* kSignalSeparator = " | ";
 
 std::string hexByte(unsigned value) {
@@ -187,8 +187,9 @@ std::vector<std::string> screenLines(const MonitorModel& model, const ViewState&
   std::string title = "lindec monitor";
   if (view.paused) title += "  PAUSED";
   if (!view.status.empty()) title += "  " + view.status;
-  title += "  |  ";
-  title += kKeys;
+  title += "  | ";
+  for (const KeyBinding& binding : kKeyBindings)
+    title += std::string(" ") + binding.key + " " + binding.label + " ";
   lines.push_back(fitLine({{padded(title, width), kTitle}}, width));
   const size_t buses = model.buses().size();
   for (size_t bus = 0; bus < buses; ++bus) {

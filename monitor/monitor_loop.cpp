@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "monitor/key_bindings.h"
 #include "monitor/monitor_draw.h"
 #include "monitor/monitor_model.h"
 #include "monitor/replay_clock.h"
@@ -92,14 +93,14 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
     }
 
     const int key = terminal.readKey(busy ? kBusyTickMs : kTickMs);
-    switch (key) {
-      case kKeysEnded:
+    if (key == kKeysEnded) return LoopEnd::Quit;
+    if (key == kCtrlC) return LoopEnd::Interrupted;
+    const std::optional<Command> command = commandOfKey(key);
+    if (!command) continue;
+    switch (*command) {
+      case Command::Quit:
         return LoopEnd::Quit;
-      case kCtrlC:
-        return LoopEnd::Interrupted;
-      case 'q':
-        return LoopEnd::Quit;
-      case 'p':
+      case Command::Pause:
         view.paused = !view.paused;
         if (view.paused) {
           frozen = model;
@@ -109,17 +110,15 @@ LoopEnd runMonitor(TerminalSession& terminal, FrameFeed& feed, const LoopSetup& 
           replay.resume(wallNow());
         }
         break;
-      case 'c':
+      case Command::ClearCounts:
         model.clearCounts();
         if (frozen) frozen->clearCounts();
         break;
-      case 'e':
+      case Command::ErrorsOnly:
         view.errorsOnly = !view.errorsOnly;
         break;
-      case 's':
+      case Command::SwitchView:
         view.mode = view.mode == ViewMode::Table ? ViewMode::FrameList : ViewMode::Table;
-        break;
-      default:
         break;
     }
   }
