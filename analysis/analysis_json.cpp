@@ -161,6 +161,7 @@ Json summaryJson(const BusAnalysis& a) {
                     {{"parity", id.parity},
                      {"checksum", id.checksum},
                      {"incomplete", id.incomplete},
+                     {"no-response", id.noResponse},
                      {"framing", id.framing},
                      {"undefined", id.undefined}}},
                    {"periodNs", statsJson(id.periodNs, true)},

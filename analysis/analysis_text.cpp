@@ -82,13 +82,14 @@ std::string analysisText(const BusAnalysis& a) {
 
   out += "\nIdentifiers (periods in ms)\n";
   std::vector<std::vector<std::string>> rows = {
-      {"id", "name", "headers", "answered", "parity", "checksum", "incomplete", "framing",
-       "undefined", "period min", "mean", "max", "stddev", "distinct"}};
+      {"id", "name", "headers", "answered", "parity", "checksum", "incomplete", "no-response",
+       "framing", "undefined", "period min", "mean", "max", "stddev", "distinct"}};
   for (const IdentifierStats& id : a.ids) {
-    std::vector<std::string> row = {
-        format("0x%02X", id.id),       id.name.value_or("-"),      std::to_string(id.headers),
-        std::to_string(id.answered),   std::to_string(id.parity),  std::to_string(id.checksum),
-        std::to_string(id.incomplete), std::to_string(id.framing), std::to_string(id.undefined)};
+    std::vector<std::string> row = {format("0x%02X", id.id),       id.name.value_or("-"),
+                                    std::to_string(id.headers),    std::to_string(id.answered),
+                                    std::to_string(id.parity),     std::to_string(id.checksum),
+                                    std::to_string(id.incomplete), std::to_string(id.noResponse),
+                                    std::to_string(id.framing),    std::to_string(id.undefined)};
     if (id.periodNs) {
       for (double v :
            {id.periodNs->min, id.periodNs->mean, id.periodNs->max, id.periodNs->stddev}) {

@@ -11,6 +11,7 @@
 
 #include "analysis/ldf_view.h"
 #include "analysis/schedule_tables.h"
+#include "faults/frame_faults.h"
 #include "host/transition.h"
 #include "lindec/records.h"
 
@@ -19,12 +20,13 @@ namespace lindec::analysis {
 // Times are nanoseconds on the capture's time base, kept fractional here;
 // the JSON rounds them to whole nanoseconds.
 struct FrameTiming {
-  int64_t index = -1;  // the layer-2 record
-  uint8_t id = 0;      // the six-bit identifier, also for a parity error
-  uint8_t flags = 0;   // the record's Layer2Flags
-  int64_t start = 0;   // the break's falling edge
-  double end = 0;      // end of the last stop bit of the frame's last byte
-  double bitNs = 0;    // from the sync field's falling edges
+  int64_t index = -1;           // the layer-2 record
+  uint8_t id = 0;               // the six-bit identifier, also for a parity error
+  uint8_t flags = 0;            // the record's Layer2Flags
+  faults::FaultSet faults = 0;  // what the flags mean to every view
+  int64_t start = 0;            // the break's falling edge
+  double end = 0;               // end of the last stop bit of the frame's last byte
+  double bitNs = 0;             // from the sync field's falling edges
   double baud = 0;
   std::optional<double> baudDeviation;  // percent from LIN_speed
   double breakBits = 0;
@@ -50,7 +52,9 @@ struct IdentifierStats {
   std::optional<std::string> name;
   uint64_t headers = 0;
   uint64_t answered = 0;
-  uint64_t parity = 0, checksum = 0, incomplete = 0, framing = 0, undefined = 0;
+  // A header nobody answered counts as no response, apart from responses
+  // that began and broke off (incomplete).
+  uint64_t parity = 0, checksum = 0, incomplete = 0, noResponse = 0, framing = 0, undefined = 0;
   std::optional<PeriodStats> periodNs;
   uint64_t distinctData = 0;  // different data contents among answered frames
 };

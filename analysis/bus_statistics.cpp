@@ -7,9 +7,6 @@ namespace lindec::analysis {
 
 namespace {
 
-constexpr uint8_t kErrorFlags =
-    PhysicalBitError | PidError | Incomplete | IdUndefined | ChecksumError;
-
 bool longerThan(const FrameTiming& x, const FrameTiming& y) {
   return *x.frameNs / x.nominalFrameNs > *y.frameNs / y.nominalFrameNs;
 }
@@ -17,7 +14,7 @@ bool longerThan(const FrameTiming& x, const FrameTiming& y) {
 }  // namespace
 
 bool isError(const FrameTiming& frame) {
-  return (frame.flags & kErrorFlags) != 0;
+  return frame.faults != 0;
 }
 
 void IdentifierTally::add(const FrameTiming& frame, uint32_t generation) {
@@ -37,11 +34,13 @@ void IdentifierTally::add(const FrameTiming& frame, uint32_t generation) {
     ++stats.answered;
     entry.data.emplace(frame.data.begin(), frame.data.end());
   }
-  stats.parity += (frame.flags & PidError) != 0;
-  stats.checksum += (frame.flags & ChecksumError) != 0;
-  stats.incomplete += (frame.flags & Incomplete) != 0;
-  stats.framing += (frame.flags & PhysicalBitError) != 0;
-  stats.undefined += (frame.flags & IdUndefined) != 0;
+  using namespace faults;
+  stats.parity += hasFault(frame.faults, FaultParity);
+  stats.checksum += hasFault(frame.faults, FaultChecksum);
+  stats.incomplete += hasFault(frame.faults, FaultIncomplete);
+  stats.noResponse += hasFault(frame.faults, FaultNoResponse);
+  stats.framing += hasFault(frame.faults, FaultFraming);
+  stats.undefined += hasFault(frame.faults, FaultUndefined);
 }
 
 std::vector<IdentifierStats> IdentifierTally::finish() {

@@ -13,8 +13,9 @@
 
 namespace lindec::analysis {
 
-// Whether the frame carries an error flag (framing, parity, incomplete,
-// undefined identifier, checksum).
+// Whether the frame has a fault (faults/frame_faults.h): an event-triggered
+// answer that is not one of its frames counts, a slave-response header no
+// slave answered does not.
 bool isError(const FrameTiming& frame);
 
 // One entry per identifier seen, in ascending order; names at the

@@ -22,6 +22,7 @@ struct FrameFields {
   int64_t index = -1;
   uint8_t id = 0;
   uint8_t flags = 0;
+  faults::FaultSet faults = 0;
   uint32_t generation = 0;
   int64_t breakStart = 0, breakEnd = 0;
   int64_t syncStart = 0;

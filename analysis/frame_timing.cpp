@@ -101,6 +101,7 @@ void fieldsFromLayer2(const AnalysisWindow& window, std::vector<FrameFields>* fr
     fields.index = window.firstLayer2Index + static_cast<int64_t>(i);
     fields.id = record.id & kIdMask;
     fields.flags = record.flags;
+    fields.faults = faults::faultsOf(record);
     fields.generation = record.configGeneration;
     fields.hasRecord = true;
     const uint8_t* data = frameData(record);
@@ -119,6 +120,7 @@ void fieldsFromLayer1(const AnalysisWindow& window, std::vector<FrameFields>* fr
     fields.id = fields.pidValue & kIdMask;
     if (protectedId(fields.pidValue) != fields.pidValue) fields.flags |= PidError;
     if (fields.bytesFlags != 0 || fields.pidFlags != 0) fields.flags |= PhysicalBitError;
+    fields.faults = faults::faultsOf(fields.flags, fields.id, 0);
     frames->push_back(std::move(fields));
   }
 }
@@ -141,6 +143,7 @@ MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const SyncE
   timing.index = fields.index;
   timing.id = fields.id;
   timing.flags = fields.flags;
+  timing.faults = fields.faults;
   timing.start = fields.breakStart;
   const double bit = syncBitTime(edges, fields);
   const double start = static_cast<double>(timing.start);

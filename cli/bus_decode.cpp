@@ -138,7 +138,7 @@ int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<B
 
 int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                     const std::string& channel, TemporaryLdf* ldf, PluginOptions* options,
-                    size_t* identifiers) {
+                    infer::InferredCluster* cluster) {
   if (request.capturePath == "-") {
     return usageError("--bus " + channel +
                       ":auto reads the capture twice: give a file, not standard input");
@@ -148,13 +148,11 @@ int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Pr
   auto again = openCaptureInput(request.input, busReadOptions(request, progress, channel), &error);
   if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
   if (request.invert) capture::invertLevels(&whole);
-  infer::InferredCluster cluster;
-  if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
+  if (int code = inferFromCapture(request, plugin, whole, progress, cluster); code >= 0) {
     return code;
   }
-  if (!ldf->write(infer::writeLdf(cluster, request.capturePath), &error)) return inputError(error);
+  if (!ldf->write(infer::writeLdf(*cluster, request.capturePath), &error)) return inputError(error);
   options->emplace_back(kLdfDescriptor, ldf->path());
-  *identifiers = cluster.frames.size();
   return -1;
 }
 
@@ -191,14 +189,13 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   // --bus CHANNEL:auto: that bus's cluster from a layer-1 pass over it.
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
-    size_t identifiers = 0;
+    infer::InferredCluster cluster;
     if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                   &bus->options, &identifiers);
+                                   &bus->options, &cluster);
         code >= 0) {
       return code;
     }
-    std::fprintf(stderr, "lindec: bus %s: inferred the cluster: %zu identifier(s)\n",
-                 bus->name.c_str(), identifiers);
+    noteInferredCluster(cluster, bus->name, false);
   }
 
   size_t width = 0;

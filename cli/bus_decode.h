@@ -27,12 +27,13 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
 int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
 
 // The cluster of one channel of the capture from a layer-1 pass over it
-// (--bus CHANNEL:auto), as an LDF in *ldf that *options then names; a file
+// (--bus CHANNEL:auto) into *cluster, and as an LDF in *ldf that *options
+// then names; a file
 // only, since the capture is read twice. The exit code after saying why it
 // cannot be had, else -1.
 int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                     const std::string& channel, TemporaryLdf* ldf, PluginOptions* options,
-                    size_t* identifiers);
+                    infer::InferredCluster* cluster);
 
 // Runs the request's buses. Returns the exit code.
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,

@@ -349,8 +349,7 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
     }
     out->options = optionsWithoutLdf(request);
     out->options.emplace_back(kLdfDescriptor, out->held->inferred.path());
-    std::fprintf(stderr, "lindec: inferred the cluster from the capture: %zu identifier(s)\n",
-                 cluster.frames.size());
+    noteInferredCluster(cluster, "", false);
   }
   std::set<std::string> fromResolution;
   return runPass(request, out->plugin, out->capture, out->options, progress, &fromResolution,
@@ -434,10 +433,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     }
     options = optionsWithoutLdf(request);
     options.emplace_back(kLdfDescriptor, inferred.path());
-    std::fprintf(stderr,
-                 "lindec: inferred the cluster from the capture: %zu identifier(s) "
-                 "(lindec ldf --infer writes it as an LDF)\n",
-                 cluster.frames.size());
+    noteInferredCluster(cluster, "", true);
   }
 
   if (request.window > 0) {
@@ -524,6 +520,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.kept = &kept;
           frames.colour = choice.colour;
           frames.names = clusterNamesOf(choice.instance);
+          frames.instance = choice.instance;
           writeFrameView(out, host, results, frames);
         }
         choice.kept = nullptr;

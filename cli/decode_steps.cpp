@@ -189,6 +189,20 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
   return -1;
 }
 
+void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
+                         bool aboutInfer) {
+  const std::string who = bus.empty() ? "lindec: " : "lindec: bus " + bus + ": ";
+  std::fprintf(stderr, "%sinferred the cluster%s: %zu identifier(s)%s\n", who.c_str(),
+               bus.empty() ? " from the capture" : "", cluster.frames.size(),
+               aboutInfer ? " (lindec ldf --infer writes it as an LDF)" : "");
+  const std::string unanswered = infer::unknownUnansweredIds(cluster);
+  if (unanswered.empty()) return;
+  std::fprintf(stderr,
+               "%snever answered, so of unknown length and checksum model: %s (their headers "
+               "show as having no response)\n",
+               who.c_str(), unanswered.c_str());
+}
+
 bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words) {
   for (const std::string& line : lines) {
     for (const char* word : words)

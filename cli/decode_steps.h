@@ -76,6 +76,13 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
 // The options without any LDF: what a pass for inferring the cluster uses.
 PluginOptions optionsWithoutLdf(const DecodeRequest& request);
 
+// Says on stderr how many identifiers `cluster` holds and which of them no
+// node ever answered: their length and checksum model are not known, and
+// their headers decode as having no response. `bus` is empty for one bus;
+// `aboutInfer` adds where to get the LDF as a file.
+void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
+                         bool aboutInfer);
+
 // A layer-1 pass over the capture, and the cluster its records show.
 int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
                      const capture::Capture& capture, Progress& progress,

@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "cli/record_output.h"
+#include "cli/signal_table.h"
 #include "cli/terminal.h"
+#include "decoder_access/signal_values.h"
+#include "faults/frame_faults.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
 
@@ -43,35 +46,97 @@ void pad(std::string* text, size_t width) {
 }
 
 constexpr const char* kNoHeaderName = "(no header)";
+constexpr const char* kRemarkHead = "error: ";
+constexpr const char* kRemarkSeparator = "; ";
 
-std::string frameNameOf(const Layer2Record& record, const Layer3Record* item,
-                        const ClusterNames& names) {
-  if (record.flags & Headerless) return kNoHeaderName;
-  if (item != nullptr && item->frame < names.frames.size()) return names.frames[item->frame].name;
+// The LDF frame of the record, from its item (which the decoder resolved at
+// the record's configuration) or else from its identifier; kNoFrame.
+uint32_t frameIndexOf(const Layer2Record& record, const Layer3Record* item,
+                      const ClusterNames& names) {
+  if (record.flags & Headerless) return kNoFrame;
+  if (item != nullptr && item->frame < names.frames.size()) return item->frame;
   if ((record.flags & (PidError | IdUndefined)) == 0) {
     if (auto found = names.frameById.find(record.id); found != names.frameById.end()) {
-      return names.frames[found->second].name;
+      return found->second;
     }
   }
-  return "-";
+  return kNoFrame;
 }
 
-// The remarks of the layer-2 display: the texts in its remark style.
-std::string remarksOf(const std::vector<host::TextSpan>& spans) {
-  std::string remarks;
-  for (const auto& span : spans) {
-    if (span.style != kStyleError) continue;
-    if (!remarks.empty()) remarks += ' ';
-    remarks += trimmed(span.text);
+std::string frameNameOf(const Layer2Record& record, uint32_t frame, const ClusterNames& names) {
+  if (record.flags & Headerless) return kNoHeaderName;
+  return frame < names.frames.size() ? names.frames[frame].name : "-";
+}
+
+// How far a response that broke off came: its data bytes of the frame's
+// length, or, with all of them there, the missing checksum.
+std::string incompleteDetail(const Layer2Record& record, uint32_t length) {
+  if (length == 0) return std::to_string(record.dataCount) + " bytes, no checksum";
+  if (record.dataCount >= length) return "no checksum";
+  return std::to_string(record.dataCount) + " of " + std::to_string(length) + " bytes";
+}
+
+// The signal text of an item cut before each of `signals` found in order,
+// each part trimmed; text before the first signal is a part of its own.
+std::vector<std::string> signalParts(std::string_view text,
+                                     const std::vector<std::string>& signals) {
+  std::vector<size_t> cuts;
+  size_t from = 0;
+  for (const std::string& signal : signals) {
+    const size_t at = text.find(signal + ": ", from);
+    if (at == std::string_view::npos) continue;
+    cuts.push_back(at);
+    from = at + signal.size() + 2;
   }
-  return remarks;
+  std::vector<std::string> parts;
+  auto add = [&](std::string_view part) {
+    part = trimmed(part);
+    if (!part.empty()) parts.emplace_back(part);
+  };
+  size_t begin = 0;
+  for (size_t cut : cuts) {
+    add(text.substr(begin, cut - begin));
+    begin = cut;
+  }
+  add(text.substr(begin));
+  return parts;
+}
+
+std::string joinParts(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += kSignalSeparator;
+    joined += part;
+  }
+  return joined;
+}
+
+// Signal parts "NAME: the decoder's text" whose value the host writes
+// itself: a signal without an encoding as its raw value, a physical value
+// as the signal tables write it. Other parts, and signals the decoder left
+// out (--hide-noenc), stay as the decoder wrote them.
+void rewriteSignalValues(std::vector<std::string>* parts, const access::ItemSignals& signals) {
+  for (std::string& part : *parts) {
+    for (const access::SignalValue& value : signals.values) {
+      const std::string head = value.name + ": ";
+      if (part.compare(0, head.size(), head) != 0) continue;
+      if (value.rule == access::SignalValue::Rule::None) {
+        part = head + value.raw;
+      } else if (value.rule == access::SignalValue::Rule::Physical && value.value) {
+        part = head + formatSignalNumber(*value.value);
+        if (!value.unit.empty()) part += " " + value.unit;
+      }
+      break;
+    }
+  }
 }
 
 // What the item adds to the line: its text after the head when the head
 // only repeats the frame's name, its whole text otherwise (a diagnostic
 // item's service, an event-triggered frame's associated one).
 std::string itemText(const std::vector<host::TextSpan>& spans, const std::string& frameName,
-                     const ClusterNames& names, const Layer3Record& item) {
+                     const FrameViewChoice& choice, const Layer3Record& item) {
+  const ClusterNames& names = choice.names;
   std::string head, rest;
   size_t i = 0;
   if (!spans.empty() && spans[0].style == kStyleItemName) head = trimmed(spans[i++].text);
@@ -86,7 +151,12 @@ std::string itemText(const std::vector<host::TextSpan>& spans, const std::string
     for (const LdfFrameNames& frame : names.frames)
       if (frame.name == associated) signals = frame.signals;
   }
-  std::string text = separateSignals(rest, signals);
+  std::vector<std::string> parts = signalParts(rest, signals);
+  access::ItemSignals values;
+  if (choice.instance && access::itemSignals(choice.instance, item, &values)) {
+    rewriteSignalValues(&parts, values);
+  }
+  std::string text = joinParts(parts);
   if (head.empty() || head == frameName) return text;
   return text.empty() ? head : head + kSignalSeparator + text;
 }
@@ -97,7 +167,8 @@ ClusterNames clusterNamesOf(const access::InstanceView& instance) {
   ClusterNames names;
   for (uint32_t frame = 0; frame < instance.frameCount(); ++frame) {
     const char* name = instance.frameName(frame);
-    names.frames.push_back({name != nullptr ? name : "", instance.signalNames(frame)});
+    names.frames.push_back(
+        {name != nullptr ? name : "", instance.signalNames(frame), instance.frameLength(frame)});
   }
   for (uint8_t id = 0; id <= kMaxFrameId && !names.frames.empty(); ++id) {
     if (uint32_t frame = instance.frameOfId(id); frame < names.frames.size()) {
@@ -108,28 +179,21 @@ ClusterNames clusterNamesOf(const access::InstanceView& instance) {
 }
 
 std::string separateSignals(std::string_view text, const std::vector<std::string>& signals) {
-  std::vector<size_t> cuts;
-  size_t from = 0;
-  for (const std::string& signal : signals) {
-    const size_t at = text.find(signal + ": ", from);
-    if (at == std::string_view::npos) continue;
-    cuts.push_back(at);
-    from = at + signal.size() + 2;
+  return joinParts(signalParts(text, signals));
+}
+
+std::string faultRemarks(const Layer2Record& record, uint32_t length) {
+  using namespace faults;
+  const FaultSet found = faultsOf(record);
+  std::string remarks;
+  for (uint8_t kind = 0; kind < kFaultKindCount; ++kind) {
+    if (!hasFault(found, static_cast<FaultKind>(kind))) continue;
+    if (!remarks.empty()) remarks += kRemarkSeparator;
+    remarks += kRemarkHead;
+    remarks += kFaultNames[kind].words;
+    if (kind == FaultIncomplete) remarks += ", " + incompleteDetail(record, length);
   }
-  std::string joined;
-  auto add = [&](std::string_view part) {
-    part = trimmed(part);
-    if (part.empty()) return;
-    if (!joined.empty()) joined += kSignalSeparator;
-    joined += part;
-  };
-  size_t begin = 0;
-  for (size_t cut : cuts) {
-    add(text.substr(begin, cut - begin));
-    begin = cut;
-  }
-  add(text.substr(begin));
-  return joined;
+  return remarks;
 }
 
 void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
@@ -148,6 +212,7 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
   struct Line {
     const Layer2Record* record;
     const Layer3Record* item;
+    uint32_t frame;
     std::string name;
   };
   std::vector<Line> lines;
@@ -161,8 +226,9 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
     auto item = items.find(i);
     Line& line = lines.emplace_back(
-        Line{record, item != items.end() ? item->second : nullptr, std::string()});
-    line.name = frameNameOf(*record, line.item, choice.names);
+        Line{record, item != items.end() ? item->second : nullptr, kNoFrame, std::string()});
+    line.frame = frameIndexOf(*record, line.item, choice.names);
+    line.name = frameNameOf(*record, line.frame, choice.names);
     nameWidth = std::max(nameWidth, line.name.size());
   }
 
@@ -196,12 +262,16 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
         record.dataCount > 0 && (record.flags & (Headerless | Incomplete | PidError)) == 0;
     text += hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
 
-    std::string remarks = remarksOf(host.display(2, &record));
+    const uint32_t length =
+        line.frame < choice.names.frames.size() ? choice.names.frames[line.frame].length : 0;
+    const std::string remarks = faultRemarks(record, length);
     std::string said;
-    if (line.item != nullptr) {
-      said = itemText(host.display(3, line.item), line.name, choice.names, *line.item);
-      // An item that fails with its frame says no more than the remarks.
-      if (!remarks.empty() && (line.item->flags & ItemError)) said.clear();
+    // An item that fails with its frame's flags says no more than the
+    // remarks do (nor, for a slave-response header no slave answered,
+    // more than nothing).
+    if (line.item != nullptr &&
+        (record.flags == 0 || (line.item->flags & (ItemError | UnusedTraffic)) == 0)) {
+      said = itemText(host.display(3, line.item), line.name, choice, *line.item);
     }
     if (!remarks.empty()) {
       text += "  ";

@@ -17,6 +17,7 @@ namespace lindec::cli {
 struct LdfFrameNames {
   std::string name;
   std::vector<std::string> signals;  // in the frame's layout order
+  uint32_t length = 0;               // data bytes of its response
 };
 
 struct ClusterNames {
@@ -30,13 +31,18 @@ ClusterNames clusterNamesOf(const access::InstanceView& instance);
 struct FrameViewChoice {
   const KeptRecords* kept = nullptr;  // null: every frame
   ClusterNames names;                 // the LDF's frame and signal names; may be empty
+  // The decoder instance whose database gives the signals' values; empty
+  // for a plug-in of unknown layout, whose own texts are shown.
+  access::InstanceView instance;
   bool colour = false;
   std::string* sink = nullptr;  // when set, the lines go here and not to `out`
 };
 
 // Each line: time, identifier, the LDF's name of the frame, its data
-// bytes, its checksum, the remarks of its layer-2 display, and its layer-3
-// item's text with the signals separated by " | ".
+// bytes, its checksum, a remark "error: WORDS" for each of its faults, and
+// its layer-3 item's text with the signals separated by " | ": a signal
+// without an encoding as its raw value, a physical value as the signal
+// tables write it.
 void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
                     const FrameViewChoice& choice);
 
@@ -44,5 +50,10 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
 // each of `signals` in order, trimmed and joined with " | ". Text before
 // the first signal found is kept as its own part.
 std::string separateSignals(std::string_view text, const std::vector<std::string>& signals);
+
+// The frame view's remarks for a record whose LDF frame has `length` data
+// bytes (0 when it is not known): "error: WORDS" for each fault, joined
+// with "; ".
+std::string faultRemarks(const Layer2Record& record, uint32_t length);
 
 }  // namespace lindec::cli

@@ -146,6 +146,12 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
   std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
                plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
                cluster.headers, path == "-" ? "" : "; wrote ", path == "-" ? "" : path.c_str());
+  if (const std::string unanswered = infer::unknownUnansweredIds(cluster); !unanswered.empty()) {
+    std::fprintf(stderr,
+                 "lindec: never answered, so of unknown length and checksum model (a comment "
+                 "says so): %s\n",
+                 unanswered.c_str());
+  }
   return ExitOk;
 }
 

@@ -195,9 +195,9 @@ int runMonitor(const std::vector<std::string>& args) {
     }
     bus->options = optionsWithoutLdf(request);
     if (bus->spec.ldf == "auto") {
-      size_t identifiers = 0;
+      infer::InferredCluster cluster;
       if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                     &bus->options, &identifiers);
+                                     &bus->options, &cluster);
           code >= 0) {
         return code;
       }

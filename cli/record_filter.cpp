@@ -1,12 +1,20 @@
 #include "cli/record_filter.h"
 
+#include "faults/frame_faults.h"
 #include "lindec/records.h"
 
 namespace lindec::cli {
 
 namespace {
 
-constexpr uint8_t kItemErrors = ItemError | PduBroken | PduSequenceError;
+// A transport PDU that broke off or lost its order; an item that fails
+// only because its frame's flags do (the decoder's error item of a faulty
+// frame) adds nothing to the frame's own faults, and a slave-response
+// header that no slave answered has none.
+bool itemFails(const Layer3Record& item, const Layer2Record& record) {
+  if (item.flags & (PduBroken | PduSequenceError)) return true;
+  return (item.flags & ItemError) != 0 && record.flags == 0;
+}
 
 const host::LayerResult* layerOf(const std::vector<host::LayerResult>& results, uint32_t layer) {
   for (const auto& result : results) {
@@ -21,7 +29,7 @@ const Record& recordAt(const host::LayerResult& result, int32_t index) {
 }
 
 bool frameMatches(const Layer2Record& record, bool itemError, const FrameFilter& filter) {
-  if (filter.errorsOnly && record.flags == 0 && !itemError) return false;
+  if (filter.errorsOnly && faults::faultsOf(record) == 0 && !itemError) return false;
   if (filter.ids.empty()) return true;
   // A header-less run or a faulty identifier names no frame.
   return (record.flags & (Headerless | PidError)) == 0 && filter.ids.count(record.id) != 0;
@@ -53,7 +61,8 @@ KeptRecords::KeptRecords(const std::vector<host::LayerResult>& results, const Fr
       const int32_t first = firstRecordIndex(*layer2, item);
       for (uint32_t k = 0; first >= 0 && k < item.recordCount; ++k) {
         const size_t index = static_cast<size_t>(first) + k;
-        if (index < itemError.size() && (item.flags & kItemErrors) != 0) itemError[index] = true;
+        if (index < itemError.size() && itemFails(item, recordAt<Layer2Record>(*layer2, index)))
+          itemError[index] = true;
       }
     }
   }

@@ -13,7 +13,7 @@
 namespace lindec::cli {
 
 struct FrameFilter {
-  bool errorsOnly = false;  // frames with an error flag, and header-less runs
+  bool errorsOnly = false;  // frames with a fault, and header-less runs
   std::set<uint8_t> ids;    // empty: every identifier
 
   bool active() const { return errorsOnly || !ids.empty(); }

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "cli/displayed_batch.h"
-#include "cli/flag_names.h"
 #include "cli/json.h"
 #include "cli/output_buffer.h"
 #include "cli/signal_table.h"
 #include "cli/terminal.h"
 #include "decoder_access/signal_values.h"
+#include "faults/frame_faults.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
 #include "parallel/ordered_tasks.h"
@@ -54,7 +54,7 @@ void appendLayer2(std::string* out, const Layer2Record& r, const access::Instanc
   appendField(out, "configGeneration", r.configGeneration);
   appendField(out, "flags", r.flags);
   *out += ",\"errors\":[";
-  const auto names = layer2FlagNames(r.flags);
+  const auto names = faults::faultNames(faults::faultsOf(r));
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out->push_back(',');
     appendJsonString(out, names[i]);

@@ -1,7 +1,5 @@
 #include "cli/signal_table.h"
 
-#include <charconv>
-
 #include "cli/json.h"
 
 namespace lindec::cli {
@@ -10,13 +8,6 @@ namespace {
 
 using access::ItemSignals;
 using access::SignalValue;
-
-// The shortest decimal text that reads back as `value`.
-std::string formatNumber(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 template <typename Row>
 void forEachSignal(const std::vector<host::LayerResult>& results,
@@ -42,7 +33,7 @@ void appendRaw(std::string* out, const SignalValue& value) {
 }
 
 void appendValue(std::string* out, const SignalValue& value) {
-  *out += value.value ? formatNumber(*value.value) : "null";
+  *out += value.value ? formatSignalNumber(*value.value) : "null";
 }
 
 void emit(std::FILE* out, std::string* line) {
@@ -80,7 +71,7 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
     line += "," + std::to_string(item.id) + ",";
     appendCsvField(&line, value.name);
     line += "," + value.raw + ",";
-    if (value.value) line += formatNumber(*value.value);
+    if (value.value) line += formatSignalNumber(*value.value);
     line.push_back(',');
     appendCsvField(&line, value.unit);
     line.push_back(',');

@@ -78,6 +78,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
         frames.colour = choice.colour;
         frames.sink = out;
         frames.names = clusterNamesOf(choice.instance);
+        frames.instance = choice.instance;
         writeFrameView(file, host, results, frames);
       }
       break;

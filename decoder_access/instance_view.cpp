@@ -121,6 +121,11 @@ std::vector<std::string> InstanceView::signalNames(uint32_t frame) const {
   return names;
 }
 
+uint32_t InstanceView::frameLength(uint32_t frame) const {
+  const LdfFrame* entry = frame < frameCount() ? getFrame(decoder_->database, frame) : nullptr;
+  return entry != nullptr ? entry->length : 0;
+}
+
 uint32_t InstanceView::frameOfId(uint8_t id) const {
   constexpr uint32_t kFileGeneration = 0;
   uint32_t index = kNoFrame;

@@ -36,6 +36,8 @@ class InstanceView {
   // any node configuration (kNoFrame when none).
   uint32_t frameCount() const;
   std::vector<std::string> signalNames(uint32_t frame) const;
+  // A frame's response length in data bytes (0 for an unknown index).
+  uint32_t frameLength(uint32_t frame) const;
   uint32_t frameOfId(uint8_t id) const;
   // The database the decode built and node configuration changed, or null.
   const LdfDatabase* database() const;

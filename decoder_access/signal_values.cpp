@@ -2,7 +2,10 @@
 // own LDF database, with the plug-in's own rule for a signal's bits.
 #include "decoder_access/signal_values.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "decoder_access/ldf_database.h"
 #include "ldf/database_encoding.h"
@@ -26,23 +29,51 @@ std::string hexBytes(const uint8_t* bytes, uint32_t count) {
   return out;
 }
 
+constexpr int kMaxDecimals = 15;  // beyond them a double has no digits left
+
+// The digits after the decimal point of `number` written in the fewest
+// that read back as it.
+int decimalsOf(double number) {
+  char text[400];  // a fixed-point double's longest text
+  const auto written = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed);
+  if (written.ec != std::errc()) return kMaxDecimals;
+  const std::string_view digits(text, written.ptr);
+  const size_t point = digits.find('.');
+  if (point == std::string_view::npos) return 0;
+  const int count = static_cast<int>(digits.size() - point - 1);
+  return count < kMaxDecimals ? count : kMaxDecimals;
+}
+
+// `physical` at the resolution of an encoding of `scale` and `offset`.
+double atResolution(double physical, double scale, double offset) {
+  const int decimals = std::max(decimalsOf(scale), decimalsOf(offset));
+  const double unit = std::pow(10.0, decimals);
+  const double rounded = std::round(physical * unit) / unit;
+  return std::isfinite(rounded) ? rounded : physical;
+}
+
 void applyRule(const EncodingValue& rule, const uint8_t* value, uint32_t sizeBits,
                SignalValue* out) {
   const uint16_t raw = rawValue(value, sizeBits);
   const uint32_t count = valueByteCount(sizeBits);
   switch (rule.kind) {
     case LogicalValue:
+      out->rule = SignalValue::Rule::Logical;
       out->value = raw;
       out->text = rule.text;
       return;
     case PhysicalValue: {
+      out->rule = SignalValue::Rule::Physical;
       const double physical = static_cast<double>(raw) * rule.physical.scale + rule.physical.offset;
       // JSON and the tables have no infinity: an overflowing scale gives no value.
-      if (std::isfinite(physical)) out->value = physical;
+      if (std::isfinite(physical)) {
+        out->value = atResolution(physical, rule.physical.scale, rule.physical.offset);
+      }
       out->unit = rule.physical.unit;
       return;
     }
     case BcdValue: {
+      out->rule = SignalValue::Rule::Bcd;
       double number = 0;
       bool digits = true;
       for (uint32_t i = 0; i < count; ++i) {
@@ -57,6 +88,7 @@ void applyRule(const EncodingValue& rule, const uint8_t* value, uint32_t sizeBit
       return;
     }
     case AsciiValue: {
+      out->rule = SignalValue::Rule::Ascii;
       uint32_t end = count;
       while (end > 0 && value[end - 1] == 0)
         --end;
@@ -132,4 +164,21 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
   if (data != nullptr) addSignals(database, *frame, data, record.dataCount, out);
   return true;
 }
+
+std::string formatSignalNumber(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string shownSignalValue(const SignalValue& value) {
+  if (value.rule == SignalValue::Rule::Physical && value.value) {
+    std::string shown = formatSignalNumber(*value.value);
+    if (!value.unit.empty()) shown += " " + value.unit;
+    return shown;
+  }
+  if (value.rule == SignalValue::Rule::None || value.text.empty()) return value.raw;
+  return value.text;
+}
+
 }  // namespace lindec::access

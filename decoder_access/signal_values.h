@@ -21,12 +21,18 @@ struct SignalValue {
   bool rawIsNumber = true;
   // The physical value, the raw number of a logical value, or the number
   // BCD digits spell; none for ASCII, for digits above 9 and for signals
-  // without an encoding rule that fits.
+  // without an encoding rule that fits. A physical value is rounded to the
+  // decimals its scale and offset are written with: a scale of 0.1 gives
+  // 0.3 for the raw value 3, not the 0.30000000000000004 of the binary
+  // product, and a whole scale and offset give a whole number.
   std::optional<double> value;
   std::string unit;  // physical values only
   // The logical value's text, the BCD digits ('?' for a nibble above 9) or
   // the ASCII text (trailing NULs dropped, inner ones as blanks).
   std::string text;
+  // The rule that gave the value; None for a signal whose LDF gives no
+  // encoding, or none that fits the raw value.
+  enum class Rule { None, Logical, Physical, Bcd, Ascii } rule = Rule::None;
 };
 
 struct ItemSignals {
@@ -46,5 +52,14 @@ struct ItemSignals {
 // that do not lie within the frame's length and the bytes received, and
 // signals the LDF never defined, are left out.
 bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals* out);
+
+// A signal's number as every view writes it: the shortest decimal that
+// reads back as it, so a whole number has no decimals.
+std::string formatSignalNumber(double value);
+
+// A signal's value as a view shows it beside its name: a physical value
+// with its unit, a logical value's text, the BCD digits or the ASCII text,
+// and the raw value of a signal without an encoding.
+std::string shownSignalValue(const SignalValue& value);
 
 }  // namespace lindec::access

@@ -7,14 +7,20 @@
 // chunk entries as the second byte says. Another choice reads the bytes
 // after the first three as a raw sample stream, with the unitsize and the
 // samplerate the second and third bytes give.
+// Every capture is read in each of the ways the commands read it, which
+// must agree (compareReads).
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
+#include "capture/channel_streams.h"
 #include "capture/raw_samples.h"
+#include "capture/transition_stream.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/session_input.h"
 
@@ -72,6 +78,75 @@ void readRawStream(const uint8_t* data, size_t size) {
   std::fclose(file);
 }
 
+struct Read {
+  bool ok = false;
+  lindec::capture::Capture capture;
+  std::string error;
+};
+
+bool sameRead(const Read& a, const Read& b) {
+  if (a.ok != b.ok) return false;
+  if (!a.ok) return a.error == b.error;
+  const auto& x = a.capture;
+  const auto& y = b.capture;
+  if (x.samplePeriodNs != y.samplePeriodNs || x.samplerateHz != y.samplerateHz ||
+      x.sampleCount != y.sampleCount || x.channel != y.channel ||
+      x.unknownLevels != y.unknownLevels || x.format != y.format || x.note != y.note ||
+      x.transitions.size() != y.transitions.size())
+    return false;
+  for (size_t i = 0; i < x.transitions.size(); ++i) {
+    if (x.transitions[i].time != y.transitions[i].time ||
+        x.transitions[i].level != y.transitions[i].level)
+      return false;
+  }
+  return true;
+}
+
+[[noreturn]] void differ(const char* what, const Read& a, const Read& b) {
+  std::fprintf(stderr, "%s: %s (%zu transitions) but %s (%zu transitions)\n", what,
+               a.ok ? "read" : a.error.c_str(), a.capture.transitions.size(),
+               b.ok ? "read" : b.error.c_str(), b.capture.transitions.size());
+  __builtin_trap();
+}
+
+// The capture at `path` read whole on one thread, then on several, then as
+// a stream of small blocks, then as one lane of the multi-channel reader:
+// every way gives the same transitions and facts (the lane its transitions:
+// a lane's sample period may come from its neighbours), or the same error.
+void compareReads(const std::string& path, lindec::capture::ReadOptions options, uint8_t shape) {
+  Read one;
+  one.ok = lindec::capture::readCapture(path, options, &one.capture, &one.error);
+  Read several;
+  options.threads = 2 + shape % 3;
+  several.ok = lindec::capture::readCapture(path, options, &several.capture, &several.error);
+  if (!sameRead(one, several)) differ("one thread and several", one, several);
+  Read blocks;
+  options.threads = 1;
+  options.blockTransitions = 1 + shape % 5;
+  blocks.ok = lindec::capture::readAll(lindec::capture::openCapture(path, options, &blocks.error),
+                                       &blocks.capture, &blocks.error);
+  if (!sameRead(one, blocks)) differ("whole and in blocks", one, blocks);
+  if (!one.ok) return;
+  std::string error;
+  auto lanes = lindec::capture::openCaptureChannels(path, options, {one.capture.channel}, &error);
+  if (lanes == nullptr) return;  // a name the capture holds twice
+  Read lane;
+  lane.ok = true;
+  std::vector<std::vector<lindec::host::Transition>> next;
+  for (;;) {
+    for (auto& block : next)
+      block.clear();
+    if (!lanes->next(&next)) break;
+    lane.capture.transitions.insert(lane.capture.transitions.end(), next[0].begin(), next[0].end());
+  }
+  if (!lanes->error().empty()) {
+    lane.ok = false;
+    lane.error = lanes->error();
+  }
+  lane.capture.CaptureInfo::operator=(one.capture);
+  if (!sameRead(one, lane)) differ("one channel and its lane", one, lane);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,11 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     path = lindec::fuzz::scratchFile(kNames[choice % 4], data, size);
   }
-  lindec::capture::Capture capture;
-  std::string error;
   lindec::capture::ReadOptions options;
   if (size > 1 && (data[1] & 0x80)) options.channel = "1";
   if (size > 1 && (data[1] & 0x60) == 0x40) options.endTimeNs = int64_t{data[1]} * 1000000;
-  lindec::capture::readCapture(path, options, &capture, &error);
+  compareReads(path, options, size > 2 ? data[2] : 0);
   return 0;
 }

@@ -11,7 +11,7 @@ build=${2:-$root/build/fuzz-coverage}
 flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DLINDEC_BUILD_BENCH=OFF >/dev/null
-targets=(ldf_load layer1 layers23 capture_readers)
+targets=(ldf_load layer1 layers23 capture_readers infer_analysis report_page)
 cmake --build "$build" --target "${targets[@]/#/replay_}" >/dev/null
 for target in "${targets[@]}"; do
   dir=$corpora/$target-corpus
@@ -26,6 +26,8 @@ for target in "${targets[@]}"; do
     layer1) sources=("$root"/src/phy) ;;
     layers23) sources=("$root"/src/frame "$root"/src/signal) ;;
     capture_readers) sources=("$root"/capture) ;;
+    infer_analysis) sources=("$root"/infer "$root"/analysis) ;;
+    report_page) sources=("$root"/report) ;;
   esac
   llvm-cov report "$build/fuzz/replay_$target" -instr-profile="$build/$target.profdata" \
     "${sources[@]}" | tail -n 1 | awk '{printf "  lines %s of %s (%s), branches %s of %s (%s)\n", $8-$9, $8, $10, $11-$12, $11, $13}'

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/transition.h"
@@ -35,6 +36,35 @@ inline Layer1Input parseLayer1Input(const uint8_t* data, size_t size) {
     input.transitions.push_back(
         {static_cast<int64_t>(time), static_cast<uint8_t>(data[i + 3] & 1)});
   }
+  return input;
+}
+
+// The same input made into a list a capture reader could give: times from
+// 0 that strictly increase (a step that does not is made positive, all of
+// them below 2^40 ns and the sum below 2^62), the level changing at every
+// transition but the last. What the commands above layer 1 are handed;
+// layer 1 itself takes any list. Seeds from real captures keep their timing.
+inline Layer1Input readerLikeInput(const uint8_t* data, size_t size) {
+  Layer1Input input = parseLayer1Input(data, size);
+  std::vector<host::Transition> list;
+  constexpr uint64_t kStepLimit = uint64_t{1} << 40;
+  constexpr int64_t kLimit = int64_t{1} << 62;
+  uint64_t before = 0;
+  for (size_t i = 0; i < input.transitions.size(); ++i) {
+    const host::Transition& t = input.transitions[i];
+    const uint64_t raw = static_cast<uint64_t>(t.time);
+    const uint64_t difference = raw - before;  // wraps: a step back is a large one
+    before = raw;
+    if (!list.empty() && list.back().level == t.level && i + 1 < input.transitions.size()) continue;
+    if (list.empty()) {
+      list.push_back({0, t.level});
+      continue;
+    }
+    const auto step = static_cast<int64_t>(1 + (difference - 1) % kStepLimit);
+    if (list.back().time >= kLimit - step) break;
+    list.push_back({list.back().time + step, t.level});
+  }
+  input.transitions = std::move(list);
   return input;
 }
 

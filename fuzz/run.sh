@@ -2,7 +2,7 @@
 # Runs every fuzz target for a bounded time, seeded from the real LDF files
 # and sessions in tests/fixtures and the repository's other files.
 # Usage: fuzz/run.sh BUILD_DIR SECONDS_PER_TARGET [WORKERS_PER_TARGET]
-# FUZZ_TARGETS (default: all four) picks the targets, FUZZ_WORK the folder
+# FUZZ_TARGETS (default: all six) picks the targets, FUZZ_WORK the folder
 # the corpora and findings go to (default BUILD_DIR/findings).
 # Corpora grow in BUILD_DIR/findings/TARGET-corpus; crashing inputs are
 # written to BUILD_DIR/findings (crash-*, leak-*, timeout-*, oom-*), and the
@@ -13,7 +13,7 @@ seconds=${2:-60}
 workers=${3:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${FUZZ_WORK:-$build/findings}
-targets=${FUZZ_TARGETS:-ldf_load layer1 layers23 capture_readers}
+targets=${FUZZ_TARGETS:-ldf_load layer1 layers23 capture_readers infer_analysis report_page}
 mkdir -p "$work"
 
 corpus() {  # corpus TARGET FILE...: the target's corpus folder, with the files copied in
@@ -37,6 +37,11 @@ reader_seeds=("$root"/tests/fixtures/captures/*.csv "$root"/fuzz/seeds/*.raw)
   "$(corpus capture_readers)" \
   "${captures[@]}" 2>/dev/null || true
 
+# The inference, analysis and report targets read the layer-1 target's input.
+for target in infer_analysis report_page; do
+  corpus "$target" "$work"/layer1-corpus/* >/dev/null
+done
+
 run() {  # run TARGET MAX_LEN CORPUS
   [[ " $targets " == *" $1 "* ]] || return 0
   mkdir -p "$root/fuzz/regressions/$1"
@@ -53,6 +58,8 @@ run ldf_load 65536 "$(corpus ldf_load "$root"/tests/fixtures/ldf/*.ldf "$root"/f
 run layer1 16384 "$(corpus layer1)"
 run layers23 4096 "$(corpus layers23)"
 run capture_readers 65536 "$(corpus capture_readers "${captures[@]}" "${reader_seeds[@]}")"
+run infer_analysis 16384 "$(corpus infer_analysis)"
+run report_page 16384 "$(corpus report_page)"
 
 if compgen -G "$work/crash-*" >/dev/null || compgen -G "$work/leak-*" >/dev/null ||
    compgen -G "$work/timeout-*" >/dev/null || compgen -G "$work/oom-*" >/dev/null; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 
 namespace lindec::infer {
@@ -22,10 +23,6 @@ struct Tally {
   std::array<uint32_t, kMaxDataBytes + 1> enhancedFits{};
   std::array<uint32_t, kMaxDataBytes + 1> classicFits{};
 };
-
-bool isDiagnostic(uint8_t id) {
-  return id == synth::kMasterRequestId || id == synth::kSlaveResponseId;
-}
 
 bool goodParity(uint8_t pid) {
   return synth::protectedId(pid & synth::kMaxFrameId) == pid;
@@ -67,7 +64,7 @@ InferredFrame settle(uint8_t id, const Tally& tally) {
   frame.headers = tally.headers;
   frame.responses = tally.responses;
   frame.answered = tally.responses > 0;
-  if (isDiagnostic(id)) {
+  if (isDiagnosticId(id)) {
     // Diagnostic frames are eight bytes with the classic checksum by definition.
     frame.length = kMaxDataBytes;
     frame.lengthVotes = tally.votes[kMaxDataBytes];
@@ -92,6 +89,21 @@ InferredFrame settle(uint8_t id, const Tally& tally) {
 }
 
 }  // namespace
+
+bool isDiagnosticId(uint8_t id) {
+  return id == synth::kMasterRequestId || id == synth::kSlaveResponseId;
+}
+
+std::string unknownUnansweredIds(const InferredCluster& cluster) {
+  std::string ids;
+  for (const InferredFrame& frame : cluster.frames) {
+    if (frame.answered || isDiagnosticId(frame.id)) continue;
+    char id[8];
+    std::snprintf(id, sizeof id, "0x%02X", frame.id);
+    ids += (ids.empty() ? "" : ", ") + std::string(id);
+  }
+  return ids;
+}
 
 uint8_t defaultLength(uint8_t id) {
   static constexpr uint8_t kLengths[] = {2, 2, 4, 8};

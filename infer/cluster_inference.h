@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/transition.h"
@@ -36,6 +37,15 @@ struct InferredCluster {
   double bitsPerSecond = 0;
   uint32_t measuredSyncFields = 0;
 };
+
+// The master request and slave response, whose length (eight bytes) and
+// checksum model (classic) LIN fixes.
+bool isDiagnosticId(uint8_t id);
+
+// The identifiers of `cluster` no node ever answered whose length and
+// checksum model are therefore unknown (the diagnostic ones never are), as
+// "0x11, 0x18"; empty when there are none.
+std::string unknownUnansweredIds(const InferredCluster& cluster);
 
 // The length a frame never answered is given: the one its identifier's two
 // high bits code for LIN 1.x clusters (2, 2, 4 and 8 bytes).

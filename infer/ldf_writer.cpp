@@ -44,10 +44,6 @@ std::string kbps(double rate) {
   return text;
 }
 
-bool isDiagnostic(uint8_t id) {
-  return id == synth::kMasterRequestId || id == synth::kSlaveResponseId;
-}
-
 bool isReserved(uint8_t id) {
   return id > synth::kSlaveResponseId;
 }
@@ -69,7 +65,7 @@ std::string frameComment(const InferredFrame& frame) {
                          frame.length, modelName(frame.model));
   }
   comment += format("; %u byte(s) in %u of them", frame.length, frame.lengthVotes);
-  if (isDiagnostic(frame.id)) return comment + "; diagnostic: 8 bytes, classic */\n";
+  if (isDiagnosticId(frame.id)) return comment + "; diagnostic: 8 bytes, classic */\n";
   if (!frame.modelKnown) {
     return comment + format(
                          ";\n     no checksum fits either model, so the model is unknown: "
@@ -99,7 +95,7 @@ std::string writeLdf(const InferredCluster& cluster, const std::string& source) 
                          frame.id, frame.headers);
       continue;
     }
-    if (isDiagnostic(frame.id)) {
+    if (isDiagnosticId(frame.id)) {
       diagnostic = true;
       continue;
     }
@@ -155,7 +151,7 @@ std::string writeLdf(const InferredCluster& cluster, const std::string& source) 
   ldf += "Frames {\n" + frames + "}\n\n";
   if (diagnostic) {
     for (const InferredFrame& frame : cluster.frames) {
-      if (isDiagnostic(frame.id)) ldf += frameComment(frame);
+      if (isDiagnosticId(frame.id)) ldf += frameComment(frame);
     }
     ldf +=
         "Diagnostic_frames {\n"

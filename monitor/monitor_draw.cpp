@@ -48,24 +48,24 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
-// "checksum 2 bit 1": the kinds a row has counted, in the table's order.
-std::string errorsText(const std::array<uint64_t, kErrorKindCount>& errors) {
+// "checksum 2 framing 1": the kinds a row has counted, in the table's order,
+// by the names every view gives them.
+std::string errorsText(const std::array<uint64_t, faults::kFaultKindCount>& errors) {
   std::string text;
-  for (size_t k = 0; k < kErrorKindCount; ++k) {
+  for (size_t k = 0; k < faults::kFaultKindCount; ++k) {
     if (errors[k] == 0) continue;
     if (!text.empty()) text += ' ';
-    text += std::string(kErrorKinds[k].label) + " " + std::to_string(errors[k]);
+    text += std::string(faults::kFaultNames[k].name) + " " + std::to_string(errors[k]);
   }
   return text;
 }
 
-// The kinds of error one frame has.
-std::string frameErrorsText(uint8_t flags) {
+// The kinds of fault one frame has.
+std::string frameErrorsText(faults::FaultSet set) {
   std::string text;
-  for (const ErrorKind& kind : kErrorKinds) {
-    if ((flags & kind.flag) == 0) continue;
+  for (std::string_view name : faults::faultNames(set)) {
     if (!text.empty()) text += ' ';
-    text += kind.label;
+    text += name;
   }
   return text;
 }
@@ -161,10 +161,10 @@ void frameListSection(const MonitorModel& model, size_t bus, const ViewState& vi
   // The latest frames that fit, oldest at the top.
   std::vector<const SeenFrame*> frames;
   for (auto it = state.recent.rbegin(); it != state.recent.rend() && frames.size() < height; ++it)
-    if (!view.errorsOnly || errorFlagsOf(it->flags) != 0) frames.push_back(&*it);
+    if (!view.errorsOnly || it->faults != 0) frames.push_back(&*it);
   std::reverse(frames.begin(), frames.end());
   for (const SeenFrame* frame : frames) {
-    const std::string errors = frameErrorsText(errorFlagsOf(frame->flags));
+    const std::string errors = frameErrorsText(frame->faults);
     const std::string_view style = errors.empty() ? kPlain : kError;
     std::vector<Piece> line{
         {format("%14.6f", static_cast<double>(frame->start) / 1e9) + "  ", kDim},

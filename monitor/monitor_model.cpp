@@ -42,14 +42,12 @@ void MonitorModel::add(size_t bus, const SeenFrame& frame, int64_t wallNs) {
   if (row.count == 0) row.firstStart = frame.start;
   ++row.count;
   row.lastStart = frame.start;
-  row.lastFlags = frame.flags;
-  const uint8_t errors = errorFlagsOf(frame.flags);
-  for (size_t k = 0; k < kErrorKindCount; ++k)
-    row.errors[k] += (errors & kErrorKinds[k].flag) != 0;
-  if (errors != 0) row.erroredAt = wallNs;
+  for (size_t k = 0; k < faults::kFaultKindCount; ++k)
+    row.errors[k] += faults::hasFault(frame.faults, static_cast<faults::FaultKind>(k));
+  if (frame.faults != 0) row.erroredAt = wallNs;
 
   ++state.frames;
-  state.errors += errors != 0;
+  state.errors += frame.faults != 0;
   state.busTime = std::max(state.busTime, frame.start);
   state.rateStarts.push_back(frame.start);
   while (!state.rateStarts.empty() && state.rateStarts.front() <= state.busTime - kRateSpanNs)

@@ -29,10 +29,9 @@ struct Row {
   std::vector<uint8_t> data;
   std::vector<ShownSignal> signals;
   uint64_t count = 0;
-  std::array<uint64_t, kErrorKindCount> errors{};
+  std::array<uint64_t, faults::kFaultKindCount> errors{};  // by fault kind
   int64_t firstStart = 0;  // of the frames counted, for the mean period
   int64_t lastStart = 0;
-  uint8_t lastFlags = 0;
   int64_t changedAt = INT64_MIN;  // wall time the data or signals last changed
   int64_t erroredAt = INT64_MIN;  // wall time of the latest frame with an error
 
@@ -46,7 +45,7 @@ struct BusState {
   std::map<int, Row> rows;
   std::deque<SeenFrame> recent;  // the latest frames, oldest first
   uint64_t frames = 0;
-  uint64_t errors = 0;  // frames with any error
+  uint64_t errors = 0;  // frames with any fault
   BusFigures figures;
   BusFigures clearedAt;            // the figures when counts were last cleared
   int64_t busTime = 0;             // the latest bus time seen

@@ -10,30 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "lindec/records.h"
+#include "faults/frame_faults.h"
 
 namespace lindec::monitor {
-
-// The kinds of error a row counts, in the order its column lists them
-// (the same kinds the bus statistics count per identifier).
-// ORDER ERROR KINDS
-struct ErrorKind {
-  uint8_t flag;       // the Layer2Flags bit
-  const char* label;  // as the errors column shows it
-};
-inline constexpr ErrorKind kErrorKinds[] = {
-    {PidError, "parity"},      {ChecksumError, "checksum"}, {Incomplete, "incomplete"},
-    {PhysicalBitError, "bit"}, {IdUndefined, "undefined"},
-};
-inline constexpr size_t kErrorKindCount = 5;
-static_assert(std::size(kErrorKinds) == kErrorKindCount);
-
-inline uint8_t errorFlagsOf(uint8_t flags) {
-  uint8_t mask = 0;
-  for (const ErrorKind& kind : kErrorKinds)
-    mask |= kind.flag;
-  return flags & mask;
-}
 
 // Rows are kept by identifier; bytes that came without a header have a row
 // of their own after the 64 identifiers.
@@ -48,7 +27,8 @@ struct SeenFrame {
   int64_t start = 0;  // bus time of the break, ns
   int row = 0;        // the identifier (parity errors: the six bits received), or kHeaderlessRow
   uint8_t flags = 0;  // Layer2Flags
-  std::string name;   // the LDF's name, or empty
+  faults::FaultSet faults = 0;  // what the views count as its faults
+  std::string name;             // the LDF's name, or empty
   std::vector<uint8_t> data;
   std::vector<ShownSignal> signals;
 };

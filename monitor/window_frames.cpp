@@ -1,7 +1,5 @@
 #include "monitor/window_frames.h"
 
-#include <charconv>
-
 #include "decoder_access/instance_view.h"
 #include "decoder_access/signal_values.h"
 #include "lindec/records.h"
@@ -18,17 +16,6 @@ access::InstanceView instanceOf(const session::WindowPass& pass, uint32_t layer)
   for (const auto& decoder : pass.host->decoders())
     if (decoder.layer == layer) view = access::viewInstance(pass.entry, decoder.context);
   return view;
-}
-
-// A logical value's text, or the physical value with its unit, or the raw value.
-std::string valueText(const access::SignalValue& value) {
-  if (!value.text.empty()) return value.text;
-  if (!value.value) return value.raw;
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, *value.value).ptr;
-  std::string shown(text, end);
-  if (!value.unit.empty()) shown += " " + value.unit;
-  return shown;
 }
 
 std::string nameOf(const access::InstanceView& view, const Layer2Record& record,
@@ -67,6 +54,7 @@ std::vector<SeenFrame> seenFramesOf(const session::WindowPass& pass) {
     SeenFrame& frame = frames.emplace_back();
     frame.start = record.startTime;
     frame.flags = record.flags;
+    frame.faults = faults::faultsOf(record);
     frame.row = (record.flags & Headerless) ? kHeaderlessRow : record.id & kSixBitId;
     frame.name = nameOf(view, record, item);
     const uint8_t* bytes = frameData(record);
@@ -74,7 +62,7 @@ std::vector<SeenFrame> seenFramesOf(const session::WindowPass& pass) {
     access::ItemSignals signals;
     if (item != nullptr && access::itemSignals(view, *item, &signals)) {
       for (const access::SignalValue& value : signals.values)
-        frame.signals.push_back({value.name, valueText(value)});
+        frame.signals.push_back({value.name, access::shownSignalValue(value)});
     }
   }
   return frames;

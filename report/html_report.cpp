@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "faults/frame_faults.h"
 #include "report/column_pack.h"
 #include "report/page_sources.h"
 #include "report/stats_adapter.h"
@@ -125,6 +126,8 @@ void packLayer2(const ReportInput& input, StringTable* strings, ColumnPack* pack
     pack->end();
   };
   column("l2.flags", false, [](const Layer2Record& r) { return r.flags; });
+  // The faults as every view counts them, one bit per kind of meta.faultKinds.
+  column("l2.faults", false, [](const Layer2Record& r) { return faults::faultsOf(r); });
   column("l2.id", false, [](const Layer2Record& r) { return r.id; });
   column("l2.diag", false, [](const Layer2Record& r) { return r.diagClass; });
   column("l2.count", false, [](const Layer2Record& r) { return r.dataCount; });
@@ -269,8 +272,11 @@ bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figure
 
   uint64_t errors = 0;
   for (size_t i = 0; i < input.layer2.count; ++i) {
-    if (input.layer2[i].flags != 0) ++errors;
+    if (faults::faultsOf(input.layer2[i]) != 0) ++errors;
   }
+  json faultKinds = json::array();
+  for (const faults::FaultName& kind : faults::kFaultNames)
+    faultKinds.push_back({{"name", kind.name}, {"words", kind.words}});
   const json database = pageDatabase(input.ldf);
   const size_t signals = database.is_object() ? database["signals"].size() : 0;
   json layout = edges.layout();
@@ -282,6 +288,7 @@ bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figure
                {"samplePeriodNs", input.samplePeriodNs},
                {"columns", layout},
                {"strings", strings.list()},
+               {"faultKinds", faultKinds},
                {"database", database},
                {"stats", busStatistics(input)}};
 

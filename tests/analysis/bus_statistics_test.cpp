@@ -50,7 +50,8 @@ TEST(BusStatistics, CountsEachIdentifierAndItsErrors) {
   EXPECT_EQ(f1.headers, 4u);
   EXPECT_EQ(f1.answered, 3u);
   EXPECT_EQ(f1.checksum, 1u);
-  EXPECT_EQ(f1.incomplete, 1u);    // the header nobody answered
+  EXPECT_EQ(f1.noResponse, 1u);    // the header nobody answered
+  EXPECT_EQ(f1.incomplete, 0u);    // only a response that began and broke off
   EXPECT_EQ(f1.distinctData, 2u);  // 01 and 02
   std::vector<double> periods;
   for (size_t item = 2; item <= 4; ++item) {

@@ -58,7 +58,8 @@ TEST(RealSession, TrailerBusPeriodsScheduleAndUnansweredHeaders) {
     EXPECT_EQ(id.headers, headers);
     const bool answers = id.id == 0x0F || id.id == 0x13 || id.id == 0x29 || id.id == 0x2A;
     EXPECT_EQ(id.answered, answers ? headers : 0);
-    EXPECT_EQ(id.incomplete, answers ? 0 : headers);
+    EXPECT_EQ(id.noResponse, answers ? 0 : headers);
+    EXPECT_EQ(id.incomplete, 0u);
     ASSERT_TRUE(id.periodNs);
     // The master's timer jitters by a few tens of microseconds.
     EXPECT_NEAR(id.periodNs->mean, period, 20 * sample);

@@ -79,14 +79,6 @@ void writeCapture(const std::string& path, const std::vector<BusLine>& buses) {
   }
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 // The lines of bus `name` in a multi-bus output, with its mark taken out.
 std::string busLines(const std::string& out, const std::string& format, const std::string& name,
                      size_t width) {

@@ -158,14 +158,20 @@ TEST(StructuredJson, Layer2RecordsNameTheirFlagBits) {
   std::set<std::string> seen;
   for (const json& record : records(r.out, 2)) {
     json names = json::array();
-    for (const Bit& bit : kBits)
-      if ((record["flags"].get<int>() & bit.mask) == bit.value) names.push_back(bit.name);
+    for (const Bit& bit : kBits) {
+      if ((record["flags"].get<int>() & bit.mask) != bit.value) continue;
+      // A header no byte followed had no response, rather than a short one
+      // (the example has no slave-response header nobody answered).
+      const bool unanswered = bit.value == 0x04 && record["dataCount"] == 0;
+      names.push_back(unanswered ? "no-response" : bit.name);
+    }
     EXPECT_EQ(record["errors"], names) << record.dump();
     for (const auto& name : names)
       seen.insert(name);
   }
   // The example's faults reach most of the names.
-  for (const char* name : {"framing", "parity", "incomplete", "checksum", "headerless"})
+  for (const char* name :
+       {"framing", "parity", "incomplete", "no-response", "checksum", "headerless"})
     EXPECT_TRUE(seen.count(name)) << name;
 }
 

@@ -49,7 +49,7 @@ TEST(StatsCommand, JsonFollowsTheSchemaOnTheExample) {
   EXPECT_EQ(keysOf(stats["ids"][0]),
             (Keys{"id", "name", "headers", "answered", "errors", "periodNs", "distinctData"}));
   EXPECT_EQ(keysOf(stats["ids"][0]["errors"]),
-            (Keys{"parity", "checksum", "incomplete", "framing", "undefined"}));
+            (Keys{"parity", "checksum", "incomplete", "no-response", "framing", "undefined"}));
   EXPECT_TRUE(stats["warnings"].empty());
 
   // A header nobody answered has no response figures.

@@ -13,17 +13,6 @@ namespace {
 
 const std::string kExample = LINDEC_SOURCE_DIR "/examples/body_cluster";
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const size_t end = text.find('\n', begin);
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
-
 TEST(SynthStream, ARawStreamDecodesAsTheSessionOfTheSameSamples) {
   const CommandResult both = runShell(
       "$LINDEC synth " + shellQuoted(kExample + ".lin") +

@@ -18,6 +18,8 @@ inline SeenFrame frameOf(int row, int64_t startMs, std::vector<uint8_t> data, ui
   frame.start = startMs * kMs;
   frame.data = std::move(data);
   frame.flags = flags;
+  frame.faults =
+      faults::faultsOf(flags, static_cast<uint8_t>(row), static_cast<uint32_t>(frame.data.size()));
   frame.name = std::move(name);
   return frame;
 }

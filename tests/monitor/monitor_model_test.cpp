@@ -27,26 +27,27 @@ TEST(MonitorModel, CountsFramesAndMeasuresTheMeanPeriod) {
   EXPECT_EQ(model.buses()[0].busTime, 30 * kMs);
 }
 
-TEST(MonitorModel, CountsEachKindOfErrorAndFramesWithAny) {
-  struct Case {
-    uint8_t flags;
-    std::array<uint64_t, kErrorKindCount> kinds;  // parity, checksum, incomplete, bit, undefined
+TEST(MonitorModel, CountsEachKindOfFaultAndFramesWithAny) {
+  using faults::faultBit;
+  const faults::FaultSet cases[] = {
+      0,
+      faultBit(faults::FaultChecksum),
+      faultBit(faults::FaultIncomplete) | faultBit(faults::FaultFraming),
+      faultBit(faults::FaultHeaderless),
   };
-  const Case cases[] = {
-      {0, {0, 0, 0, 0, 0}},
-      {PidError, {1, 0, 0, 0, 0}},
-      {ChecksumError, {0, 1, 0, 0, 0}},
-      {Incomplete | PhysicalBitError, {0, 0, 1, 1, 0}},
-      {IdUndefined, {0, 0, 0, 0, 1}},
-      // Event-triggered remarks and headerless bytes are no error kind.
-      {EtNoFrames, {0, 0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
+  for (const faults::FaultSet set : cases) {
     MonitorModel model({""});
-    model.add(0, frameOf(0x21, 0, {1}, c.flags), 0);
-    EXPECT_EQ(rowOf(model, 0x21).errors, c.kinds) << "flags " << int(c.flags);
-    const bool anyError = errorFlagsOf(c.flags) != 0;
-    EXPECT_EQ(model.buses()[0].errors, anyError ? 1u : 0u) << "flags " << int(c.flags);
+    SeenFrame frame = frameOf(0x21, 0, {1});
+    frame.faults = set;
+    model.add(0, frame, 0);
+    frame.start += 10 * kMs;
+    model.add(0, frame, 0);
+    const Row& row = rowOf(model, 0x21);
+    for (size_t k = 0; k < faults::kFaultKindCount; ++k) {
+      const bool has = faults::hasFault(set, static_cast<faults::FaultKind>(k));
+      EXPECT_EQ(row.errors[k], has ? 2u : 0u) << faults::kFaultNames[k].name;
+    }
+    EXPECT_EQ(model.buses()[0].errors, set != 0 ? 2u : 0u) << "faults " << set;
   }
 }
 
@@ -60,7 +61,7 @@ TEST(MonitorModel, AFrameThatLostItsResponseKeepsTheLastDataShown) {
   EXPECT_EQ(row.data, (std::vector<uint8_t>{2, 0x64}));
   ASSERT_EQ(row.signals.size(), 1u);
   EXPECT_EQ(row.count, 2u);
-  EXPECT_EQ(row.errors[2], 1u);
+  EXPECT_EQ(row.errors[faults::FaultNoResponse], 1u) << "a header no byte followed";
 }
 
 TEST(MonitorModel, HighlightsAgeWithTheWallClock) {

@@ -74,6 +74,8 @@ start() {
 # The command ended with exit code $1 and left the terminal as it found it.
 ended_with() {
   wait_for "^EXIT=$1\$" || fail "$2: did not end with exit code $1"
+  # The modes come on the next line, a moment after the exit code.
+  wait_for '^-?icanon -?echo *$' || fail "$2: no terminal modes shown"
   screen | grep -Eq '^icanon echo *$' || fail "$2: the terminal was not restored: $(screen | tail -n 3)"
 }
 
@@ -130,7 +132,13 @@ if wait_for "^0x20 DoorFL_Status .*checksum [0-9]+"; then
 
   t send-keys -t mon p
   if wait_for "PAUSED"; then
+    # The paused screen once tmux has drawn all of it: two looks alike.
     held=$(screen)
+    looks=0
+    while sleep 0.2 && [ "$(screen)" != "$held" ] && [ $looks -lt 50 ]; do
+      held=$(screen)
+      looks=$((looks + 1))
+    done
     sleep 1 # the only fixed wait: to see that nothing moves
     [ "$(screen)" = "$held" ] || fail "p: the screen moved while paused"
     paused=$(frames)

@@ -72,10 +72,10 @@ async function checkReport(capture, ldf, name, { filterId }) {
   const { page } = opened;
   const root = await rootData(page);
   assert.equal(Number(root.frames), frames.length, 'data-frames is the decode\'s layer-2 count');
-  assert.equal(Number(root.errors), frames.filter((f) => f.flags !== 0).length, 'data-errors');
+  assert.equal(Number(root.errors), frames.filter((f) => f.errors.length !== 0).length, 'data-errors');
   assert.equal(await page.$eval('#summary-frames', (e) => e.textContent), String(frames.length));
   assert.equal(await page.$eval('#summary-errors-count', (e) => e.textContent),
-    String(frames.filter((f) => f.flags !== 0).length));
+    String(frames.filter((f) => f.errors.length !== 0).length));
   for (const id of ['waveform', 'frames', 'signals', 'timing']) {
     assert.ok(await page.$eval(`#lindec-report #${id}`, (e) => e.offsetHeight > 0), `#${id} is shown`);
   }
@@ -132,6 +132,16 @@ async function checkReport(capture, ldf, name, { filterId }) {
     const names = database.signals.map((s) => s.name);
     assert.equal(Number(root.signals), names.length, 'data-signals counts the LDF\'s signals');
     assert.deepEqual(await page.$$eval('#signals [data-signal]', (es) => es.map((e) => e.dataset.signal)), names);
+  }
+  // The filter and the summary know each fault by its name in the decode's JSON.
+  const kinds = new Map();
+  for (const f of frames) for (const kind of f.errors) kinds.set(kind, (kinds.get(kind) || 0) + 1);
+  for (const [kind, count] of kinds) {
+    await page.$eval('#frame-filter', (e, t) => { e.value = t; e.dispatchEvent(new Event('input')); }, `error:${kind}`);
+    await page.waitForFunction((n) => document.getElementById('filter-count').textContent.startsWith(`${n} of`),
+      { timeout: 30000 }, count);
+    assert.match(await page.$eval(`#summary-errors [data-error-kind="${kind}"]`, (e) => e.textContent),
+      new RegExp(`: ${count}$`), kind);
   }
   await page.$eval('#frame-filter', (e) => { e.value = ''; e.dispatchEvent(new Event('input')); });
   await page.waitForFunction((n) => document.getElementById('filter-count').textContent === `${n} frames`, {}, frames.length);

@@ -23,28 +23,19 @@ function formatSeconds(ns) {
 
 const hex2 = (v) => `0x${(v & 0xff).toString(16).toUpperCase().padStart(2, '0')}`;
 
-// Error kinds in the order the summary lists them, with the flag that marks each.
-const kErrorKinds = [
-  ['parity', 0x02, 'parity error'],
-  ['checksum', 0x10, 'checksum error'],
-  ['incomplete', 0x04, 'incomplete'],
-  ['framing', 0x01, 'framing (bit) error'],
-  ['undefined', 0x08, 'undefined identifier'],
-  ['collision', 0x60, 'event-triggered collision'],
-];
 
 const kDiagClasses = ['', 'config request', 'config request (undefined)', 'config response',
   'negative response', 'unknown side effect', 'unexpected response', 'response undefined',
   'single frame', 'first frame', 'consecutive frame', 'PCI unknown'];
 
-function flagRemarks(flags) {
-  const words = [];
-  if (flags & 0x80) words.push('header-less bytes');
-  for (const [, mask, text] of kErrorKinds) {
-    if (mask === 0x60 ? (flags & 0x60) !== 0 : (flags & mask) !== 0) words.push(text);
-  }
-  if ((flags & 0x60) === 0x20) words[words.length - 1] = 'event-triggered: no frames';
-  if ((flags & 0x60) === 0x40) words[words.length - 1] = 'event-triggered: PID error';
-  if ((flags & 0x60) === 0x60) words[words.length - 1] = 'event-triggered: frame not associated';
-  return words;
+// The fault kinds the command embeds (meta.faultKinds, in bit order of the
+// l2.faults column) as [name, bit, words]: the names and words of JSON and
+// the frame view.
+function faultKindsOf(meta) {
+  return (meta.faultKinds || []).map((kind, bit) => [kind.name, 1 << bit, kind.words]);
+}
+
+// "error: WORDS" for each fault in `faults`, as the frame view writes them.
+function faultRemarks(faults, kinds) {
+  return kinds.filter(([, bit]) => faults & bit).map(([, , words]) => `error: ${words}`);
 }

@@ -8,6 +8,9 @@ class ReportModel {
     this.db = meta.database || { signals: [], frames: [], encodingTypes: [], nodes: [] };
     this.frames = c['l2.start'].length;
     this.strings = meta.strings;
+    this.faultKinds = faultKindsOf(meta);
+    const headerless = this.faultKinds.find(([name]) => name === 'headerless');
+    this.headerlessBit = headerless ? headerless[1] : 0;
     this.start = c['tr.time'].length ? c['tr.time'][0] : 0;
     this.end = c['tr.time'].length ? c['tr.time'][c['tr.time'].length - 1] : 1;
     if (this.end <= this.start) this.end = this.start + 1;
@@ -63,13 +66,14 @@ class ReportModel {
   }
 
   remarks(i) {
-    const words = flagRemarks(this.c['l2.flags'][i]);
+    const words = faultRemarks(this.c['l2.faults'][i], this.faultKinds);
     const text = this.string(this.c['l2.text'][i]);
     if (text) words.push(text);
     return words.join('; ');
   }
 
-  isError(i) { return this.c['l2.flags'][i] !== 0 && this.c['l2.flags'][i] !== 0x80; }
+  // Bytes without a header are an error only with a fault of their own.
+  isError(i) { return (this.c['l2.faults'][i] & ~this.headerlessBit) !== 0; }
 
   // The layer-3 item holding layer-2 record i, or -1.
   itemOfFrame(i) {

@@ -13,11 +13,14 @@ function parseFilterTerm(term) {
     const id = Number(idMatch[1]);
     return (m, i) => !(m.c['l2.flags'][i] & 0x80) && (m.c['l2.id'][i] & 0x3f) === (id & 0x3f);
   }
-  const errorMatch = /^errors?(?::(\w+))?$/i.exec(term);
+  const errorMatch = /^errors?(?::([\w-]+))?$/i.exec(term);
   if (errorMatch) {
-    const kind = errorMatch[1] && kErrorKinds.find(([name]) => name === errorMatch[1].toLowerCase());
-    if (errorMatch[1] && !kind) return () => false;
-    return kind ? (m, i) => (m.c['l2.flags'][i] & kind[1]) !== 0 : (m, i) => m.isError(i);
+    const wanted = errorMatch[1] && errorMatch[1].toLowerCase();
+    return (m, i) => {
+      if (!wanted) return m.isError(i);
+      const kind = m.faultKinds.find(([name]) => name === wanted);
+      return kind !== undefined && (m.c['l2.faults'][i] & kind[1]) !== 0;
+    };
   }
   const text = term.toLowerCase();
   return (m, i) => `${m.frameName(i)} ${m.frameKind(i)} ${m.dataText(i)} ${m.remarks(i)}`

@@ -52,7 +52,7 @@ function writeSummary(model, report) {
   let errors = 0;
   let headers = 0;
   for (let i = 0; i < model.frames; i++) {
-    if (c['l2.flags'][i] !== 0) errors++;
+    if (c['l2.faults'][i] !== 0) errors++;
     if (!(c['l2.flags'][i] & 0x80)) headers++;
   }
   item('Capture', model.meta.capture);
@@ -70,11 +70,11 @@ function writeSummary(model, report) {
   item('Sample period', formatDuration(model.meta.samplePeriodNs));
   // Each error kind with a link to its first occurrence.
   const box = document.getElementById('summary-errors');
-  for (const [name, mask, text] of kErrorKinds) {
+  for (const [name, mask, text] of model.faultKinds) {
     let count = 0;
     let firstAt = -1;
     for (let i = 0; i < model.frames; i++) {
-      if (c['l2.flags'][i] & mask) {
+      if (c['l2.faults'][i] & mask) {
         if (firstAt < 0) firstAt = i;
         count++;
       }

@@ -62,7 +62,7 @@ class Waveform {
       if (end - l3Start[k] > this.l3MaxLength) this.l3MaxLength = end - l3Start[k];
     }
     this.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
-    this.l2Errors = errorPrefix(c['l2.flags'], (f) => f !== 0 && f !== 0x80);
+    this.l2Errors = errorPrefix(c['l2.faults'], (f, i) => model.isError(i));
     this.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
     view.drawers.push(() => this.showRange());
     drawWhenVisible(view, this.box, () => this.draw());
