@@ -34,7 +34,7 @@ constexpr const char* kMonitorUsage =
 constexpr const char* kMonitorAbout =
     "\n"
     "A live view of the bus in the terminal: one row per identifier with its name, last data,\n"
-    "signal values, count, period, errors by kind and the time since it was last seen, under a\n"
+    "signal values, count, period, faults by kind and the time since it was last seen, under a\n"
     "line of the bus's load, frames per second, errors, wake-ups and sleeps. A pipe or a raw\n"
     "stream is shown as it comes; a finished capture as fast as it decodes, or at the pace of\n"
     "its bus time with --realtime, and the view stays until q.\n"

@@ -70,7 +70,7 @@ std::string frameErrorsText(faults::FaultSet set) {
   return text;
 }
 
-std::string busLine(const MonitorModel& model, size_t bus, const ViewState& view) {
+std::vector<Piece> busLine(const MonitorModel& model, size_t bus, const ViewState& view) {
   const BusState& state = model.buses()[bus];
   const BusFigures events = model.eventsSinceClear(bus);
   std::string line = state.name.empty() ? "bus" : "bus " + state.name;
@@ -82,7 +82,13 @@ std::string busLine(const MonitorModel& model, size_t bus, const ViewState& view
   line += "  sleeps " + std::to_string(events.sleeps);
   line += "  go-to-sleep " + std::to_string(events.goToSleeps);
   if (view.errorsOnly) line += "  [errors only]";
-  return line;
+  std::vector<Piece> pieces{{line, kPlain}};
+  if (state.ldfComplaints > 0) {
+    pieces.push_back({"  the LDF's load complained " + std::to_string(state.ldfComplaints) +
+                          " time(s): said on exit",
+                      kError});
+  }
+  return pieces;
 }
 
 // The rows the table shows, in identifier order.
@@ -196,7 +202,7 @@ std::vector<std::string> screenLines(const MonitorModel& model, const ViewState&
     // The height left shared out among the buses still to draw.
     const size_t share = (height - lines.size()) / (buses - bus);
     if (share == 0) break;
-    lines.push_back(fitLine({{busLine(model, bus, view), kPlain}}, width));
+    lines.push_back(fitLine(busLine(model, bus, view), width));
     if (share == 1) continue;
     if (view.mode == ViewMode::Table) {
       tableSection(model, bus, view, width, share - 1, wallNs, &lines);

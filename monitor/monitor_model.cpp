@@ -61,6 +61,7 @@ void MonitorModel::take(const FeedBatch& batch, int64_t wallNs) {
     add(batch.bus, frame, wallNs);
   BusState& state = buses_.at(batch.bus);
   if (batch.figures) state.figures = *batch.figures;
+  state.ldfComplaints = std::max(state.ldfComplaints, batch.ldfComplaints);
   state.busTime = std::max(state.busTime, batch.busTime);
   while (!state.rateStarts.empty() && state.rateStarts.front() <= state.busTime - kRateSpanNs)
     state.rateStarts.pop_front();

@@ -47,8 +47,9 @@ struct BusState {
   uint64_t frames = 0;
   uint64_t errors = 0;  // frames with any fault
   BusFigures figures;
-  BusFigures clearedAt;            // the figures when counts were last cleared
-  int64_t busTime = 0;             // the latest bus time seen
+  BusFigures clearedAt;  // the figures when counts were last cleared
+  int64_t busTime = 0;   // the latest bus time seen
+  size_t ldfComplaints = 0;
   std::deque<int64_t> rateStarts;  // frame starts within kRateSpanNs of the latest
 };
 

@@ -47,6 +47,9 @@ struct FeedBatch {
   std::vector<SeenFrame> frames;  // in time order
   std::optional<BusFigures> figures;
   int64_t busTime = 0;  // the latest bus time the window reached
+  // The first window's: lines of the LDF's load that are errors or
+  // warnings, which the command says once the view has gone.
+  size_t ldfComplaints = 0;
 };
 
 }  // namespace lindec::monitor

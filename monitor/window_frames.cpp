@@ -76,15 +76,22 @@ std::vector<std::string> WindowFrames::firstLog() const {
 bool WindowFrames::take(const session::DecodedWindow& window, std::string& out) {
   out.clear();
   if (queue_.stopped()) return false;
+  size_t complaints = 0;
   {
     std::lock_guard lock(logMutex_);
-    if (!logged_ && window.pass->host) firstLog_ = window.pass->host->log();
+    if (!logged_ && window.pass->host) {
+      firstLog_ = window.pass->host->log();
+      for (const std::string& line : firstLog_)
+        complaints +=
+            line.find("ERROR") != std::string::npos || line.find("WARNING") != std::string::npos;
+    }
     logged_ = true;
   }
   // A failed window ends the stream; the engine's result says why.
   if (!window.pass->passed) return true;
   FeedBatch batch;
   batch.bus = bus_;
+  batch.ldfComplaints = complaints;
   batch.frames = seenFramesOf(*window.pass);
   if (!window.window->transitions.empty()) batch.busTime = window.window->transitions.back().time;
   figures_.add(session::analysisWindowOf(window));

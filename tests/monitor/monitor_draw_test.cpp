@@ -172,6 +172,18 @@ TEST(MonitorDraw, SeveralBusesShareTheHeight) {
   EXPECT_NE(screen.find("0x20"), std::string::npos) << "the second bus shows rows too";
 }
 
+TEST(MonitorDraw, TheBusLineSaysTheLdfComplained) {
+  MonitorModel model = clusterModel();
+  EXPECT_EQ(joined(screenLines(model, {}, 200, 5, kLater)).find("complained"), std::string::npos);
+  FeedBatch batch;
+  batch.ldfComplaints = 2;
+  model.take(batch, 0);
+  const auto lines = screenLines(model, {}, 200, 5, kLater);
+  EXPECT_NE(lines[1].find(std::string(kError) + "  the LDF's load complained 2 time(s)"),
+            std::string::npos)
+      << lines[1];
+}
+
 TEST(MonitorDraw, TheScreenIsDrawnFromHomeAndClearedAfter) {
   ViewState view;
   view.paused = true;

@@ -188,6 +188,14 @@ fi
 t send-keys -t mon q
 ended_with 0 "two buses q"
 
+# An LDF whose load complains: the view says so, and the messages follow it.
+printf 'not an LDF;\n' >"$work/complaining.ldf"
+start "'$lindec' monitor '$example' --ldf '$work/complaining.ldf'"
+wait_for "the LDF's load complained 1 time\(s\): said on exit" || fail "LDF: no complaint shown"
+t send-keys -t mon q
+ended_with 0 "LDF q"
+screen | grep -q "ERROR: expected 'GLOBAL'" || fail "LDF: its messages were not said"
+
 # Errors end the view, restore the terminal and are said after it.
 start "printf abc | '$lindec' monitor - --input-format binary --samplerate 1MHz --unitsize 2"
 ended_with 2 "a broken stream"
