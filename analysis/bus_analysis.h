@@ -40,6 +40,7 @@ struct FrameTiming {
   bool headerTooLong = false;
   bool frameTooLong = false;
   size_t responseBytes = 0;   // bytes received after the identifier
+  uint8_t lastByte = 0;       // the last of them (the checksum), 0 when none
   std::vector<uint8_t> data;  // the data bytes, checksum not counted
 };
 

@@ -161,6 +161,7 @@ MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const SyncE
   timing.responseBytes = bytes.size();
   timing.end = pidEnd;
   if (!bytes.empty()) {
+    timing.lastByte = fields.byteValues.back();
     const double first = static_cast<double>(bytes.front());
     timing.responseSpaceNs = first - pidEnd;
     for (size_t i = 1; i < bytes.size(); ++i)

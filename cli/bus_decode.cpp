@@ -11,6 +11,7 @@
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/ldf_spool.h"
 #include "cli/memory_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
@@ -33,6 +34,7 @@ struct Bus {
   std::string name;       // its channel's name in the capture
   PluginOptions options;  // its pass's, the LDF included
   TemporaryLdf inferred;
+  TemporaryLdf copied;  // an LDF given as a stream, which every window reads
   host::Host probe;
   std::set<std::string> fromResolution;
   std::unique_ptr<StatsSession> stats;
@@ -183,6 +185,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (!bus->spec.ldf.empty() && bus->spec.ldf != "auto") {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
+      if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
     }
     buses.push_back(std::move(bus));
   }

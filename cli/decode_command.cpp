@@ -22,6 +22,7 @@
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
 #include "cli/frame_view.h"
+#include "cli/ldf_spool.h"
 #include "cli/output_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_filter.h"
@@ -236,6 +237,12 @@ std::string decodeInputOptionsHelp() {
   return describeFlags(inputFlags());
 }
 
+const FlagSpec& busFlag() {
+  for (const FlagSpec& flag : decodeFlags())
+    if (std::string_view(flag.name) == "bus") return flag;
+  std::abort();  // decode's flags always hold it
+}
+
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath) {
   DecodeRequest request;
@@ -291,6 +298,7 @@ int inferClusterOfCapture(const std::vector<std::string>& args, infer::InferredC
 struct WholeDecode::Held {
   Pass pass;
   TemporaryLdf inferred;
+  TemporaryLdf copied;  // an LDF given as a stream
 };
 
 WholeDecode::WholeDecode() = default;
@@ -322,23 +330,18 @@ access::InstanceView WholeDecode::instanceOf(uint32_t layer) {
   return view;
 }
 
-int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
-                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
-                       WholeDecode* out) {
-  setDecodeCommand(command, usage);
-  DecodeRequest request;
+namespace {
+
+// One capture in memory through the plug-in with `options`: an LDF given as
+// a stream copied to a file first, the cluster inferred with `inferLdf`.
+int passOverCapture(const DecodeRequest& request, PluginOptions options, bool inferLdf,
+                    Progress& progress, WholeDecode* out) {
   std::string error;
-  if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
-  out->held = std::make_unique<WholeDecode::Held>();
-  out->capturePath = request.capturePath;
-  out->progress = request.progress;
-  if (!checkLdfReadable(request.options, &error)) return inputError(error);
-  if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
-  Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
-  catchInterrupts();
-  out->options = request.options;
-  if (request.inferLdf) {
+  out->ldfName = optionValue(options, kLdfDescriptor);
+  if (!spoolStreamedLdf(&options, &out->held->copied, &error)) return inputError(error);
+  out->options = std::move(options);
+  const std::string prefix = out->busName.empty() ? "" : "bus " + out->busName + ": ";
+  if (inferLdf) {
     infer::InferredCluster cluster;
     if (int code = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
         code >= 0) {
@@ -347,13 +350,125 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
     if (!out->held->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
       return inputError(error);
     }
-    out->options = optionsWithoutLdf(request);
     out->options.emplace_back(kLdfDescriptor, out->held->inferred.path());
-    noteInferredCluster(cluster, "", false);
+    out->ldfName = out->held->inferred.path();
+    noteInferredCluster(cluster, out->busName, false);
   }
   std::set<std::string> fromResolution;
   return runPass(request, out->plugin, out->capture, out->options, progress, &fromResolution,
                  &out->held->pass);
+}
+
+// Every bus's channel read in one pass over the capture, each kept whole.
+int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& specs,
+                    Progress& progress, std::vector<std::unique_ptr<WholeDecode>>* out) {
+  std::string error;
+  std::vector<std::string> channels;
+  for (const BusSpec& spec : specs)
+    channels.push_back(spec.channel);
+  capture::ReadOptions options = readOptionsOf(request, progress);
+  options.channel.clear();
+  std::unique_ptr<capture::MultiTransitionStream> input =
+      openCaptureInputChannels(request.input, options, channels, &error);
+  if (!input) return inputError(error);
+  std::vector<std::vector<host::Transition>> blocks;
+  std::vector<capture::Capture> captures(specs.size());
+  while ((blocks.clear(), input->next(&blocks))) {
+    for (size_t k = 0; k < blocks.size() && k < captures.size(); ++k)
+      captures[k].transitions.insert(captures[k].transitions.end(), blocks[k].begin(),
+                                     blocks[k].end());
+  }
+  progress.finish();
+  if (!input->error().empty()) return inputError(input->error());
+  if (interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted\n");
+    return ExitInterrupted;
+  }
+  for (size_t k = 0; k < specs.size(); ++k) {
+    auto bus = std::make_unique<WholeDecode>();
+    bus->held = std::make_unique<WholeDecode::Held>();
+    static_cast<capture::CaptureInfo&>(bus->capture) = input->infos()[k];
+    bus->capture.transitions = std::move(captures[k].transitions);
+    bus->busName = bus->capture.channel;
+    for (const auto& other : *out) {
+      if (other->busName == bus->busName) {
+        return usageError("--bus names channel '" + bus->busName + "' twice");
+      }
+    }
+    if (request.endTimeNs >= 0 && bus->capture.format != "export-csv" &&
+        bus->capture.format != "sigrok-csv") {
+      return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                        request.capturePath + " is a " + bus->capture.format + " capture");
+    }
+    if (k == 0) noteCapture(request, bus->capture);
+    if (request.invert) capture::invertLevels(&bus->capture);
+    out->push_back(std::move(bus));
+  }
+  return -1;
+}
+
+// The capture's one channel read whole and decoded.
+int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
+  std::string error;
+  out->held = std::make_unique<WholeDecode::Held>();
+  out->capturePath = request.capturePath;
+  out->progress = request.progress;
+  if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
+  Progress progress(progressWanted(request.progress));
+  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  catchInterrupts();
+  PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
+  return passOverCapture(request, options, request.inferLdf, progress, out);
+}
+
+}  // namespace
+
+int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
+                     const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                     std::vector<std::unique_ptr<WholeDecode>>* out) {
+  setDecodeCommand(command, usage);
+  DecodeRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  if (request.buses.empty()) {
+    out->push_back(std::make_unique<WholeDecode>());
+    return decodeOneCapture(request, out->back().get());
+  }
+  Progress progress(progressWanted(request.progress));
+  std::vector<BusSpec> specs;
+  if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+  for (const BusSpec& spec : specs) {
+    if (spec.ldf == "auto" || spec.ldf.empty()) continue;
+    if (!checkLdfReadable({{kLdfDescriptor, spec.ldf}}, &error)) return inputError(error);
+  }
+  catchInterrupts();
+  if (int code = readBusCaptures(request, specs, progress, out); code >= 0) return code;
+  for (size_t k = 0; k < specs.size(); ++k) {
+    WholeDecode& bus = *(*out)[k];
+    bus.capturePath = request.capturePath;
+    bus.progress = request.progress;
+    PluginOptions options = optionsWithoutLdf(request);
+    if (!specs[k].ldf.empty() && specs[k].ldf != "auto") {
+      options.emplace_back(kLdfDescriptor, specs[k].ldf);
+    }
+    if (!bus.plugin.load(request.pluginPath, &error)) return inputError(error);
+    if (int code = passOverCapture(request, options, specs[k].ldf == "auto", progress, &bus);
+        code >= 0) {
+      return code;
+    }
+  }
+  return -1;
+}
+
+int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
+                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                       WholeDecode* out) {
+  setDecodeCommand(command, usage);
+  DecodeRequest request;
+  std::string error;
+  if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  return decodeOneCapture(request, out);
 }
 
 namespace {
@@ -409,6 +524,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return ExitUsage;
   }
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
+  // Every window's pass and the statistics load the LDF anew.
+  TemporaryLdf copied;
+  if (!spoolStreamedLdf(&request.options, &copied, &error)) return inputError(error);
 
   host::PluginLoader plugin;
   if (int code = loadPlugin(request, &plugin); code >= 0) return code;

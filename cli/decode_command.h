@@ -41,6 +41,8 @@ int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<Inf
 std::string decodeOptionsHelp();
 // Its input and plug-in options alone, which the report takes.
 std::string decodeInputOptionsHelp();
+// Decode's --bus, which the report takes too.
+const FlagSpec& busFlag();
 
 // A capture read whole and decoded in one pass with every input and plug-in
 // option decode takes (a file or '-', raw streams, --invert, --threads,
@@ -50,10 +52,12 @@ struct WholeDecode {
   WholeDecode();
   ~WholeDecode();
   std::string capturePath;
+  std::string busName;  // the bus's channel with --bus, else empty
+  std::string ldfName;  // the LDF as given (an inferred one's file), or empty
   std::string progress = "auto";
   host::PluginLoader plugin;
   capture::Capture capture;
-  PluginOptions options;  // what the pass set, an inferred LDF's path included
+  PluginOptions options;  // what the pass set, an inferred or copied LDF's path included
 
   host::Host& host();
   const std::vector<host::LayerResult>& results() const;
@@ -73,6 +77,13 @@ struct WholeDecode {
 int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
                        const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
                        WholeDecode* out);
+
+// The same with `--bus` among `extraFlags`: one decode a bus, in the order
+// given (`all` resolved), from one read of the capture; without --bus, one
+// decode with an empty bus name. -1 when every pass ran, else the exit code.
+int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
+                     const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                     std::vector<std::unique_ptr<WholeDecode>>* out);
 
 // `lindec stats`: the same decode, then the bus analysis (analysis/) of its
 // records in place of them.

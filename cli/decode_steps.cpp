@@ -15,9 +15,9 @@
 
 namespace lindec::cli {
 
-bool TemporaryLdf::write(const std::string& text, std::string* error) {
+bool TemporaryLdf::write(const std::string& text, std::string* error, const char* stem) {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "lindec-inferred-XXXXXX.ldf").string();
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX.ldf")).string();
   const int fd = mkstemps(pattern.data(), 4);
   if (fd < 0) {
     *error = "cannot create a temporary LDF in " + std::filesystem::temp_directory_path().string() +

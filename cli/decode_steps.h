@@ -38,8 +38,9 @@ class TemporaryLdf {
   TemporaryLdf(const TemporaryLdf&) = delete;
   TemporaryLdf& operator=(const TemporaryLdf&) = delete;
   ~TemporaryLdf();
-  // Writes `text` to a new file in the temporary folder. False with *error.
-  bool write(const std::string& text, std::string* error);
+  // Writes `text` to a new file in the temporary folder, named after
+  // `stem`. False with *error.
+  bool write(const std::string& text, std::string* error, const char* stem = "lindec-inferred");
   const std::string& path() const { return path_; }
 
  private:

@@ -17,6 +17,7 @@
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_spool.h"
 #include "monitor/frame_feed.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/terminal_session.h"
@@ -78,6 +79,7 @@ struct MonitoredBus {
   std::string name;
   PluginOptions options;
   TemporaryLdf inferred;
+  TemporaryLdf copied;  // an LDF given as a stream, which every window reads
   host::Host probe;
   std::unique_ptr<monitor::WindowFrames> frames;
 };
@@ -204,6 +206,7 @@ int runMonitor(const std::vector<std::string>& args) {
     } else if (!bus->spec.ldf.empty()) {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
+      if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
     }
     const PassSetup setup = passSetupOf(request, &bus->options);
     std::set<std::string> fromResolution;

@@ -15,14 +15,15 @@
 #include "decoder_access/ldf_database.h"
 #include "decoder_access/ldf_load.h"
 #include "report/html_report.h"
+#include "report/layer1_frames.h"
 
 namespace lindec::cli {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec report CAPTURE|- [--ldf FILE|auto] [decode's input and plug-in options]\n"
-    "              -o REPORT.html [--title TEXT]\n";
+    "usage: lindec report CAPTURE|- [--ldf FILE|auto | --bus CHANNEL[:LDF]...]\n"
+    "              [decode's input and plug-in options] -o REPORT.html [--title TEXT]\n";
 
 // Reports of at least this many layer-2 records show progress on a terminal.
 constexpr size_t kProgressRecordThreshold = 100000;
@@ -91,65 +92,101 @@ int finishReport(WholeDecode& session) {
   return ExitOk;
 }
 
+// One bus's page data from its decode, with what it is made of.
+struct ReportedBus {
+  report::ReportInput input;
+  analysis::BusAnalysis analysis;
+  report::Layer1Frames layer1Frames;
+  host::Host ldfHost;
+};
+
+// The page's view of one finished decode; false with *error when the LDF's
+// database cannot be read.
+bool prepareBus(WholeDecode& session, const std::string& title, ReportedBus* bus,
+                std::string* error) {
+  report::ReportInput& input = bus->input;
+  input.captureName = faithfulUtf8(session.capturePath);
+  input.ldfName = faithfulUtf8(session.ldfName);
+  input.busName = faithfulUtf8(session.busName);
+  input.title = title;
+  input.samplePeriodNs = session.capture.samplePeriodNs;
+  input.transitions = &session.capture.transitions;
+  input.layer1 = recordsOf<Layer1Record>(session, 1);
+  input.layer2 = recordsOf<Layer2Record>(session, 2);
+  input.layer3 = recordsOf<Layer3Record>(session, 3);
+  host::Host& host = session.host();
+  input.layer3Label = [&host](const Layer3Record& r) { return faithfulUtf8(host.label(3, &r)); };
+  bus->analysis = analyseDecode(statsSourceOf(session));
+  // Without layer 2 the table lists the frames the analysis found in layer 1.
+  if (session.layer(2) == nullptr) {
+    bus->layer1Frames = report::framesFromLayer1(&bus->analysis.frames);
+    input.layer2 = {bus->layer1Frames.records.data(), bus->layer1Frames.records.size()};
+    input.framesFromLayer1 = true;
+  }
+  input.analysis = &bus->analysis;
+  return decoderInternals(session, bus->ldfHost, &input, error);
+}
+
 }  // namespace
 
 int runReport(const std::vector<std::string>& args) {
-  const std::vector<FlagSpec> flags = {
+  std::vector<FlagSpec> flags = {
       {"output", true, false, "REPORT.html", "the page to write", "o"},
       {"o", true},
       {"title", true, false, "TEXT", "the page's title (the capture's file name)"}};
+  flags.push_back(busFlag());
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::printf(
           "%s\nWrites the decode as one self-contained HTML page: the waveform with the "
           "three layers,\na frame table, the LDF's signals plotted over time and the "
-          "bus timing. It takes decode's\ninput and plug-in options.\n\noptions:\n%s%s",
+          "bus timing. It takes decode's\ninput and plug-in options; with --bus, every bus "
+          "named is on the one page.\n\noptions:\n%s%s",
           kUsage, describeFlags(flags).c_str(), decodeInputOptionsHelp().c_str());
       return ExitOk;
     }
   }
   ParsedArguments parsed;
-  auto session = std::make_unique<WholeDecode>();
-  if (int code = decodeWholeCapture(args, "report", kUsage, flags, &parsed, session.get());
-      code >= 0) {
+  std::vector<std::unique_ptr<WholeDecode>> sessions;
+  if (int code = decodeWholeBuses(args, "report", kUsage, flags, &parsed, &sessions); code >= 0) {
     return code;
   }
   std::string error;
   std::string outputPath = parsed.value("o").value_or(parsed.value("output").value_or(""));
   if (outputPath.empty()) return usageError("no output file given (-o REPORT.html)");
-  for (const std::string& line : session->host().log())
-    std::fprintf(stderr, "%s\n", line.c_str());
-  if (!session->passed()) return finishReport(*session);
-
-  report::ReportInput input;
-  const std::string& capturePath = session->capturePath;
-  input.captureName = faithfulUtf8(capturePath);
-  input.ldfName = faithfulUtf8(optionValue(session->options, kLdfDescriptor));
-  input.title = faithfulUtf8(parsed.value("title").value_or(
-      "LIN report: " + std::filesystem::path(capturePath).filename().string()));
-  input.samplePeriodNs = session->capture.samplePeriodNs;
-  input.transitions = &session->capture.transitions;
-  input.layer1 = recordsOf<Layer1Record>(*session, 1);
-  input.layer2 = recordsOf<Layer2Record>(*session, 2);
-  input.layer3 = recordsOf<Layer3Record>(*session, 3);
-  host::Host& host = session->host();
-  input.layer3Label = [&host](const Layer3Record& r) { return faithfulUtf8(host.label(3, &r)); };
-  const std::string& progressChoice = session->progress;
-  Progress progress(progressChoice == "always" || (progressChoice == "auto" && isTerminal(stderr) &&
-                                                   input.layer2.count >= kProgressRecordThreshold));
-  if (progress.enabled()) {
-    input.progress = [&](const char* step, uint64_t done, uint64_t total) {
-      progress.update(step, done, total);
-    };
+  for (const auto& session : sessions) {
+    const std::string prefix =
+        session->busName.empty() ? "" : "lindec: bus " + session->busName + ": ";
+    for (const std::string& line : session->host().log())
+      std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
   }
+  for (const auto& session : sessions)
+    if (!session->passed()) return finishReport(*session);
 
-  if (input.progress) input.progress("analysing the bus", 0, 1);
-  const analysis::BusAnalysis analysis = analyseDecode(statsSourceOf(*session));
-  input.analysis = &analysis;
-  host::Host ldfHost;
-  if (!decoderInternals(*session, ldfHost, &input, &error)) {
-    std::fprintf(stderr, "lindec: %s\n", error.c_str());
-    return ExitLayerFailed;
+  const std::string& capturePath = sessions.front()->capturePath;
+  const std::string title = faithfulUtf8(parsed.value("title").value_or(
+      "LIN report: " + std::filesystem::path(capturePath).filename().string()));
+  std::vector<std::unique_ptr<ReportedBus>> buses;
+  size_t records = 0;
+  for (const auto& session : sessions) {
+    buses.push_back(std::make_unique<ReportedBus>());
+    const host::LayerResult* layer2 = session->layer(2);
+    records += layer2 != nullptr ? static_cast<size_t>(std::max(0, layer2->count())) : 0;
+  }
+  const std::string& progressChoice = sessions.front()->progress;
+  Progress progress(progressChoice == "always" || (progressChoice == "auto" && isTerminal(stderr) &&
+                                                   records >= kProgressRecordThreshold));
+  if (progress.enabled()) progress.update("analysing the bus", 0, 1);
+  for (size_t k = 0; k < sessions.size(); ++k) {
+    if (!prepareBus(*sessions[k], title, buses[k].get(), &error)) {
+      std::fprintf(stderr, "lindec: %s\n", error.c_str());
+      return ExitLayerFailed;
+    }
+    if (progress.enabled()) {
+      buses[k]->input.progress = [&](const char* step, uint64_t done, uint64_t total) {
+        progress.update(step, done, total);
+      };
+    }
   }
 
   OutputFile file;
@@ -158,7 +195,12 @@ int runReport(const std::vector<std::string>& args) {
     return ExitUsage;
   }
   report::ReportFigures figures;
-  bool written = report::writeReport(input, file.file(), &figures, &error);
+  // One bus, whether named with --bus or not, is the one-bus page.
+  std::vector<const report::ReportInput*> inputs;
+  for (const auto& bus : buses)
+    inputs.push_back(&bus->input);
+  bool written = inputs.size() == 1 ? report::writeReport(*inputs[0], file.file(), &figures, &error)
+                                    : report::writeBusReport(inputs, file.file(), &figures, &error);
   written = written && file.commit(&error);
   progress.finish();
   if (!written) {
@@ -176,7 +218,9 @@ int runReport(const std::vector<std::string>& args) {
                outputPath.c_str(), static_cast<unsigned long long>(figures.fileBytes),
                static_cast<unsigned long long>(figures.layer2Frames), perFrame,
                static_cast<unsigned long long>(figures.transitionBytes));
-  return finishReport(*session);
+  for (const auto& session : sessions)
+    if (int code = finishReport(*session); code != ExitOk) return code;
+  return ExitOk;
 }
 
 }  // namespace lindec::cli

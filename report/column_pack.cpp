@@ -14,7 +14,7 @@ constexpr int kDeflateLevel = 6;
 }  // namespace
 
 void ColumnPack::begin(const std::string& name, bool delta) {
-  name_ = name;
+  name_ = prefix_ + name;
   delta_ = delta;
   previous_ = 0;
   count_ = 0;

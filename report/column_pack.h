@@ -17,6 +17,9 @@ class ColumnPack {
   // Starts a column; `delta` stores each value as its difference from the
   // one before (times, indexes), else values are stored as they are.
   void begin(const std::string& name, bool delta);
+  // Put before the names of the columns begun from now on: a page of
+  // several buses names each bus's columns "K/NAME".
+  void setPrefix(std::string prefix) { prefix_ = std::move(prefix); }
   void put(int64_t value);
   void end();
 
@@ -29,6 +32,7 @@ class ColumnPack {
  private:
   std::vector<uint8_t> bytes_;
   nlohmann::json layout_ = nlohmann::json::array();
+  std::string prefix_;
   std::string name_;
   bool delta_ = false;
   int64_t previous_ = 0;

@@ -256,48 +256,92 @@ std::string htmlText(const std::string& text) {
   return out;
 }
 
-bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figures,
-                 std::string* error) {
-  // Transitions and records are packed apart, so that each share of the
-  // file is known.
-  ColumnPack edges, records;
-  StringTable strings;
-  packTransitions(input, &edges);
-  packLayer1(input, &records);
-  packLayer2(input, &strings, &records);
-  packLayer3(input, &strings, &records);
-  if (input.progress) input.progress("compressing", 0, 1);
-  std::string edgeData, recordData;
-  if (!edges.encode(&edgeData, error) || !records.encode(&recordData, error)) return false;
+namespace {
 
+uint64_t errorCount(const ReportInput& input) {
   uint64_t errors = 0;
   for (size_t i = 0; i < input.layer2.count; ++i) {
     if (faults::faultsOf(input.layer2[i]) != 0) ++errors;
   }
-  json faultKinds = json::array();
-  for (const faults::FaultName& kind : faults::kFaultNames)
-    faultKinds.push_back({{"name", kind.name}, {"words", kind.words}});
-  const json database = pageDatabase(input.ldf);
-  const size_t signals = database.is_object() ? database["signals"].size() : 0;
+  return errors;
+}
+
+// What the page knows of one bus besides its columns.
+json busMeta(const ReportInput& input, const json& database) {
+  json meta = {{"ldf", input.ldfName.empty() ? json(nullptr) : json(input.ldfName)},
+               {"samplePeriodNs", input.samplePeriodNs},
+               {"database", database},
+               {"stats", busStatistics(input)}};
+  if (input.framesFromLayer1) meta["framesFrom"] = "layer1";
+  return meta;
+}
+
+bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FILE* out,
+               ReportFigures* figures, std::string* error) {
+  // Transitions and records are packed apart, so that each share of the
+  // file is known.
+  ColumnPack edges, records;
+  StringTable strings;
+  uint64_t frames = 0, errors = 0;
+  size_t signals = 0;
+  json busList = json::array();
+  for (size_t k = 0; k < buses.size(); ++k) {
+    const ReportInput& input = *buses[k];
+    if (named) {
+      edges.setPrefix(std::to_string(k) + "/");
+      records.setPrefix(std::to_string(k) + "/");
+    }
+    packTransitions(input, &edges);
+    packLayer1(input, &records);
+    packLayer2(input, &strings, &records);
+    packLayer3(input, &strings, &records);
+    frames += input.layer2.count;
+    errors += errorCount(input);
+    const json database = pageDatabase(input.ldf);
+    signals += database.is_object() ? database["signals"].size() : 0;
+    json meta = busMeta(input, database);
+    meta["name"] = input.busName;
+    busList.push_back(std::move(meta));
+  }
+  const ReportInput& first = *buses.front();
+  if (first.progress) first.progress("compressing", 0, 1);
+  std::string edgeData, recordData;
+  if (!edges.encode(&edgeData, error) || !records.encode(&recordData, error)) return false;
   json layout = edges.layout();
   for (const json& column : records.layout())
     layout.push_back(column);
-  json meta = {{"title", input.title},
-               {"capture", input.captureName},
-               {"ldf", input.ldfName.empty() ? json(nullptr) : json(input.ldfName)},
-               {"samplePeriodNs", input.samplePeriodNs},
-               {"columns", layout},
-               {"strings", strings.list()},
-               {"faultKinds", faultKinds},
-               {"database", database},
-               {"stats", busStatistics(input)}};
+  json faultKinds = json::array();
+  for (const faults::FaultName& kind : faults::kFaultNames)
+    faultKinds.push_back({{"name", kind.name}, {"words", kind.words}});
+  json meta = {{"title", first.title}, {"capture", first.captureName}};
+  if (named) {
+    meta["ldf"] = nullptr;
+    meta["samplePeriodNs"] = first.samplePeriodNs;
+    meta["columns"] = layout;
+    meta["strings"] = strings.list();
+    meta["faultKinds"] = faultKinds;
+    meta["database"] = nullptr;
+    meta["stats"] = nullptr;
+    meta["buses"] = std::move(busList);
+  } else {
+    json& one = busList[0];
+    meta["ldf"] = one["ldf"];
+    meta["samplePeriodNs"] = one["samplePeriodNs"];
+    meta["columns"] = layout;
+    meta["strings"] = strings.list();
+    meta["faultKinds"] = faultKinds;
+    meta["database"] = one["database"];
+    meta["stats"] = one["stats"];
+    if (one.contains("framesFrom")) meta["framesFrom"] = one["framesFrom"];
+  }
+  const ReportInput& input = first;
 
   std::string page = kPageTemplate;
   // The page's own texts first; the data is written around the markers left.
   replaceAll(&page, "@CSP@", kPageCsp);
   replaceAll(&page, "@STYLE@", kPageStyle);
   replaceAll(&page, "@TITLE@", htmlText(input.title));
-  replaceAll(&page, "@FRAMES@", std::to_string(input.layer2.count));
+  replaceAll(&page, "@FRAMES@", std::to_string(frames));
   replaceAll(&page, "@ERRORS@", std::to_string(errors));
   replaceAll(&page, "@SIGNALS@", std::to_string(signals));
   const std::string metaJson = scriptSafeJson(meta);
@@ -329,11 +373,27 @@ bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figure
     *error = "cannot write the report";
     return false;
   }
-  figures->layer2Frames = input.layer2.count;
+  figures->layer2Frames = frames;
   figures->fileBytes = total;
   figures->transitionBytes = edgeData.size();
   figures->recordBytes = recordData.size();
   return true;
+}
+
+}  // namespace
+
+bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figures,
+                 std::string* error) {
+  return writePage({&input}, false, out, figures, error);
+}
+
+bool writeBusReport(const std::vector<const ReportInput*>& buses, std::FILE* out,
+                    ReportFigures* figures, std::string* error) {
+  if (buses.empty()) {
+    *error = "no bus to report";
+    return false;
+  }
+  return writePage(buses, true, out, figures, error);
 }
 
 }  // namespace lindec::report

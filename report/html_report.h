@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "report/report_input.h"
 
@@ -22,6 +23,12 @@ struct ReportFigures {
 // packed or written.
 bool writeReport(const ReportInput& input, std::FILE* out, ReportFigures* figures,
                  std::string* error);
+
+// The page of several buses of one capture: each bus's records, LDF and
+// statistics under its name (ReportInput::busName), on one time axis; the
+// title and capture are the first bus's.
+bool writeBusReport(const std::vector<const ReportInput*>& buses, std::FILE* out,
+                    ReportFigures* figures, std::string* error);
 
 // `json` as text that may stand inside a script element: every '<', '>'
 // and '&' (which only occur inside strings) written as a \u escape, so no

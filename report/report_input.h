@@ -28,10 +28,14 @@ struct ReportInput {
   std::string title;        // given by the user, or the capture's file name
   std::string captureName;  // file names as given on the command line
   std::string ldfName;      // "" without an LDF
+  std::string busName;      // the bus's channel on a page of several buses
   int64_t samplePeriodNs = 0;
   const std::vector<host::Transition>* transitions = nullptr;
   RecordSpan<Layer1Record> layer1;
   RecordSpan<Layer2Record> layer2;
+  // The layer-2 records are the frames the analysis grouped from layer 1
+  // (there was no LDF), not the decoder's.
+  bool framesFromLayer1 = false;
   RecordSpan<Layer3Record> layer3;
   // The text a layer-2 record's text id names (none for id 0 or a plug-in
   // of unknown layout), and the label of a layer-3 record.

@@ -13,8 +13,12 @@ namespace lindec::report {
 // "worstFrames" keeps the frames with the longest frame time relative to
 // nominal (at most kWorstFrames), "timingFlags" counts the frames flagged
 // too long, and each identifier gains "responseSpaceNs" {min, mean, max}
-// over its answered frames (null when none). Null without an analysis.
+// over its answered frames (null when none), and "loadOverTime" the bus
+// load in kLoadIntervals equal intervals of the capture {start, intervalNs,
+// load: [fraction]}, from the frames the summary's load counts. Null
+// without an analysis.
 inline constexpr size_t kWorstFrames = 20;
+inline constexpr size_t kLoadIntervals = 300;
 
 nlohmann::json busStatistics(const ReportInput& input);
 

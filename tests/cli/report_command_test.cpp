@@ -36,19 +36,29 @@ TEST_P(ReportCommandRefuses, WithAMessageAndNoPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportCommandRefuses,
-    testing::Values(Refusal{"no_output", {}, 2, "no output file given (-o REPORT.html)"},
-                    Refusal{"decode_only_flag",
-                            {"-o", "/tmp/x.html", "--format", "jsonl"},
-                            2,
-                            "unknown option '--format'"},
-                    Refusal{"unwritable",
-                            {"-o", "/nonexistent/dir/r.html"},
-                            2,
-                            "/nonexistent/dir/r.html: cannot write"},
-                    Refusal{"missing_ldf",
-                            {"-o", "/tmp/x.html", "--ldf", "/nonexistent.ldf"},
-                            2,
-                            "cannot read LDF '/nonexistent.ldf'"}),
+    testing::Values(
+        Refusal{"no_output", {}, 2, "no output file given (-o REPORT.html)"},
+        Refusal{"decode_only_flag",
+                {"-o", "/tmp/x.html", "--format", "jsonl"},
+                2,
+                "unknown option '--format'"},
+        Refusal{"unwritable",
+                {"-o", "/nonexistent/dir/r.html"},
+                2,
+                "/nonexistent/dir/r.html: cannot write"},
+        Refusal{"missing_ldf",
+                {"-o", "/tmp/x.html", "--ldf", "/nonexistent.ldf"},
+                2,
+                "cannot read LDF '/nonexistent.ldf'"},
+        Refusal{"bus_and_ldf",
+                {"-o", "/tmp/x.html", "--bus", "0", "--ldf", "/nonexistent.ldf"},
+                2,
+                "with --bus each bus has its own LDF"},
+        Refusal{"bus_missing_ldf",
+                {"-o", "/tmp/x.html", "--bus", "0:/nonexistent.ldf"},
+                2,
+                "cannot read LDF '/nonexistent.ldf'"},
+        Refusal{"bus_unknown_channel", {"-o", "/tmp/x.html", "--bus", "nowhere"}, 2, "nowhere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The text between `open` and the next `close` after it.
@@ -112,6 +122,84 @@ TEST(ReportCommand, TakesDecodesInputOptions) {
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("500 layer-2 records"), std::string::npos) << result.err;
+  }
+}
+
+// The page's embedded data, parsed.
+nlohmann::json pageMeta(const std::string& page) {
+  return nlohmann::json::parse(between(
+      readWhole(page), "<script type=\"application/json\" id=\"lindec-meta\">", "</script>"));
+}
+
+class ReportFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lindec-report-files-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  fs::path dir_;
+};
+
+// A response that follows the identifier at once measures a nanosecond or
+// so below zero from the sync field's bit time; the page shows no overlap.
+TEST_F(ReportFiles, ResponseSpacesAreNeverNegativeFromRounding) {
+  ASSERT_EQ(runLindec({"report", kExamples + "body_cluster.vcd", "--ldf",
+                       kExamples + "body_cluster.ldf", "-o", path("r.html")})
+                .exitCode,
+            0);
+  size_t answered = 0;
+  const auto meta = pageMeta(path("r.html"));
+  for (const auto& id : meta["stats"]["ids"]) {
+    if (id["responseSpaceNs"].is_null()) continue;
+    ++answered;
+    EXPECT_GE(id["responseSpaceNs"]["min"].get<int64_t>(), 0) << id.dump();
+  }
+  EXPECT_GT(answered, 5u);
+}
+
+// Without an LDF the rows are the frames the statistics count, grouped from
+// layer 1, and the load over time adds up to the summary's load.
+TEST_F(ReportFiles, WithoutAnLdfTheFramesComeFromLayer1) {
+  const std::string capture = LINDEC_SOURCE_DIR "/tests/fixtures/captures/TLIN_IDLE.sr";
+  const CommandResult stats = runLindec({"stats", capture, "--channel", "2", "--format", "json"});
+  ASSERT_EQ(stats.exitCode, 0) << stats.err;
+  const auto bus = nlohmann::json::parse(stats.out)["bus"];
+  const CommandResult made = runLindec({"report", capture, "--channel", "2", "-o", path("r.html")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const auto meta = pageMeta(path("r.html"));
+  EXPECT_EQ(meta["framesFrom"], "layer1");
+  EXPECT_NE(readWhole(path("r.html")).find("data-frames=\"" + bus["frames"].dump() + "\""),
+            std::string::npos);
+  double sum = 0;
+  const auto& load = meta["stats"]["loadOverTime"]["load"];
+  for (const auto& value : load)
+    sum += value.get<double>();
+  EXPECT_NEAR(sum / static_cast<double>(load.size()), bus["load"].get<double>(), 1e-3);
+  for (const auto& frame : meta["stats"]["worstFrames"])
+    EXPECT_TRUE(frame["index"].is_number()) << frame.dump();
+}
+
+// One bus named with --bus is the one-bus page, byte for byte.
+TEST_F(ReportFiles, OneBusIsTheOneBusPage) {
+  const std::string ldf = kExamples + "body_cluster.ldf";
+  ASSERT_EQ(runLindec({"synth", "-o", path("two.sr"), "--random", "20", "--bus-script",
+                       "LIN1=" + kExamples + "body_cluster.lin", "--bus-script",
+                       "LIN2=" + kExamples + "body_cluster.lin"})
+                .exitCode,
+            0);
+  for (const std::string& ldfChoice : {std::string(""), ":" + ldf}) {
+    std::vector<std::string> oneBus = {"report", path("two.sr"), "--channel",
+                                       "LIN2",   "-o",           path("one.html")};
+    if (!ldfChoice.empty()) oneBus.insert(oneBus.end(), {"--ldf", ldf});
+    ASSERT_EQ(runLindec(oneBus).exitCode, 0);
+    const CommandResult named =
+        runLindec({"report", path("two.sr"), "--bus", "LIN2" + ldfChoice, "-o", path("bus.html")});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(readWhole(path("bus.html")), readWhole(path("one.html"))) << ldfChoice;
   }
 }
 

@@ -186,6 +186,27 @@ async function hostile() {
     assert.ok(found.text.includes(text), `shows ${text} as text`);
   }
   await close(opened, 'hostile');
+
+  // Bus names are channel names, the capture's texts: a CSV's column heads.
+  const script = path.join(sourceDir, 'examples/body_cluster.lin');
+  const capture = path.join(dir, 'buses.csv');
+  run(['synth', '-o', capture, '--bus-script', `a=${script}`, '--bus-script', `b=${script}`]);
+  const names = ['<img src=x onerror=window.pwned=4>', '<b>bold</b>'];
+  const lines = fs.readFileSync(capture, 'utf8').split('\n');
+  lines[0] = ['time_ns', ...names].join(',');
+  fs.writeFileSync(capture, lines.join('\n'));
+  const buses = await openReport(writeReport(capture, null, 'hostile_buses', names.flatMap((n) => ['--bus', n])));
+  const shown = await buses.page.evaluate(() => ({
+    pwned: window.pwned,
+    injected: document.querySelectorAll('img, b').length,
+    headings: [...document.querySelectorAll('#timing h3')].map((h) => h.textContent),
+    cells: [...new Set([...document.querySelectorAll('#table-rows [data-index]')].map((r) => r.children[1].textContent))],
+  }));
+  assert.equal(shown.pwned, undefined, 'no injected script ran');
+  assert.equal(shown.injected, 0, 'no injected element');
+  assert.deepEqual(shown.headings, names.map((n) => `Bus ${n}`));
+  assert.deepEqual(shown.cells.sort(), [...names].sort());
+  await close(buses, 'hostile_buses');
 }
 
 async function millionFrames() {
@@ -223,6 +244,152 @@ async function millionFrames() {
   fs.rmSync(file);
 }
 
+// The decode's layer-2 records of one channel of a capture of several buses.
+function channelFrames(capture, channel, ldf) {
+  const args = ['decode', capture, '--channel', channel, '--format', 'jsonl', '--layers', '2', '--ldf', ldf];
+  return run(args).split('\n').filter((l) => l.includes('"type":"record"')).map((l) => JSON.parse(l));
+}
+
+// Pixels drawn in each band [top, height] of the waveform's canvas (CSS
+// pixels), right of the lane names: one read of the canvas for all.
+const inkIn = (page, bands) => page.evaluate((list) => {
+  const canvas = document.getElementById('wave-canvas');
+  const ratio = canvas.width / canvas.clientWidth;
+  const left = Math.round(100 * ratio);
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  return list.map(([top, height]) => {
+    let ink = 0;
+    for (let y = Math.round(top * ratio); y < Math.round((top + height) * ratio); y++) {
+      for (let x = left; x < canvas.width; x++) if (data[(y * canvas.width + x) * 4 + 3] > 0) ink++;
+    }
+    return ink;
+  });
+}, bands);
+
+// Three buses of one synthesised capture, each with its LDF (the third
+// inferred), on one page: a set of lanes each, a bus column and filter,
+// and each bus's frames those of a one-bus decode of its channel.
+async function buses() {
+  const ldf = path.join(sourceDir, 'examples/body_cluster.ldf');
+  const slow = path.join(outDir, 'slow.lin');
+  fs.writeFileSync(slow, 'baud 9600\n');
+  const capture = path.join(outDir, 'buses.sr');
+  run(['synth', '-o', capture, '--random', '40', '--seed', '9', '--ldf', ldf,
+    '--bus-script', `LIN1=${path.join(sourceDir, 'examples/body_cluster.lin')}`,
+    '--bus-script', `LIN2=${slow}`, '--bus-script', `LIN3=${slow}`]);
+  const names = ['LIN1', 'LIN2', 'LIN3'];
+  const expected = new Map(names.map((n) => [n, channelFrames(capture, n, n === 'LIN3' ? 'auto' : ldf)]));
+  const total = names.reduce((n, b) => n + expected.get(b).length, 0);
+  const opened = await openReport(writeReport(capture, null, 'buses',
+    ['--bus', `LIN1:${ldf}`, '--bus', `LIN2:${ldf}`, '--bus', 'LIN3:auto']));
+  const { page } = opened;
+  assert.equal(Number((await rootData(page)).frames), total, 'data-frames counts every bus');
+
+  // A set of four lanes a bus, one under the other, each drawn on.
+  const lanes = await page.evaluate(() => window.lindecReport.lanes());
+  assert.deepEqual(lanes.map((l) => l.bus), names);
+  const ink = await inkIn(page, lanes.flatMap((l) => l.lanes.map((lane) => [lane.top, lane.height])));
+  let below = 0;
+  lanes.forEach(({ bus, lanes: four }, k) => {
+    assert.deepEqual(four.map((l) => l.name), ['line', 'L1 fields', 'L2 frames', 'L3 items']);
+    assert.ok(four[0].top > below, `bus ${bus}'s lanes lie below the bus before`);
+    below = four[3].top + four[3].height;
+    four.forEach((lane, n) => assert.ok(ink[4 * k + n] > 0, `bus ${bus}: ${lane.name} is drawn`));
+  });
+  const mirror = await page.$eval('#wave-text', (e) => e.textContent);
+  for (const name of names) assert.ok(mirror.includes(`bus ${name}`), `the waveform names bus ${name}`);
+
+  // The table: a bus column, the buses' frames merged in time order.
+  assert.equal(await page.$eval('#table-head span:nth-child(2)', (e) => e.textContent), 'bus');
+  const rows = await page.$$eval('#table-rows [data-index]', (rs) => rs.map((r) =>
+    ({ bus: r.dataset.bus, cells: [...r.children].map((c) => c.textContent) })));
+  assert.ok(rows.length > 10);
+  for (let k = 1; k < rows.length; k++) assert.ok(Number(rows[k].cells[0]) >= Number(rows[k - 1].cells[0]), 'rows in time order');
+  assert.ok(rows.every((r) => r.cells[1] === r.bus && names.includes(r.bus)));
+
+  // bus:NAME keeps exactly that bus's frames, as a one-bus decode has them;
+  // with an identifier, that bus's frames of it.
+  for (const name of names) {
+    const frames = expected.get(name);
+    for (const [filter, kept] of [[`bus:${name}`, frames],
+      [`bus:${name.toLowerCase()} 0x10`, frames.filter((f) => !(f.flags & 0x80) && (f.id & 0x3f) === 0x10)]]) {
+      await page.$eval('#frame-filter', (e, text) => { e.value = text; e.dispatchEvent(new Event('input')); }, filter);
+      await page.waitForFunction((n, t) => document.getElementById('filter-count').textContent === `${n} of ${t} frames`,
+        { timeout: 30000 }, kept.length, total);
+      const shown = await page.$$eval('#table-rows [data-index]', (rs) => rs.map((r) => ({ bus: r.dataset.bus, time: r.children[0].textContent })));
+      assert.ok(shown.every((r) => r.bus === name), `${filter}: only bus ${name}`);
+      assert.deepEqual(shown.map((r) => Math.round(Number(r.time) * 1e9)), kept.slice(0, shown.length).map((f) => f.start), filter);
+    }
+  }
+  // A row of the last bus selects its frame there.
+  await page.$eval('#frame-filter', (e) => { e.value = 'bus:LIN3'; e.dispatchEvent(new Event('input')); });
+  await page.waitForFunction((n, t) => document.getElementById('filter-count').textContent === `${n} of ${t} frames`,
+    { timeout: 30000 }, expected.get('LIN3').length, total);
+  const row = await page.$eval('#table-rows [data-index]:nth-child(3)', (r) => Number(r.dataset.index));
+  await page.click(`#table-rows [data-index="${row}"]`);
+  const panel = await page.$eval('#selection-panel', (e) => e.textContent);
+  const third = expected.get('LIN3')[2];
+  assert.match(panel, new RegExp(`^bus LIN3\nframe #2 at ${(third.start / 1e9).toFixed(9)} s`));
+
+  // Signals, summary and timing a bus.
+  const signalNames = JSON.parse(run(['ldf', ldf, '--format', 'json'])).signals.map((s) => s.name);
+  for (const name of ['LIN1', 'LIN2']) {
+    assert.deepEqual(await page.$$eval(`#signals .legend[data-bus="${name}"] [data-signal]`, (es) => es.map((e) => e.dataset.signal)),
+      signalNames, `bus ${name}'s signals`);
+  }
+  for (const name of names) {
+    assert.equal(await page.$eval(`#summary dl[data-bus="${name}"] [data-summary="frames"]`, (e) => e.textContent),
+      String(expected.get(name).length), `bus ${name}'s summary`);
+    assert.ok(await page.$eval(`#timing .bus-timing[data-bus="${name}"]`, (e) => e.querySelectorAll('table').length > 0),
+      `bus ${name}'s timing`);
+  }
+  await close(opened, 'buses');
+}
+
+// Without an LDF the decoder stops at layer 1, and an inferred one leaves
+// half the headers unanswered; either way the page lists the frames the
+// summary counts, plots the load the summary gives, draws the histograms
+// and links the worst frames to their rows.
+async function withoutLdf() {
+  await checkWithoutLdf([], 'without_ldf');
+  await checkWithoutLdf(['--ldf', 'auto'], 'inferred_ldf');
+}
+
+async function checkWithoutLdf(ldfArgs, name) {
+  const capture = path.join(sourceDir, 'tests/fixtures/captures/TLIN_IDLE.sr');
+  const stats = JSON.parse(run(['stats', capture, '--channel', '2', '--format', 'json', ...ldfArgs]));
+  assert.ok(stats.bus.frames > 100);
+  const opened = await openReport(writeReport(capture, null, name, ['--channel', '2', ...ldfArgs]));
+  const { page } = opened;
+  assert.equal(Number((await rootData(page)).frames), stats.bus.frames);
+  assert.equal(await page.$eval('#filter-count', (e) => e.textContent), `${stats.bus.frames} frames`);
+  const busiest = stats.ids.reduce((a, b) => (b.headers > a.headers ? b : a));
+  await page.type('#frame-filter', `0x${busiest.id.toString(16)}`);
+  await page.waitForFunction((n) => document.getElementById('filter-count').textContent.startsWith(`${n} of`),
+    { timeout: 30000 }, busiest.headers);
+  const firstRow = await page.$eval('#table-rows [data-index]', (r) => [...r.children].map((c) => c.textContent));
+  assert.equal(firstRow[1], `0x${busiest.id.toString(16).toUpperCase().padStart(2, '0')}`);
+
+  const load = await page.evaluate(() => {
+    const over = window.lindecReport.model.meta.stats.loadOverTime;
+    return { mean: over.load.reduce((a, b) => a + b, 0) / over.load.length,
+      caption: [...document.querySelectorAll('#timing figcaption')].map((e) => e.textContent).find((t) => t.startsWith('Bus load')) };
+  });
+  assert.ok(Math.abs(load.mean - stats.bus.load) < 0.005, `the plotted load ${load.mean} is the summary's ${stats.bus.load}`);
+  const peak = Number(/peak ([\d.]+) %/.exec(load.caption)[1]);
+  assert.ok(peak >= stats.bus.load * 100, load.caption);
+
+  const histograms = await page.$$eval('#timing .charts figure', (fs) => fs.length);
+  assert.equal(histograms, stats.ids.filter((e) => e.headers >= 3).length, 'a histogram per identifier with three headers');
+
+  const links = await page.$$eval('#timing table', (tables) => [...tables[tables.length - 1].querySelectorAll('a')].map((a) => a.textContent));
+  assert.ok(links.length > 0 && links.every((t) => /^#\d+$/.test(t)), `worst-frame links name rows: ${links}`);
+  const target = Number(links[0].slice(1));
+  await page.evaluate(() => [...document.querySelectorAll('#timing table')].pop().querySelector('a').click());
+  await page.waitForFunction((i) => document.getElementById('selection-panel').textContent.startsWith(`frame #${i} `), { timeout: 10000 }, target);
+  await close(opened, name);
+}
+
 const cases = {
   example: () => checkReport(path.join(sourceDir, 'examples/body_cluster.vcd'),
     path.join(sourceDir, 'examples/body_cluster.ldf'), 'example', { filterId: 0x10 }),
@@ -230,6 +397,8 @@ const cases = {
     path.join(sourceDir, 'tests/fixtures/ldf/trailer.ldf'), 'real_session', { filterId: 0x11 }),
   hostile_ldf: hostile,
   million_frames: millionFrames,
+  buses,
+  without_ldf: withoutLdf,
 };
 
 cases[caseName]().then(() => console.log(`${caseName}: passed`), (error) => {

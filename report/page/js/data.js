@@ -14,11 +14,15 @@ async function inflateBase64(text) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
+// A column's name without the bus it belongs to: a page of several buses
+// names bus K's columns "K/NAME".
+const columnName = (name) => name.replace(/^\d+\//, '');
+
 // Reads zigzag varints, adding each to the one before in delta columns.
 function readColumns(bytes, layout, into) {
   let at = 0;
   for (const column of layout) {
-    const values = kWideColumns.has(column.name) ? new Float64Array(column.count)
+    const values = kWideColumns.has(columnName(column.name)) ? new Float64Array(column.count)
       : new Int32Array(column.count);
     const end = at + column.bytes;
     let previous = 0;
@@ -46,23 +50,43 @@ function readColumns(bytes, layout, into) {
   }
 }
 
+// Where each layer-2 record's data bytes start in l2.data.
+function addDataStarts(columns) {
+  const counts = columns['l2.count'];
+  const dataStart = new Float64Array(counts.length + 1);
+  for (let i = 0; i < counts.length; i++) dataStart[i + 1] = dataStart[i] + counts[i];
+  columns['l2.dataStart'] = dataStart;
+}
+
+// Each bus's meta and columns: the page's own for a page of one bus.
+function splitBuses(meta, columns) {
+  if (!meta.buses) {
+    addDataStarts(columns);
+    return [{ meta, c: columns }];
+  }
+  return meta.buses.map((bus, k) => {
+    const prefix = `${k}/`;
+    const c = {};
+    for (const [name, values] of Object.entries(columns)) {
+      if (name.startsWith(prefix)) c[name.slice(prefix.length)] = values;
+    }
+    addDataStarts(c);
+    return { meta: { ...meta, ...bus, bus: bus.name }, c };
+  });
+}
+
 async function loadReportData() {
   const meta = JSON.parse(document.getElementById('lindec-meta').textContent);
   const columns = {};
-  const edgeLayout = meta.columns.filter((c) => c.name.startsWith('tr.'));
-  const recordLayout = meta.columns.filter((c) => !c.name.startsWith('tr.'));
+  const edgeLayout = meta.columns.filter((c) => columnName(c.name).startsWith('tr.'));
+  const recordLayout = meta.columns.filter((c) => !columnName(c.name).startsWith('tr.'));
   const [edges, records] = await Promise.all([
     inflateBase64(document.getElementById('lindec-edges').textContent),
     inflateBase64(document.getElementById('lindec-records').textContent),
   ]);
   readColumns(edges, edgeLayout, columns);
   readColumns(records, recordLayout, columns);
-  // Where each layer-2 record's data bytes start in l2.data.
-  const counts = columns['l2.count'];
-  const dataStart = new Float64Array(counts.length + 1);
-  for (let i = 0; i < counts.length; i++) dataStart[i + 1] = dataStart[i] + counts[i];
-  columns['l2.dataStart'] = dataStart;
-  return { meta, c: columns };
+  return { meta, buses: splitBuses(meta, columns) };
 }
 
 // The first index whose value is >= t in a sorted array (length if none).

@@ -32,24 +32,35 @@ function describeFrame(model, i) {
 async function startReport() {
   const status = document.getElementById('report-status');
   const started = performance.now();
-  const { meta, c } = await loadReportData();
-  const model = new ReportModel(meta, c);
-  const view = new TimeView(model.start, model.end);
+  const { buses } = await loadReportData();
+  const models = buses.map((bus) => new ReportModel(bus.meta, bus.c));
+  const list = new FrameList(models);
+  const model = models[0];
+  // One time axis for every bus.
+  const view = new TimeView(Math.min(...models.map((m) => m.start)), Math.max(...models.map((m) => m.end)));
   let waveform = null;
   let table = null;
   const report = {
     model,
+    models,
+    frames: list,
     view,
     visibleRange: () => view.range(),
+    lanes: () => waveform.lanes(),
     zoomTo: (startNs, endNs) => view.set(Number(startNs), Number(endNs)),
+    // `index` is a position in the frame list: a layer-2 index on a page
+    // of one bus.
     select(index, origin = {}) {
       index = Number(index);
-      if (!(index >= 0 && index < model.frames)) return Promise.resolve(view.range());
+      if (!(index >= 0 && index < list.count)) return Promise.resolve(view.range());
+      const m = list.model(index);
+      const i = list.local(index);
       waveform.selected = index;
       if (!origin.fromTable) table.select(index); else { table.selected = index; table.render(true); }
-      document.getElementById('selection-panel').textContent = describeFrame(model, index);
-      const start = c['l2.start'][index];
-      const length = c['l2.length'][index];
+      document.getElementById('selection-panel').textContent =
+        (list.several ? `bus ${m.bus}\n` : '') + describeFrame(m, i);
+      const start = m.c['l2.start'][i];
+      const length = m.c['l2.length'][i];
       let span = view.end - view.start;
       // Keep the zoom while the frame shows clearly in it, else frame it with
       // room for its neighbours' edges.
@@ -59,11 +70,27 @@ async function startReport() {
     },
   };
   window.lindecReport = report;
-  waveform = new Waveform(model, view, (i, origin) => report.select(i, origin));
-  table = new FrameTable(model, (i, origin) => report.select(i, origin));
-  new SignalPlots(model, view);
-  writeSummary(model, report);
-  writeTiming(model, report);
+  waveform = new Waveform(list, view, (i, origin) => report.select(i, origin));
+  table = new FrameTable(list, (i, origin) => report.select(i, origin));
+  if (list.several) {
+    for (const id of ['signal-box', 'signal-legend']) document.getElementById(id).hidden = true;
+    document.getElementById('summary-list').append(element('dt', 'Buses'),
+      element('dd', models.map((m) => m.bus).join(', ')));
+  }
+  const timingBody = document.getElementById('timing-body');
+  models.forEach((m, k) => {
+    // Each bus's links name its own records.
+    const busReport = { select: (i) => report.select(list.position(k, i)), zoomTo: report.zoomTo };
+    new SignalPlots(m, view, signalPlace(m, list.several));
+    writeSummary(m, busReport, summaryPlace(m, list.several));
+    let body = timingBody;
+    if (list.several) {
+      body = element('div', null, 'bus-timing');
+      body.dataset.bus = m.bus;
+      timingBody.append(element('h3', `Bus ${m.bus}`), body);
+    }
+    writeTiming(m, busReport, body, list.several ? 'h4' : 'h3');
+  });
   document.getElementById('zoom-in').addEventListener('click', () => view.zoom(0.5));
   document.getElementById('zoom-out').addEventListener('click', () => view.zoom(2));
   document.getElementById('zoom-all').addEventListener('click', () => view.set(view.min, view.max));
@@ -74,7 +101,8 @@ async function startReport() {
   });
   await view.redraw();
   document.documentElement.dataset.ready = 'true';
-  status.textContent = `${model.frames} layer-2 records, ${c['tr.time'].length} transitions; ` +
+  const transitions = models.reduce((n, m) => n + m.c['tr.time'].length, 0);
+  status.textContent = `${list.count} layer-2 records, ${transitions} transitions; ` +
     `opened in ${Math.round(performance.now() - started)} ms.`;
 }
 

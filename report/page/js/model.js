@@ -5,6 +5,7 @@ class ReportModel {
   constructor(meta, c) {
     this.meta = meta;
     this.c = c;
+    this.bus = meta.bus ?? null;  // its name on a page of several buses
     this.db = meta.database || { signals: [], frames: [], encodingTypes: [], nodes: [] };
     this.frames = c['l2.start'].length;
     this.strings = meta.strings;
@@ -176,4 +177,34 @@ class ReportModel {
     this.series = series.map((s) => ({ t: Float64Array.from(s.t), v: Float64Array.from(s.v) }));
     return this.series;
   }
+}
+
+// The layer-2 records of every bus in one list in time order (at equal
+// times in the order of the buses), as the frame table shows them: a
+// position in it is what the table's rows and select() name. With one bus
+// it is the bus's own order.
+class FrameList {
+  constructor(models) {
+    this.models = models;
+    this.count = models.reduce((n, m) => n + m.frames, 0);
+    this.busOf = new Uint16Array(this.count);
+    this.localOf = new Int32Array(this.count);
+    this.positions = models.map((m) => new Int32Array(m.frames));
+    const next = models.map(() => 0);
+    for (let p = 0; p < this.count; p++) {
+      let k = -1;
+      for (let b = 0; b < models.length; b++) {
+        if (next[b] >= models[b].frames) continue;
+        if (k < 0 || models[b].c['l2.start'][next[b]] < models[k].c['l2.start'][next[k]]) k = b;
+      }
+      this.busOf[p] = k;
+      this.localOf[p] = next[k];
+      this.positions[k][next[k]++] = p;
+    }
+  }
+
+  get several() { return this.models.length > 1; }
+  model(p) { return this.models[this.busOf[p]]; }
+  local(p) { return this.localOf[p]; }
+  position(bus, i) { return this.positions[bus][i]; }
 }

@@ -43,15 +43,35 @@ function rangeExtremes(values, blocks, from, to) {
   return [min, max];
 }
 
+// Where one set of plots goes: the section's own elements on a page of one
+// bus; on a page of several, a box and a legend a bus under its name.
+function signalPlace(model, several) {
+  if (!several) {
+    return { canvas: document.getElementById('signal-canvas'), box: document.getElementById('signal-box'),
+      legend: document.getElementById('signal-legend'), mirrorId: 'signal-text' };
+  }
+  const section = document.getElementById('signals');
+  const heading = element('h3', `Bus ${model.bus}`);
+  const box = element('div', null, 'signal-box');
+  box.dataset.bus = model.bus;
+  const canvas = document.createElement('canvas');
+  box.append(canvas);
+  const legend = element('div', null, 'legend');
+  legend.dataset.bus = model.bus;
+  section.append(heading, box, legend);
+  return { canvas, box, legend, mirrorId: null };
+}
+
 class SignalPlots {
-  constructor(model, view) {
+  constructor(model, view, place) {
     this.model = model;
     this.view = view;
-    this.canvas = document.getElementById('signal-canvas');
-    this.box = document.getElementById('signal-box');
+    this.canvas = place.canvas;
+    this.box = place.box;
+    this.legend = place.legend;
     this.textMirror = document.createElement('div');
     this.textMirror.className = 'canvas-text';
-    this.textMirror.id = 'signal-text';
+    if (place.mirrorId) this.textMirror.id = place.mirrorId;
     this.box.after(this.textMirror);
     this.series = model.signalSeries();
     this.lanes = [];
@@ -98,7 +118,7 @@ class SignalPlots {
   }
 
   writeLegend() {
-    const legend = document.getElementById('signal-legend');
+    const legend = this.legend;
     if (this.lanes.length === 0) {
       legend.textContent = this.model.db.signals.length === 0 && !this.model.meta.ldf
         ? 'No LDF was given, so there are no signals to plot.' : 'The LDF defines no signals.';

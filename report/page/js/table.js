@@ -5,9 +5,15 @@ const kRowHeight = 22;
 const kRowSlack = 10;
 
 // One filter term: `0x10`, `id:16` or `id=0x10` an identifier; `error` any
-// error and `error:checksum` (or another kind) one kind; anything else a
+// error and `error:checksum` (or another kind) one kind; `bus:NAME` the
+// frames of one bus (its name in any case); anything else a
 // case-insensitive part of the row's name, kind, data or remarks.
 function parseFilterTerm(term) {
+  const busMatch = /^bus[:=](.+)$/i.exec(term);
+  if (busMatch) {
+    const name = busMatch[1].toLowerCase();
+    return (m) => m.bus !== null && m.bus.toLowerCase() === name;
+  }
   const idMatch = /^(?:id[:=])?(0x[0-9a-f]{1,2}|\d{1,2})$/i.exec(term);
   if (idMatch && (term.toLowerCase().startsWith('0x') || term.toLowerCase().startsWith('id'))) {
     const id = Number(idMatch[1]);
@@ -28,8 +34,8 @@ function parseFilterTerm(term) {
 }
 
 class FrameTable {
-  constructor(model, onSelect) {
-    this.model = model;
+  constructor(list, onSelect) {
+    this.list = list;
     this.onSelect = onSelect;
     this.selected = -1;
     this.scroll = document.getElementById('table-scroll');
@@ -37,6 +43,12 @@ class FrameTable {
     this.rows = document.getElementById('table-rows');
     this.count = document.getElementById('filter-count');
     this.input = document.getElementById('frame-filter');
+    if (list.several) {
+      // A bus column after the time.
+      const head = document.getElementById('table-head');
+      head.classList.add('with-bus');
+      head.firstElementChild.after(Object.assign(document.createElement('span'), { textContent: 'bus' }));
+    }
     this.setRows(null);
     this.scroll.addEventListener('scroll', () => this.render());
     this.rows.addEventListener('click', (e) => {
@@ -53,10 +65,10 @@ class FrameTable {
   // `indexes` null shows every record.
   setRows(indexes) {
     this.indexes = indexes;
-    const total = indexes ? indexes.length : this.model.frames;
+    const total = indexes ? indexes.length : this.list.count;
     this.space.style.height = `${total * kRowHeight}px`;
     this.count.textContent = indexes
-      ? `${total} of ${this.model.frames} frames` : `${total} frames`;
+      ? `${total} of ${this.list.count} frames` : `${total} frames`;
     this.render(true);
   }
 
@@ -68,14 +80,17 @@ class FrameTable {
     }
     const tests = terms.map(parseFilterTerm);
     const kept = [];
-    for (let i = 0; i < this.model.frames; i++) {
-      if (tests.every((test) => test(this.model, i))) kept.push(i);
+    const list = this.list;
+    for (let p = 0; p < list.count; p++) {
+      const m = list.model(p);
+      const i = list.local(p);
+      if (tests.every((test) => test(m, i))) kept.push(p);
     }
     this.scroll.scrollTop = 0;
     this.setRows(Int32Array.from(kept));
   }
 
-  rowCount() { return this.indexes ? this.indexes.length : this.model.frames; }
+  rowCount() { return this.indexes ? this.indexes.length : this.list.count; }
   recordAt(position) { return this.indexes ? this.indexes[position] : position; }
 
   render(force = false) {
@@ -87,18 +102,23 @@ class FrameTable {
     this.from = from;
     this.to = to;
     this.rows.style.transform = `translateY(${from * kRowHeight}px)`;
-    const m = this.model;
+    const list = this.list;
     const fragment = document.createDocumentFragment();
     for (let p = from; p < to; p++) {
-      const i = this.recordAt(p);
+      const position = this.recordAt(p);
+      const m = list.model(position);
+      const i = list.local(position);
       const row = document.createElement('div');
-      row.className = 'frame-row';
+      row.className = list.several ? 'frame-row with-bus' : 'frame-row';
       row.setAttribute('role', 'row');
-      row.dataset.index = String(i);
+      row.dataset.index = String(position);
+      if (list.several) row.dataset.bus = m.bus;
       if (m.isError(i)) row.classList.add('error');
-      if (i === this.selected) row.classList.add('selected');
-      for (const text of [formatSeconds(m.c['l2.start'][i]), m.idText(i), m.frameName(i),
-        m.frameKind(i), m.dataText(i), m.checksumText(i), m.remarks(i)]) {
+      if (position === this.selected) row.classList.add('selected');
+      const texts = [formatSeconds(m.c['l2.start'][i]), m.idText(i), m.frameName(i),
+        m.frameKind(i), m.dataText(i), m.checksumText(i), m.remarks(i)];
+      if (list.several) texts.splice(1, 0, m.bus);
+      for (const text of texts) {
         const cell = document.createElement('span');
         cell.setAttribute('role', 'cell');
         cell.textContent = text;
@@ -110,7 +130,8 @@ class FrameTable {
     this.rows.replaceChildren(fragment);
   }
 
-  // Marks record i and scrolls it into the middle of the table when shown.
+  // Marks row i (a position in the frame list) and scrolls it into the
+  // middle of the table when shown.
   select(i) {
     this.selected = i;
     const position = this.indexes ? lowerBound(this.indexes, i) : i;

@@ -37,15 +37,31 @@ function jumpLink(text, action) {
 
 const ns = (v) => (v === null || v === undefined ? null : formatDuration(v));
 
-function writeSummary(model, report) {
+// The summary's list and error links: the section's own on a page of one
+// bus; on a page of several, a list a bus under its name, its items marked
+// with data-summary in place of the ids.
+function summaryPlace(model, several) {
+  if (!several) {
+    return { list: document.getElementById('summary-list'), box: document.getElementById('summary-errors'), ids: true };
+  }
+  const section = document.getElementById('summary');
+  const list = element('dl', null, 'bus-summary');
+  const box = element('div', null, 'bus-summary-errors');
+  list.dataset.bus = model.bus;
+  section.append(element('h3', `Bus ${model.bus}`), list, box);
+  return { list, box, ids: false };
+}
+
+function writeSummary(model, report, place) {
   const stats = model.meta.stats || {};
   const bus = stats.bus || {};
   const capture = stats.capture || {};
-  const list = document.getElementById('summary-list');
+  const list = place.list;
   const item = (name, value, id) => {
     list.append(element('dt', name));
     const dd = element('dd', value);
-    if (id) dd.id = id;
+    if (id && place.ids) dd.id = id;
+    if (id && !place.ids) dd.dataset.summary = id.replace(/^summary-/, '');
     list.append(dd);
   };
   const c = model.c;
@@ -60,7 +76,9 @@ function writeSummary(model, report) {
   const start = capture.start ?? model.start;
   const end = capture.end ?? model.end;
   item('Span', `${formatSeconds(start)} s … ${formatSeconds(end)} s (${formatDuration(end - start)})`);
-  item('Layer-2 records', model.frames, 'summary-frames');
+  // Without an LDF the rows are the frames the analysis grouped from layer 1.
+  item(model.meta.framesFrom === 'layer1' ? 'Frames (from layer 1: no LDF)' : 'Layer-2 records',
+    model.frames, 'summary-frames');
   item('Flagged (error or header-less)', errors, 'summary-errors-count');
   item('Frames with a header', bus.frames ?? headers, 'summary-headers');
   if (typeof bus.load === 'number') item('Bus load', `${(bus.load * 100).toFixed(2)} %`, 'summary-load');
@@ -69,7 +87,7 @@ function writeSummary(model, report) {
   }
   item('Sample period', formatDuration(model.meta.samplePeriodNs));
   // Each error kind with a link to its first occurrence.
-  const box = document.getElementById('summary-errors');
+  const box = place.box;
   for (const [name, mask, text] of model.faultKinds) {
     let count = 0;
     let firstAt = -1;
@@ -125,33 +143,23 @@ function periodHistogram(model, id, starts) {
   return figure;
 }
 
+// The bus load over time as the analysis measured it: the same frames
+// whose busy time the summary's load adds up.
 function busLoadChart(model) {
   const figure = element('figure', null, 'chart wide-chart');
   figure.style.margin = '0';
+  const over = (model.meta.stats || {}).loadOverTime;
+  if (!over || over.load.length === 0) {
+    figure.append(element('figcaption', 'No bus statistics to plot.'));
+    return figure;
+  }
   const canvas = document.createElement('canvas');
   figure.append(canvas);
-  const bins = 300;
-  const span = model.end - model.start;
-  const busy = new Float64Array(bins);
-  const c = model.c;
-  const width = span / bins;
-  for (let i = 0; i < model.frames; i++) {
-    // A frame's busy time, spread over the bins it covers.
-    let s = c['l2.start'][i];
-    const e = s + c['l2.length'][i];
-    while (s < e) {
-      const b = Math.min(bins - 1, Math.max(0, Math.floor((s - model.start) / width)));
-      const binEnd = model.start + (b + 1) * width;
-      const piece = Math.min(e, binEnd) - s;
-      busy[b] += Math.max(piece, 0);
-      if (binEnd <= s || b === bins - 1) break;
-      s = binEnd;
-    }
-  }
-  let peak = 0;
-  for (const v of busy) peak = Math.max(peak, v / width);
+  const load = over.load;
+  const bins = load.length;
+  const peak = load.reduce((a, b) => Math.max(a, b), 0);
   figure.append(element('figcaption',
-    `Bus load over time: ${bins} intervals of ${formatDuration(width)}, peak ${(peak * 100).toFixed(1)} %`));
+    `Bus load over time: ${bins} intervals of ${formatDuration(over.intervalNs)}, peak ${(peak * 100).toFixed(1)} %`));
   requestAnimationFrame(() => {
     const ratio = window.devicePixelRatio || 1;
     canvas.width = canvas.clientWidth * ratio;
@@ -161,18 +169,18 @@ function busLoadChart(model) {
     const w = canvas.clientWidth;
     const h = canvas.clientHeight;
     ctx.fillStyle = '#2da44e';
-    busy.forEach((v, b) => {
-      const bh = Math.min(1, v / width) * (h - 2);
+    load.forEach((v, b) => {
+      const bh = Math.min(1, v) * (h - 2);
       ctx.fillRect(b * w / bins, h - bh, Math.max(1, w / bins), bh);
     });
   });
   return figure;
 }
 
-function writeTiming(model, report) {
+// `heading` is the level of the section's headings: h4 under a bus's own.
+function writeTiming(model, report, body, heading = 'h3') {
   const stats = model.meta.stats || {};
-  const body = document.getElementById('timing-body');
-  body.append(element('h3', 'Per identifier'));
+  body.append(element(heading, 'Per identifier'));
   const ids = stats.ids || [];
   body.append(dataTable(
     ['id', 'name', 'headers', 'answered', 'errors', 'period min', 'mean', 'max', 'jitter (σ)',
@@ -186,7 +194,7 @@ function writeTiming(model, report) {
         e.distinctData ?? null];
     })));
 
-  body.append(element('h3', 'Period histograms'));
+  body.append(element(heading, 'Period histograms'));
   const charts = element('div', null, 'charts');
   const byId = new Map();
   for (let i = 0; i < model.frames; i++) {
@@ -201,11 +209,11 @@ function writeTiming(model, report) {
   if (charts.childElementCount === 0) charts.append(element('p', 'Too few frames per identifier for a histogram.', 'muted'));
   body.append(charts);
 
-  body.append(element('h3', 'Bus load'));
+  body.append(element(heading, 'Bus load'));
   body.append(busLoadChart(model));
 
   const runs = (stats.schedules && stats.schedules.runs) || [];
-  body.append(element('h3', 'Schedule slots'));
+  body.append(element(heading, 'Schedule slots'));
   if (runs.length === 0) {
     body.append(element('p', 'No schedule table was recognised in the traffic.', 'muted'));
   }
@@ -219,18 +227,21 @@ function writeTiming(model, report) {
 
   const events = stats.events || [];
   if (events.length > 0) {
-    body.append(element('h3', 'Events'));
+    body.append(element(heading, 'Events'));
     body.append(dataTable(['event', 'start', 'length'], events.map((e) => [
       jumpLink(e.type, () => report.zoomTo(e.start - 2e6, e.start + (e.lengthNs || 0) + 2e6)),
       `${formatSeconds(e.start)} s`, ns(e.lengthNs)])));
   }
 
-  body.append(element('h3', 'Worst frames by timing'));
+  body.append(element(heading, 'Worst frames by timing'));
   const worst = stats.worstFrames || [];
   if (worst.length === 0) body.append(element('p', 'No frame timing to rank.', 'muted'));
   else {
     body.append(dataTable(['frame', 'id', 'start', 'frame time', 'nominal', 'ratio', 'flags'],
-      worst.map((f) => [jumpLink(`#${f.index}`, () => report.select(f.index)), hex2(f.id),
+      // A frame without a record of its own is found by its time.
+      worst.map((f) => [f.index === null || f.index === undefined
+        ? jumpLink(`${formatSeconds(f.start)} s`, () => report.zoomTo(f.start - f.frameNs, f.start + 2 * f.frameNs))
+        : jumpLink(`#${f.index}`, () => report.select(f.index)), hex2(f.id),
         `${formatSeconds(f.start)} s`, ns(f.frameNs), ns(f.nominalFrameNs),
         (f.frameNs / f.nominalFrameNs).toFixed(2),
         [f.headerTooLong ? 'header too long' : '', f.frameTooLong ? 'frame too long' : ''].filter(Boolean).join(', ')])));

@@ -8,6 +8,10 @@ const kLanes = {
   l3: { top: 136, height: 28, name: 'L3 items' },
 };
 const kWaveHeight = 176;
+// A page of several buses stacks one set of lanes a bus, each under a row
+// that names it.
+const kBusHeader = 16;
+const kBusBlock = kWaveHeight - kLanes.line.top + kBusHeader;
 const kColours = {
   break: '#8250df', sync: '#0969da', data: '#2da44e', error: '#d1242f', frame: '#1f6feb',
   diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a', band: '#57606a',
@@ -34,40 +38,59 @@ function endsOf(starts, lengths) {
   return [ends, longest];
 }
 
+// One bus's records as the lanes draw them: each record's end, the longest
+// record of each layer, and prefix counts of errors.
+function busLanes(model, k, several) {
+  const c = model.c;
+  const bus = { model, k, dy: several ? kBusHeader + k * kBusBlock : 0 };
+  [bus.l1End, bus.l1MaxLength] = endsOf(c['l1.start'], c['l1.length']);
+  [bus.l2End, bus.l2MaxLength] = endsOf(c['l2.start'], c['l2.length']);
+  // A layer-3 item ends where its last layer-2 record does.
+  const l3Start = c['l3.start'];
+  bus.l3End = new Float64Array(l3Start.length);
+  bus.l3MaxLength = 0;
+  for (let k3 = 0; k3 < l3Start.length; k3++) {
+    const last = c['l3.first'][k3] + c['l3.count'][k3] - 1;
+    const end = c['l3.first'][k3] >= 0 && last < model.frames ? bus.l2End[last] : l3Start[k3];
+    bus.l3End[k3] = end;
+    if (end - l3Start[k3] > bus.l3MaxLength) bus.l3MaxLength = end - l3Start[k3];
+  }
+  bus.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
+  bus.l2Errors = errorPrefix(c['l2.faults'], (f, i) => model.isError(i));
+  bus.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
+  for (const name of ['line', 'l1', 'l2', 'l3']) {
+    bus[name] = { top: kLanes[name].top + bus.dy, height: kLanes[name].height, name: kLanes[name].name };
+  }
+  return bus;
+}
+
 class Waveform {
-  constructor(model, view, onSelect) {
-    this.model = model;
+  constructor(list, view, onSelect) {
+    this.list = list;
     this.view = view;
     this.onSelect = onSelect;
-    this.selected = -1;
+    this.selected = -1;  // a position in the frame list
     this.cursors = [null, null];
     this.canvas = document.getElementById('wave-canvas');
     this.box = document.getElementById('wave-box');
-    this.box.style.height = `${kWaveHeight}px`;
+    this.buses = list.models.map((model, k) => busLanes(model, k, list.several));
+    this.height = kWaveHeight + this.buses[this.buses.length - 1].dy;
+    this.box.style.height = `${this.height}px`;
     this.textMirror = document.createElement('div');
     this.textMirror.className = 'canvas-text';
     this.textMirror.id = 'wave-text';
     this.box.after(this.textMirror);
-    const c = model.c;
-    [this.l1End, this.l1MaxLength] = endsOf(c['l1.start'], c['l1.length']);
-    [this.l2End, this.l2MaxLength] = endsOf(c['l2.start'], c['l2.length']);
-    // A layer-3 item ends where its last layer-2 record does.
-    const l3Start = c['l3.start'];
-    this.l3End = new Float64Array(l3Start.length);
-    this.l3MaxLength = 0;
-    for (let k = 0; k < l3Start.length; k++) {
-      const last = c['l3.first'][k] + c['l3.count'][k] - 1;
-      const end = c['l3.first'][k] >= 0 && last < model.frames ? this.l2End[last] : l3Start[k];
-      this.l3End[k] = end;
-      if (end - l3Start[k] > this.l3MaxLength) this.l3MaxLength = end - l3Start[k];
-    }
-    this.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
-    this.l2Errors = errorPrefix(c['l2.faults'], (f, i) => model.isError(i));
-    this.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
     view.drawers.push(() => this.showRange());
     drawWhenVisible(view, this.box, () => this.draw());
     this.bindInput();
     this.writeLegend();
+  }
+
+  // The lanes drawn, for tests and scripts: each bus's name (null on a
+  // page of one bus) with its lanes' names and places on the canvas.
+  lanes() {
+    return this.buses.map((bus) => ({ bus: bus.model.bus,
+      lanes: ['line', 'l1', 'l2', 'l3'].map((n) => ({ name: bus[n].name, top: bus[n].top, height: bus[n].height })) }));
   }
 
   writeLegend() {
@@ -134,11 +157,13 @@ class Waveform {
     const a = axis(this.view, this.canvas.clientWidth - kGutter);
     const t = a.t(x);
     if (x < kGutter) return;
-    if (y >= kLanes.l2.top && y < kLanes.l3.top + kLanes.l3.height) {
-      const hit = this.frameAt(t, a.nsPerPixel * 3);
-      if (hit >= 0) {
-        this.onSelect(hit, { fromWaveform: true });
-        return;
+    for (const bus of this.buses) {
+      if (y >= bus.l2.top && y < bus.l3.top + bus.l3.height) {
+        const hit = this.frameAt(bus, t, a.nsPerPixel * 3);
+        if (hit >= 0) {
+          this.onSelect(this.list.position(bus.k, hit), { fromWaveform: true });
+          return;
+        }
       }
     }
     this.cursors[shift ? 1 : 0] = t;
@@ -146,12 +171,12 @@ class Waveform {
     this.view.redraw();
   }
 
-  // The layer-2 record under time t (within `slack`), or -1.
-  frameAt(t, slack) {
-    const starts = this.model.c['l2.start'];
+  // The bus's layer-2 record under time t (within `slack`), or -1.
+  frameAt(bus, t, slack) {
+    const starts = bus.model.c['l2.start'];
     let i = lowerBound(starts, t + slack) - 1;
-    for (; i >= 0 && starts[i] >= t - this.l2MaxLength - slack; i--) {
-      if (this.l2End[i] >= t - slack) return i;
+    for (; i >= 0 && starts[i] >= t - bus.l2MaxLength - slack; i--) {
+      if (bus.l2End[i] >= t - slack) return i;
     }
     return -1;
   }
@@ -166,30 +191,44 @@ class Waveform {
   }
 
   draw() {
-    const { ctx, width, plot } = fitCanvas(this.canvas, kWaveHeight);
+    const { ctx, width, plot } = fitCanvas(this.canvas, this.height);
     const view = this.view;
     const a = axis(view, plot);
     const drawn = [];
     drawRuler(ctx, view, width, plot, kLanes.ruler.top, drawn);
-    ctx.font = '11px system-ui, sans-serif';
-    ctx.fillStyle = '#66707a';
-    for (const lane of [kLanes.line, kLanes.l1, kLanes.l2, kLanes.l3]) {
-      ctx.fillText(lane.name, 4, lane.top + lane.height / 2);
-      drawn.push(lane.name);
+    for (const bus of this.buses) {
+      ctx.font = '11px system-ui, sans-serif';
+      if (this.list.several) {
+        ctx.fillStyle = '#1d232a';
+        ctx.font = '600 11px system-ui, sans-serif';
+        ctx.fillText(`bus ${bus.model.bus}`, 4, bus.line.top - 9);
+        drawn.push(`bus ${bus.model.bus}`);
+        ctx.font = '11px system-ui, sans-serif';
+      }
+      ctx.fillStyle = '#66707a';
+      for (const lane of [bus.line, bus.l1, bus.l2, bus.l3]) {
+        ctx.fillText(lane.name, 4, lane.top + lane.height / 2);
+        drawn.push(lane.name);
+      }
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(kGutter, 0, plot, this.height);
+      ctx.clip();
+      this.drawSelection(ctx, a, bus);
+      this.drawLine(ctx, a, plot, bus);
+      const c = bus.model.c;
+      this.drawRecords(ctx, a, plot, bus.l1, c['l1.start'], bus.l1End, bus.l1MaxLength,
+        bus.l1Errors, (i, o) => this.l1Look(bus.model, i, o), drawn);
+      this.drawRecords(ctx, a, plot, bus.l2, c['l2.start'], bus.l2End, bus.l2MaxLength,
+        bus.l2Errors, (i, o) => this.l2Look(bus.model, i, o), drawn);
+      this.drawRecords(ctx, a, plot, bus.l3, c['l3.start'], bus.l3End, bus.l3MaxLength,
+        bus.l3Errors, (k, o) => this.l3Look(bus.model, k, o), drawn);
+      ctx.restore();
     }
     ctx.save();
     ctx.beginPath();
-    ctx.rect(kGutter, 0, plot, kWaveHeight);
+    ctx.rect(kGutter, 0, plot, this.height);
     ctx.clip();
-    this.drawSelection(ctx, a);
-    this.drawLine(ctx, a, plot);
-    const c = this.model.c;
-    this.drawRecords(ctx, a, plot, kLanes.l1, c['l1.start'], this.l1End, this.l1MaxLength,
-      this.l1Errors, (i, o) => this.l1Look(i, o), drawn);
-    this.drawRecords(ctx, a, plot, kLanes.l2, c['l2.start'], this.l2End, this.l2MaxLength,
-      this.l2Errors, (i, o) => this.l2Look(i, o), drawn);
-    this.drawRecords(ctx, a, plot, kLanes.l3, c['l3.start'], this.l3End, this.l3MaxLength,
-      this.l3Errors, (k, o) => this.l3Look(k, o), drawn);
     this.drawCursors(ctx, a);
     ctx.restore();
     mirrorText(this.textMirror, drawn);
@@ -201,13 +240,14 @@ class Waveform {
       `${formatSeconds(view.start)} s … ${formatSeconds(view.end)} s (${formatDuration(view.end - view.start)})`;
   }
 
-  drawSelection(ctx, a) {
-    if (this.selected < 0) return;
-    const c = this.model.c;
-    const x0 = a.x(c['l2.start'][this.selected]);
-    const x1 = Math.max(x0 + 2, a.x(this.l2End[this.selected]));
+  drawSelection(ctx, a, bus) {
+    if (this.selected < 0 || this.list.busOf[this.selected] !== bus.k) return;
+    const i = this.list.local(this.selected);
+    const c = bus.model.c;
+    const x0 = a.x(c['l2.start'][i]);
+    const x1 = Math.max(x0 + 2, a.x(bus.l2End[i]));
     ctx.fillStyle = kColours.selected;
-    ctx.fillRect(x0, kLanes.line.top - 4, x1 - x0, kWaveHeight - kLanes.line.top);
+    ctx.fillRect(x0, bus.line.top - 4, x1 - x0, kWaveHeight - kLanes.line.top);
   }
 
   drawCursors(ctx, a) {
@@ -218,18 +258,18 @@ class Waveform {
       ctx.strokeStyle = colours[k];
       ctx.beginPath();
       ctx.moveTo(x, kLanes.ruler.height);
-      ctx.lineTo(x, kWaveHeight);
+      ctx.lineTo(x, this.height);
       ctx.stroke();
     });
   }
 
   // The line as a trace where its edges are wider apart than a pixel or
   // two, else as a band marking the columns that hold edges.
-  drawLine(ctx, a, plot) {
-    const times = this.model.c['tr.time'];
-    const levels = this.model.c['tr.level'];
+  drawLine(ctx, a, plot, bus) {
+    const times = bus.model.c['tr.time'];
+    const levels = bus.model.c['tr.level'];
     if (times.length === 0) return;
-    const lane = kLanes.line;
+    const lane = bus.line;
     const yOf = (level) => (level ? lane.top + 3 : lane.top + lane.height - 3);
     const first = Math.max(0, lowerBound(times, this.view.start) - 1);
     const last = Math.min(times.length, lowerBound(times, this.view.end) + 1);
@@ -315,8 +355,8 @@ class Waveform {
   }
 
   // `colourOnly`: the far-out blocks need no text.
-  l1Look(i) {
-    const c = this.model.c;
+  l1Look(model, i) {
+    const c = model.c;
     const kind = c['l1.kind'][i];
     const error = c['l1.flags'][i] !== 0;
     const text = kind === 0 ? 'break' : kind === 1 ? 'sync' : hex2(c['l1.value'][i]);
@@ -324,8 +364,7 @@ class Waveform {
     return { colour, text: error ? `${text} !` : text };
   }
 
-  l2Look(i, colourOnly = false) {
-    const m = this.model;
+  l2Look(m, i, colourOnly = false) {
     if (colourOnly) {
       return { colour: m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame };
     }
@@ -335,8 +374,7 @@ class Waveform {
     return { colour, text: text || m.remarks(i) };
   }
 
-  l3Look(k, colourOnly = false) {
-    const m = this.model;
+  l3Look(m, k, colourOnly = false) {
     const c = m.c;
     const flags = c['l3.flags'][k];
     if (flags & 0x08) return { colour: kColours.idle, text: '' };
