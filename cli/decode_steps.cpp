@@ -136,11 +136,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
-  if (request.endTimeNs >= 0 && capture->format != "export-csv" &&
-      capture->format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + capture->format + " capture");
-  }
+  if (int code = checkEndTime(request, *capture); code >= 0) return code;
   if (!capture->note.empty() && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
@@ -263,6 +259,14 @@ session::EngineOptions engineOptionsOf(host::EntryFn entry, const PluginOptions&
   engine.cutter.breaks.jitterSyncFieldDiv =
       static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
   return engine;
+}
+
+int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {
+  if (request.endTimeNs < 0 || capture.format == "export-csv" || capture.format == "sigrok-csv") {
+    return -1;
+  }
+  return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                    request.capturePath + " is a " + capture.format + " capture");
 }
 
 }  // namespace lindec::cli

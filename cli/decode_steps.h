@@ -115,4 +115,8 @@ PassSetup passSetupOf(const DecodeRequest& request, const PluginOptions* options
 session::EngineOptions engineOptionsOf(host::EntryFn entry, const PluginOptions& passOptions,
                                        const host::Host& probe);
 
+// --end-time ends a list of changes only: the usage exit code after saying
+// so for another capture, else -1.
+int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture);
+
 }  // namespace lindec::cli

@@ -182,6 +182,8 @@ int runMonitor(const std::vector<std::string>& args) {
     input = openCaptureInputChannels(request.input, readOptions, channels, &error);
   }
   if (!input) return inputError(error);
+  for (const capture::CaptureInfo& info : input->infos())
+    if (int code = checkEndTime(request, info); code >= 0) return code;
 
   std::vector<std::unique_ptr<MonitoredBus>> buses;
   std::vector<session::BusEngine> engines;

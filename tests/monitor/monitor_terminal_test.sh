@@ -196,6 +196,11 @@ t send-keys -t mon q
 ended_with 0 "LDF q"
 screen | grep -q "ERROR: expected 'GLOBAL'" || fail "LDF: its messages were not said"
 
+# A usage error found once the capture is open comes before the view.
+start "'$lindec' monitor '$example' --end-time 1"
+wait_for "^EXIT=2\$" || fail "--end-time on a VCD: not exit 2"
+screen | grep -q "end-time sets the end of a CSV export" || fail "--end-time on a VCD: no message"
+
 # Errors end the view, restore the terminal and are said after it.
 start "printf abc | '$lindec' monitor - --input-format binary --samplerate 1MHz --unitsize 2"
 ended_with 2 "a broken stream"
