@@ -2,8 +2,14 @@
 # the Debian packages the build needs are present (installing them when run
 # as root), so a fresh machine needs nothing but `make test` or `make run`.
 
+# The Python package (python/) builds with Debian's python3 and pybind11; its
+# tests, configured with every build, run pytest on pandas and a Dask
+# LocalCluster, and a virtual environment installs it from the checkout.
+PYTHON_PACKAGES := python3-dev python3-pybind11 python3-pandas python3-setuptools python3-venv \
+                   python3-pytest python3-dask python3-distributed
 DEB_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-                libzip-dev libisal-dev nlohmann-json3-dev
+                libzip-dev libisal-dev nlohmann-json3-dev \
+                $(PYTHON_PACKAGES)
 # The fuzz targets need clang and its libFuzzer runtime as well.
 FUZZ_PACKAGES := clang libclang-rt-dev
 # The 32-bit (-m32) build needs the multilib compiler; GoogleTest is built
@@ -21,7 +27,7 @@ TEST_PACKAGES := tshark python3-pandas tmux
 BROWSER_PACKAGES := chromium $(if $(shell command -v npm 2>/dev/null),,nodejs npm)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run example test bench fuzz soak format clean
+.PHONY: all deps build run example test bench fuzz soak format clean python
 
 all: build
 
@@ -43,6 +49,12 @@ deps:
 build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
+
+# The Python package in the build tree, build/release/python/lindec
+# (PYTHONPATH=build/release/python imports it); `pip install
+# --no-build-isolation .` installs it into a virtual environment.
+python: build
+	cmake --build --preset release -j $(JOBS) --target lindec_python
 
 # The bundled example: a small body-electronics cluster and a capture of it,
 # one line per frame.

@@ -180,16 +180,7 @@ Json summaryJson(const BusAnalysis& a) {
   }
   out["events"] = std::move(events);
 
-  Json tables = Json::array();
-  for (const ScheduleTable& table : a.tables) {
-    Json entries = Json::array();
-    for (const ScheduleEntry& entry : table.entries) {
-      entries.push_back({{"frame", optionalText(entry.frame)},
-                         {"command", optionalText(entry.command)},
-                         {"delayMs", entry.delayMs}});
-    }
-    tables.push_back({{"name", table.name}, {"entries", std::move(entries)}});
-  }
+  Json tables = scheduleTablesJson(a.tables);
   Json runs = Json::array();
   for (const ScheduleRun& run : a.runs) {
     Json slots = Json::array();
@@ -212,6 +203,20 @@ Json summaryJson(const BusAnalysis& a) {
 }
 
 }  // namespace
+
+Json scheduleTablesJson(const std::vector<ScheduleTable>& tables) {
+  Json out = Json::array();
+  for (const ScheduleTable& table : tables) {
+    Json entries = Json::array();
+    for (const ScheduleEntry& entry : table.entries) {
+      entries.push_back({{"frame", optionalText(entry.frame)},
+                         {"command", optionalText(entry.command)},
+                         {"delayMs", entry.delayMs}});
+    }
+    out.push_back({{"name", table.name}, {"entries", std::move(entries)}});
+  }
+  return out;
+}
 
 Json analysisJson(const BusAnalysis& a) {
   Json out = summaryJson(a);

@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/schedule_tables.h"
 
 namespace lindec::analysis {
 
@@ -15,6 +17,8 @@ nlohmann::ordered_json frameTimingJson(const FrameTiming& frame);
 // frameTimingJson(frame).dump(), written without the tree.
 std::string frameTimingText(const FrameTiming& frame);
 nlohmann::ordered_json analysisJson(const BusAnalysis& analysis);
+// The LDF's schedule tables as the analysis's "schedules" object lists them.
+nlohmann::ordered_json scheduleTablesJson(const std::vector<ScheduleTable>& tables);
 
 // The same object as analysisJson(analysis).dump(), written frame by frame
 // without building the whole tree: a long capture has millions of frames.

@@ -243,7 +243,12 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                         " has no LDF: --format pcapng and the signal tables need one "
                         "(--bus CHANNEL:LDF or CHANNEL:auto)");
     }
-    const PassSetup setup = passSetupOf(request, &bus.options);
+    PassSetup setup;
+    setup.options = &bus.options;
+    setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
+    setup.pluginPath = request.pluginPath;
+    setup.progress = request.progress;
+    setup.usageError = usageError;
     PluginOptions passOptions;
     if (int code = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
                                       &bus.fromResolution, &passOptions);
@@ -289,9 +294,13 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     bus.writer = std::make_unique<WindowWriter>(out, std::move(choice));
 
     session::BusEngine engine;
-    engine.options = engineOptionsOf(plugin.entry(), passOptions, bus.probe);
+    engine.options.recipe.entry = plugin.entry();
+    engine.options.recipe.options = passOptions;
     engine.options.recipe.cancelled = interrupted;
     if (request.stats) engine.options.recipe.lastLayer = 2;
+    engine.options.cutter.breaks.maxSpikeTime = numericOption(bus.probe, "<maxSpikeTime>", 12800);
+    engine.options.cutter.breaks.jitterSyncFieldDiv =
+        static_cast<int32_t>(numericOption(bus.probe, kJitterDescriptor, 200));
     engine.options.cutter.framesPerWindow = request.window;
     engine.options.threads = threads;
     engine.options.ahead = std::max<size_t>(2, threads / buses.size() + 2);

@@ -21,6 +21,7 @@
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
+#include "cli/decode_stream.h"
 #include "cli/frame_view.h"
 #include "cli/ldf_spool.h"
 #include "cli/output_file.h"
@@ -47,27 +48,16 @@ namespace lindec::cli {
 
 namespace {
 
-// Where the stream's transitions come from: the capture's reader, block by
-// block (with --invert applied), or a capture already in memory.
-struct Feed {
-  const capture::CaptureInfo* info = nullptr;
-  std::function<bool(std::vector<host::Transition>*)> read;
-  size_t edges = 0;  // level changes handed on so far
-  // The capture in memory, when it is; else its quiet-channel warning
-  // cannot list the edges of what was read.
-  const capture::Capture* whole = nullptr;
-};
-
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
                  const PluginOptions& options, bool withLdf, PhaseTimes& times) {
   const capture::CaptureInfo& capture = *feed.info;
-  const PassSetup setup = passSetupOf(request, &options);
   host::Host probe;
   std::set<std::string> fromResolution;
-  PluginOptions passOptions;
-  if (int code = startPluginDecoder(setup, plugin, probe, capture, &fromResolution, &passOptions);
+  session::EngineOptions engine;
+  if (int code =
+          prepareStreamEngine(request, plugin, capture, options, &probe, &fromResolution, &engine);
       code >= 0) {
     return code;
   }
@@ -118,13 +108,6 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   }
   WindowWriter writer(out, std::move(choice));
 
-  session::EngineOptions engine = engineOptionsOf(plugin.entry(), passOptions, probe);
-  engine.recipe.cancelled = interrupted;
-  // The analysis reads layers 1 and 2 only.
-  if (request.stats) engine.recipe.lastLayer = 2;
-  engine.cutter.framesPerWindow = request.window;
-  engine.threads = parallel::threadCount(request.threads);
-  engine.ahead = engine.threads + 2;
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
@@ -167,63 +150,18 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   return ExitOk;
 }
 
-// A capture in memory as a feed.
-Feed feedOf(const capture::Capture& capture) {
-  Feed feed;
-  feed.info = &capture;
-  feed.whole = &capture;
-  feed.edges = edgeCount(capture.transitions);
-  feed.read = [&capture, fed = size_t{0}](std::vector<host::Transition>* block) mutable {
-    const auto& all = capture.transitions;
-    if (fed >= all.size()) return false;
-    const size_t n = std::min(kFeedBlock, all.size() - fed);
-    block->assign(all.begin() + static_cast<std::ptrdiff_t>(fed),
-                  all.begin() + static_cast<std::ptrdiff_t>(fed + n));
-    fed += n;
-    return true;
-  };
-  return feed;
-}
-
 // The capture read block by block as it is decoded: memory holds the
 // windows in flight, not the capture.
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
-  std::string error;
-  std::unique_ptr<capture::TransitionStream> stream =
-      openCaptureInput(request.input, readOptionsOf(request, progress), &error);
-  if (!stream) {
-    progress.finish();
-    return inputError(error);
-  }
-  const capture::CaptureInfo& info = stream->info();
-  if (request.endTimeNs >= 0 && info.format != "export-csv" && info.format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + info.format + " capture");
-  }
+  StreamedCapture streamed;
+  if (int code = openStreamedCapture(request, progress, &streamed); code >= 0) return code;
   catchInterrupts();
-  Feed feed;
-  feed.info = &info;
-  std::string readError;
-  int lastLevel = -1;
-  feed.read = [&](std::vector<host::Transition>* block) {
-    if (!stream->next(block)) {
-      readError = stream->error();
-      return false;
-    }
-    if (request.invert) capture::invertLevels(block);
-    for (const host::Transition& t : *block) {
-      const int level = t.level != 0;
-      if (lastLevel >= 0 && level != lastLevel) ++feed.edges;
-      lastLevel = level;
-    }
-    return true;
-  };
-  const int code =
-      streamDecode(request, plugin, feed, request.options, !ldfOption(request).empty(), times);
+  const int code = streamDecode(request, plugin, streamed.feed, request.options,
+                                !ldfOption(request).empty(), times);
   progress.finish();
-  if (!readError.empty()) return inputError(readError);
-  noteCapture(request, info);
+  if (!streamed.readError.empty()) return inputError(streamed.readError);
+  noteCapture(request, *streamed.feed.info);
   return code;
 }
 
@@ -340,8 +278,8 @@ int passOverCapture(const DecodeRequest& request, PluginOptions options, bool in
   out->ldfName = optionValue(options, kLdfDescriptor);
   if (!spoolStreamedLdf(&options, &out->held->copied, &error)) return inputError(error);
   out->options = std::move(options);
-  const std::string prefix = out->busName.empty() ? "" : "bus " + out->busName + ": ";
   if (inferLdf) {
+    // The bus's own options stay: only its LDF is the inferred one.
     infer::InferredCluster cluster;
     if (int code = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
         code >= 0) {
@@ -543,14 +481,11 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   TemporaryLdf inferred;
   if (request.inferLdf) {
     infer::InferredCluster cluster;
-    if (int code = inferFromCapture(request, plugin, capture, progress, &cluster); code >= 0) {
+    if (int code =
+            inferredLdfOptions(request, plugin, capture, progress, &inferred, &options, &cluster);
+        code >= 0) {
       return code;
     }
-    if (!inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
-      return inputError(error);
-    }
-    options = optionsWithoutLdf(request);
-    options.emplace_back(kLdfDescriptor, inferred.path());
     noteInferredCluster(cluster, "", true);
   }
 

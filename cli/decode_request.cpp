@@ -5,6 +5,7 @@
 
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -161,6 +162,8 @@ void setDecodeCommand(const char* command, const char* usage) {
 }
 
 int usageError(const std::string& message) {
+  if (MessageCapture* capture = MessageCapture::active())
+    return capture->take(ExitUsage, message, true);
   std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(), gUsage);
   return ExitUsage;
 }
@@ -333,6 +336,10 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
   request->inferLdf = parsed.value("ldf") == "auto";
 
   return parsePluginOptions(parsed, request->inferLdf, &request->options, error);
+}
+
+bool stopRequested(const DecodeRequest& request) {
+  return request.stop ? request.stop() : interrupted();
 }
 
 std::string ldfOption(const DecodeRequest& request) {

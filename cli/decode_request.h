@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,7 +94,14 @@ struct DecodeRequest {
   // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
   std::vector<std::string> buses;
   std::set<std::string> onlyBuses;  // --only-bus
+  // Whether to stop now. Empty: the command's own Ctrl-C (catchInterrupts
+  // and interrupted). A program that runs the decode inside itself (the
+  // Python module) gives its own and keeps its own signal handling.
+  std::function<bool()> stop;
 };
+
+// Whether the request's decode is to stop.
+bool stopRequested(const DecodeRequest& request);
 
 // Names the command and its usage in the messages usageError prints.
 void setDecodeCommand(const char* command, const char* usage);

@@ -94,7 +94,33 @@ bool checkLdfReadable(const PluginOptions& options, std::string* error) {
   return true;
 }
 
+namespace {
+thread_local MessageCapture* activeCapture = nullptr;
+}  // namespace
+
+MessageCapture::MessageCapture() : outer_(activeCapture) {
+  activeCapture = this;
+}
+
+MessageCapture::~MessageCapture() {
+  activeCapture = outer_;
+}
+
+MessageCapture* MessageCapture::active() {
+  return activeCapture;
+}
+
+int MessageCapture::take(int code, const std::string& message, bool usage) {
+  if (code_ < 0) {
+    code_ = code;
+    usage_ = usage;
+    message_ = message;
+  }
+  return code;
+}
+
 int inputError(const std::string& message) {
+  if (MessageCapture* capture = MessageCapture::active()) return capture->take(ExitUsage, message);
   std::fprintf(stderr, "lindec: %s\n", message.c_str());
   return ExitUsage;
 }
@@ -128,10 +154,12 @@ int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host:
   for (const auto& [descriptor, value] : *passOptions)
     host.options().set(descriptor, value);
   if (plugin.entry()(host.proto(), 0) != 1) {
-    std::fprintf(stderr,
-                 "lindec: the plug-in '%s' could not create a decoder (PROTO_Interface "
-                 "answered -1)\n",
-                 setup.pluginPath.c_str());
+    const std::string message = "the plug-in '" + setup.pluginPath +
+                                "' could not create a decoder (PROTO_Interface answered -1)";
+    if (MessageCapture* capture = MessageCapture::active()) {
+      return capture->take(ExitLayerFailed, message);
+    }
+    std::fprintf(stderr, "lindec: %s\n", message.c_str());
     return ExitLayerFailed;
   }
   if (!host.options().errors().empty()) return setup.usageError(host.options().errors().front());
@@ -158,7 +186,7 @@ int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host
   const uint64_t totalPolls = static_cast<uint64_t>(samples.count()) / kPollInterval + 1;
   host.setPollHook([&] {
     if (showDecodeProgress) progress.update("decoding", host.polls(), totalPolls);
-    return interrupted();
+    return setup.stop ? setup.stop() : interrupted();
   });
   result->passed = host::runDecodePass(host, &result->results, &result->error, setup.lastLayer);
   host.setPollHook({});

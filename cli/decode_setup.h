@@ -54,6 +54,34 @@ bool checkLdfReadable(const PluginOptions& options, std::string* error);
 // "lindec: MESSAGE" on stderr; the usage exit code.
 int inputError(const std::string& message);
 
+// While one lives on a thread, the errors the commands' steps say there
+// (usageError, inputError, a decoder that does not start) are kept in it,
+// not printed: for a program that runs those steps inside itself and
+// reports their failures its own way. The first error is kept.
+class MessageCapture {
+ public:
+  MessageCapture();
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+  // The capture of this thread, or null.
+  static MessageCapture* active();
+  // Keeps the message (when it is the first) and returns `code`; `usage`
+  // says a usage error (a bad option), not a bad input.
+  int take(int code, const std::string& message, bool usage = false);
+
+  int code() const { return code_; }  // -1 while nothing failed
+  bool usage() const { return usage_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  MessageCapture* outer_;
+  int code_ = -1;
+  bool usage_ = false;
+  std::string message_;
+};
+
 // Whether the --progress choice ("auto", "always" or "never") shows progress.
 bool progressWanted(const std::string& choice);
 
@@ -73,6 +101,8 @@ struct PassSetup {
   std::function<int(const std::string&)> usageError;
   // Called with the filled divisor before the decoder starts, if set.
   std::function<void(int32_t)> noteJitter;
+  // Whether to stop the pass; empty: on Ctrl-C (interrupted).
+  std::function<bool()> stop;
 };
 
 // The result of one pass: the records of every layer that ran.

@@ -94,6 +94,7 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
   // The analysis reads layers 1 and 2 only.
   setup.lastLayer = request.stats ? 2 : UINT32_MAX;
   setup.usageError = usageError;
+  setup.stop = request.stop;
   host::TransitionView samples(capture.transitions);
   const int code = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
                                  fromResolution, &pass->result);
@@ -107,7 +108,7 @@ capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progr
   readOptions.channel = request.channel;
   readOptions.endTimeNs = request.endTimeNs;
   readOptions.threads = parallel::threadCount(request.threads);
-  readOptions.stop = interrupted;
+  readOptions.stop = [&request] { return stopRequested(request); };
   showReadProgress(progress, request.progress, &readOptions);
   return readOptions;
 }
@@ -126,13 +127,14 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 // Reads the capture the request names, with progress and --invert.
 int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
   // Ctrl-C while reading ends the read; the command then stops.
-  catchInterrupts();
+  if (!request.stop) catchInterrupts();
   const capture::ReadOptions readOptions = readOptionsOf(request, progress);
   std::string error;
   const bool read = readCaptureInput(request.input, readOptions, capture, &error);
   progress.finish();
   if (!read) return inputError(error);
-  if (interrupted()) {
+  if (stopRequested(request)) {
+    if (request.stop) return ExitInterrupted;
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
@@ -167,7 +169,8 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
       code >= 0) {
     return code;
   }
-  if (interrupted()) {
+  if (stopRequested(request)) {
+    if (request.stop) return ExitInterrupted;
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
@@ -238,27 +241,6 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   char* end = nullptr;
   const long long number = std::strtoll(value->c_str(), &end, 10);
   return end != value->c_str() && *end == '\0' ? number : fallback;
-}
-
-PassSetup passSetupOf(const DecodeRequest& request, const PluginOptions* options) {
-  PassSetup setup;
-  setup.options = options;
-  setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
-  setup.pluginPath = request.pluginPath;
-  setup.progress = request.progress;
-  setup.usageError = usageError;
-  return setup;
-}
-
-session::EngineOptions engineOptionsOf(host::EntryFn entry, const PluginOptions& passOptions,
-                                       const host::Host& probe) {
-  session::EngineOptions engine;
-  engine.recipe.entry = entry;
-  engine.recipe.options = passOptions;
-  engine.cutter.breaks.maxSpikeTime = numericOption(probe, "<maxSpikeTime>", 12800);
-  engine.cutter.breaks.jitterSyncFieldDiv =
-      static_cast<int32_t>(numericOption(probe, kJitterDescriptor, 200));
-  return engine;
 }
 
 int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {

@@ -20,7 +20,6 @@
 #include "host/host.h"
 #include "host/plugin_loader.h"
 #include "infer/cluster_inference.h"
-#include "session/window_engine.h"
 
 namespace lindec::cli {
 
@@ -104,16 +103,6 @@ void noteFilledJitter(const DecodeRequest& request, const std::set<std::string>&
 // An option's value as the decoder holds it, as a number; `fallback` when
 // it is not one.
 int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fallback);
-
-// The setup of a pass over `options` with the request's plug-in, progress
-// and jitter choice.
-PassSetup passSetupOf(const DecodeRequest& request, const PluginOptions* options);
-
-// A window engine that runs the plug-in with the options every pass sets,
-// its restart points found with the decoder's own spike and sync-field
-// tolerances as `probe` holds them; the caller sets the windows and threads.
-session::EngineOptions engineOptionsOf(host::EntryFn entry, const PluginOptions& passOptions,
-                                       const host::Host& probe);
 
 // --end-time ends a list of changes only: the usage exit code after saying
 // so for another capture, else -1.

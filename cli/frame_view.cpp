@@ -45,7 +45,6 @@ void pad(std::string* text, size_t width) {
   if (text->size() < width) text->append(width - text->size(), ' ');
 }
 
-constexpr const char* kNoHeaderName = "(no header)";
 constexpr const char* kRemarkHead = "error: ";
 constexpr const char* kRemarkSeparator = "; ";
 
@@ -65,7 +64,7 @@ uint32_t frameIndexOf(const Layer2Record& record, const Layer3Record* item,
 
 std::string frameNameOf(const Layer2Record& record, uint32_t frame, const ClusterNames& names) {
   if (record.flags & Headerless) return kNoHeaderName;
-  return frame < names.frames.size() ? names.frames[frame].name : "-";
+  return frame < names.frames.size() ? names.frames[frame].name : kNoFrameName;
 }
 
 // How far a response that broke off came: its data bytes of the frame's
@@ -196,11 +195,13 @@ std::string faultRemarks(const Layer2Record& record, uint32_t length) {
   return remarks;
 }
 
-void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
-                    const FrameViewChoice& choice) {
+std::vector<FrameViewLine> frameViewLines(host::Host& host,
+                                          const std::vector<host::LayerResult>& results,
+                                          const FrameViewChoice& choice) {
+  std::vector<FrameViewLine> lines;
   const host::LayerResult* layer2 = layerOf(results, 2);
   const host::LayerResult* layer3 = layerOf(results, 3);
-  if (layer2 == nullptr) return;
+  if (layer2 == nullptr) return lines;
   // The item that starts at each layer-2 record.
   std::map<int32_t, const Layer3Record*> items;
   for (int32_t i = 0; layer3 != nullptr && i < layer3->count(); ++i) {
@@ -209,31 +210,46 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     const int32_t first = firstRecordIndex(*layer2, *item);
     if (first >= 0) items.emplace(first, item);
   }
-  struct Line {
-    const Layer2Record* record;
-    const Layer3Record* item;
-    uint32_t frame;
-    std::string name;
-  };
-  std::vector<Line> lines;
+  for (int32_t i = 0; i < layer2->count(); ++i) {
+    if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
+    const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
+    auto item = items.find(i);
+    FrameViewLine& line = lines.emplace_back();
+    line.record = record;
+    line.index = i;
+    line.item = item != items.end() ? item->second : nullptr;
+    line.frame = frameIndexOf(*record, line.item, choice.names);
+    line.name = frameNameOf(*record, line.frame, choice.names);
+    // Without all its bytes, or without a header, a frame has no checksum.
+    line.hasChecksum =
+        record->dataCount > 0 && (record->flags & (Headerless | Incomplete | PidError)) == 0;
+    const uint32_t length =
+        line.frame < choice.names.frames.size() ? choice.names.frames[line.frame].length : 0;
+    line.remarks = faultRemarks(*record, length);
+    // An item that fails with its frame's flags says no more than the
+    // remarks do (nor, for a slave-response header no slave answered,
+    // more than nothing).
+    if (line.item != nullptr &&
+        (record->flags == 0 || (line.item->flags & (ItemError | UnusedTraffic)) == 0)) {
+      line.said = itemText(host.display(3, line.item), line.name, choice, *line.item);
+    }
+  }
+  return lines;
+}
+
+void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::LayerResult>& results,
+                    const FrameViewChoice& choice) {
+  const std::vector<FrameViewLine> lines = frameViewLines(host, results, choice);
   // The column is as wide as any name the LDF could put there, not only
   // those of the frames that came: the same for every window of a stream.
   size_t nameWidth = std::string_view(kNoHeaderName).size();
   for (const LdfFrameNames& frame : choice.names.frames)
     nameWidth = std::max(nameWidth, frame.name.size());
-  for (int32_t i = 0; i < layer2->count(); ++i) {
-    if (choice.kept != nullptr && !choice.kept->keeps(2, i)) continue;
-    const auto* record = static_cast<const Layer2Record*>(layer2->record(i));
-    auto item = items.find(i);
-    Line& line = lines.emplace_back(
-        Line{record, item != items.end() ? item->second : nullptr, kNoFrame, std::string()});
-    line.frame = frameIndexOf(*record, line.item, choice.names);
-    line.name = frameNameOf(*record, line.frame, choice.names);
+  for (const FrameViewLine& line : lines)
     nameWidth = std::max(nameWidth, line.name.size());
-  }
 
   std::string text;
-  for (const Line& line : lines) {
+  for (const FrameViewLine& line : lines) {
     const Layer2Record& record = *line.record;
     text = formatSeconds(record.startTime) + "  ";
     if (record.flags & Headerless) {
@@ -257,29 +273,14 @@ void writeFrameView(std::FILE* out, host::Host& host, const std::vector<host::La
     if (data.empty()) data = kNoValue;
     pad(&data, kDataColumnWidth);
     text += data + "  ";
-    // Without all its bytes, or without a header, a frame has no checksum.
-    const bool hasChecksum =
-        record.dataCount > 0 && (record.flags & (Headerless | Incomplete | PidError)) == 0;
-    text += hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
-
-    const uint32_t length =
-        line.frame < choice.names.frames.size() ? choice.names.frames[line.frame].length : 0;
-    const std::string remarks = faultRemarks(record, length);
-    std::string said;
-    // An item that fails with its frame's flags says no more than the
-    // remarks do (nor, for a slave-response header no slave answered,
-    // more than nothing).
-    if (line.item != nullptr &&
-        (record.flags == 0 || (line.item->flags & (ItemError | UnusedTraffic)) == 0)) {
-      said = itemText(host.display(3, line.item), line.name, choice, *line.item);
-    }
-    if (!remarks.empty()) {
+    text += line.hasChecksum ? "cs " + hexByte(record.checksum) : std::string("cs --");
+    if (!line.remarks.empty()) {
       text += "  ";
       if (choice.colour) text += styleColour(kStyleError);
-      text += remarks;
+      text += line.remarks;
       if (choice.colour) text += kColourReset;
     }
-    if (!said.empty()) text += "  " + said;
+    if (!line.said.empty()) text += "  " + line.said;
     while (!text.empty() && text.back() == ' ')
       text.pop_back();
     text.push_back('\n');

@@ -11,6 +11,7 @@
 #include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
+#include "lindec/records.h"
 
 namespace lindec::cli {
 
@@ -37,6 +38,28 @@ struct FrameViewChoice {
   bool colour = false;
   std::string* sink = nullptr;  // when set, the lines go here and not to `out`
 };
+
+// What the frame view says of one layer-2 record.
+struct FrameViewLine {
+  const Layer2Record* record = nullptr;
+  int32_t index = 0;                   // the record's index in its layer's results
+  const Layer3Record* item = nullptr;  // the item that starts at it, if any
+  uint32_t frame = kNoFrame;           // its LDF frame
+  std::string name;                    // the LDF's name, "(no header)" or "-"
+  bool hasChecksum = false;            // false: "cs --"
+  std::string remarks;                 // "error: WORDS" for each fault, joined with "; "
+  std::string said;                    // its item's text, signals separated by " | "
+};
+
+// The frame view's facts of every kept layer-2 record, in order.
+std::vector<FrameViewLine> frameViewLines(host::Host& host,
+                                          const std::vector<host::LayerResult>& results,
+                                          const FrameViewChoice& choice);
+
+// The name frameViewLines gives a frame the LDF does not name.
+inline constexpr const char* kNoFrameName = "-";
+// ... and header-less bytes.
+inline constexpr const char* kNoHeaderName = "(no header)";
 
 // Each line: time, identifier, the LDF's name of the frame, its data
 // bytes, its checksum, a remark "error: WORDS" for each of its faults, and

@@ -16,6 +16,7 @@
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
+#include "cli/decode_stream.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_spool.h"
 #include "monitor/frame_feed.h"
@@ -158,6 +159,9 @@ int runMonitor(const std::vector<std::string>& args) {
   if (!plugin.load(request.pluginPath, &error)) return inputError(error);
   // Nothing may write to the terminal beneath the view.
   request.progress = "never";
+  // The view's closing, not Ctrl-C (a key in raw mode), stops the decode.
+  monitor::FrameQueue queue;
+  request.stop = [&queue] { return queue.stopped(); };
   Progress progress(false);
 
   std::vector<BusSpec> specs = {{request.channel, request.inferLdf ? "auto" : ldfOption(request)}};
@@ -165,12 +169,10 @@ int runMonitor(const std::vector<std::string>& args) {
     specs.clear();
     if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   }
-  monitor::FrameQueue queue;
   const bool live = request.capturePath == "-" || request.input.rawStream;
   std::unique_ptr<capture::MultiTransitionStream> input;
   capture::ReadOptions readOptions = readOptionsOf(request, progress);
   readOptions.progress = nullptr;
-  readOptions.stop = [&queue] { return queue.stopped(); };
   if (live) readOptions.blockTransitions = kLiveBlockTransitions;
   if (request.buses.empty()) {
     auto stream = openCaptureInput(request.input, readOptions, &error);
@@ -210,11 +212,10 @@ int runMonitor(const std::vector<std::string>& args) {
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
       if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
     }
-    const PassSetup setup = passSetupOf(request, &bus->options);
+    session::BusEngine engine;
     std::set<std::string> fromResolution;
-    PluginOptions passOptions;
-    if (int code = startPluginDecoder(setup, plugin, bus->probe, input->infos()[k], &fromResolution,
-                                      &passOptions);
+    if (int code = prepareStreamEngine(request, plugin, input->infos()[k], bus->options,
+                                       &bus->probe, &fromResolution, &engine.options);
         code >= 0) {
       return code;
     }
@@ -223,9 +224,6 @@ int runMonitor(const std::vector<std::string>& args) {
     figures.layer2 = !optionValue(bus->options, kLdfDescriptor).empty();
     bus->frames = std::make_unique<monitor::WindowFrames>(k, queue, std::move(figures));
 
-    session::BusEngine engine;
-    engine.options = engineOptionsOf(plugin.entry(), passOptions, bus->probe);
-    engine.options.recipe.cancelled = [&queue] { return queue.stopped(); };
     engine.options.cutter.framesPerWindow = live ? kLiveWindowFrames : kDefaultWindowFrames;
     engine.options.threads = threads;
     engine.options.ahead =

@@ -153,13 +153,13 @@ std::string layerValue(const host::RegisteredOption& option) {
   }
 }
 
+}  // namespace
+
 int64_t recordStart(const LayerResult& result, int32_t index) {
   int64_t start = 0;
   std::memcpy(&start, result.record(index), sizeof start);  // every record starts with it
   return start;
 }
-
-}  // namespace
 
 std::vector<OptionReport> reportOptions(const host::Options& options,
                                         const std::set<std::string>& fromSampleResolution,

@@ -75,4 +75,8 @@ void writeJsonRecords(std::FILE* out, host::Host& host,
 // {"type":"layer","layer":N,"result":R} for each (layer, result), in order.
 void writeJsonLayerLines(std::FILE* out, const std::vector<std::pair<uint32_t, int64_t>>& layers);
 
+// Where record `index` of `result` starts: every layer's records begin with
+// their start time.
+int64_t recordStart(const host::LayerResult& result, int32_t index);
+
 }  // namespace lindec::cli

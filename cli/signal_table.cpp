@@ -9,21 +9,6 @@ namespace {
 using access::ItemSignals;
 using access::SignalValue;
 
-template <typename Row>
-void forEachSignal(const std::vector<host::LayerResult>& results,
-                   const access::InstanceView& instance, Row row) {
-  for (const auto& result : results) {
-    if (result.layer != 3) continue;
-    ItemSignals signals;
-    for (int32_t i = 0; i < result.count(); ++i) {
-      const auto& item = *static_cast<const Layer3Record*>(result.record(i));
-      if (!access::itemSignals(instance, item, &signals)) continue;
-      for (const SignalValue& value : signals.values)
-        row(signals, value);
-    }
-  }
-}
-
 void appendRaw(std::string* out, const SignalValue& value) {
   if (value.rawIsNumber) {
     *out += value.raw;
@@ -65,7 +50,7 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
   } else {
     line.clear();
   }
-  forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
+  forEachSignalValue(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += std::to_string(item.startTime) + ",";
     appendCsvField(&line, item.frame);
     line += "," + std::to_string(item.id) + ",";
@@ -84,7 +69,7 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,
                        const access::InstanceView& instance) {
   std::string line;
-  forEachSignal(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
+  forEachSignalValue(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += "{\"time_ns\":" + std::to_string(item.startTime) + ",\"frame\":";
     appendJsonString(&line, item.frame);
     line += ",\"id\":" + std::to_string(item.id) + ",\"signal\":";

@@ -14,6 +14,23 @@ namespace lindec::cli {
 // The columns of both tables, in order.
 inline constexpr const char* kSignalColumns = "time_ns,frame,id,signal,raw,value,unit,text,error";
 
+// Calls row(ItemSignals, SignalValue) for every signal value of every
+// layer-3 item in `results`, in order: the rows of every signal table.
+template <typename Row>
+void forEachSignalValue(const std::vector<host::LayerResult>& results,
+                        const access::InstanceView& instance, Row row) {
+  for (const auto& result : results) {
+    if (result.layer != 3) continue;
+    access::ItemSignals signals;
+    for (int32_t i = 0; i < result.count(); ++i) {
+      const auto& item = *static_cast<const Layer3Record*>(result.record(i));
+      if (!access::itemSignals(instance, item, &signals)) continue;
+      for (const access::SignalValue& value : signals.values)
+        row(signals, value);
+    }
+  }
+}
+
 // CSV with a header row of kSignalColumns; fields quoted where they need it.
 // `header` false leaves the header row out (the later windows of a stream).
 void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& results,

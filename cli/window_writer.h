@@ -17,6 +17,7 @@
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
+#include "session/analysis_window.h"
 #include "session/window_engine.h"
 
 namespace lindec::cli {
@@ -24,6 +25,9 @@ namespace lindec::cli {
 // What to write: the record stream (text or JSON Lines) or one of the
 // formats other tools read.
 enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
+// A window's own transitions and records as the bus analysis takes them.
+using session::analysisWindowOf;
 
 struct WindowWriterChoice {
   OutputFormat format = OutputFormat::Text;

@@ -135,6 +135,27 @@ uint32_t InstanceView::frameOfId(uint8_t id) const {
   return index;
 }
 
+namespace {
+
+// ORDER FrameKind, as the frame's display abbreviates it.
+constexpr const char* kFrameKindAbbreviations[] = {"NA", "UF", "SF", "ET", "DF"};
+static_assert(sizeof(kFrameKindAbbreviations) / sizeof(kFrameKindAbbreviations[0]) ==
+              Diagnostic + 1);
+
+}  // namespace
+
+const char* InstanceView::frameKind(const Layer2Record& record) const {
+  if (record.flags & Headerless) return nullptr;
+  uint32_t index = 0;
+  const LdfFrame* frame = nullptr;
+  if (decoder_ != nullptr && decoder_->database != nullptr &&
+      findFrameById(decoder_->database, record.id, record.configGeneration, &index)) {
+    frame = getFrame(decoder_->database, index);
+  }
+  const bool known = frame != nullptr && frame->kind <= Diagnostic;
+  return kFrameKindAbbreviations[known ? frame->kind : uint8_t{FrameKindUnset}];
+}
+
 const LdfDatabase* InstanceView::database() const {
   return decoder_ != nullptr ? decoder_->database : nullptr;
 }

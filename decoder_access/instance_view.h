@@ -14,6 +14,7 @@
 namespace lindec {
 struct LdfDatabase;
 struct LinDecoder;
+struct Layer2Record;
 }  // namespace lindec
 
 namespace lindec::access {
@@ -39,6 +40,10 @@ class InstanceView {
   // A frame's response length in data bytes (0 for an unknown index).
   uint32_t frameLength(uint32_t frame) const;
   uint32_t frameOfId(uint8_t id) const;
+  // A layer-2 record's frame kind as its display gives it: "UF", "SF",
+  // "ET", "DF", or "NA" for an identifier no frame has at the record's
+  // configuration generation; null for header-less bytes.
+  const char* frameKind(const Layer2Record& record) const;
   // The database the decode built and node configuration changed, or null.
   const LdfDatabase* database() const;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -15,12 +16,14 @@
 namespace lindec::capture::test {
 
 // The start of the names of a test's scratch files (test_files.cpp removes
-// them when the test passes).
+// them when the test passes). The process id is part of it: the temporary
+// directory is shared with every other run of the suite on the machine,
+// other builds' included, which may run the same test at the same time.
 inline std::string scratchPrefix(const ::testing::TestInfo& info) {
   std::string name = std::string(info.test_suite_name()) + "_" + info.name();
   for (char& c : name)
     if (c == '/') c = '_';
-  return "lindec_capture_" + name + "_";
+  return "lindec_capture_" + std::to_string(getpid()) + "_" + name + "_";
 }
 
 // A path in the test temp directory, unique to the running test, so tests
