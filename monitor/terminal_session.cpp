@@ -86,6 +86,8 @@ bool TerminalSession::open(int keysFd, int screenFd, std::string* error) {
   keys_ = keysFd;
   screen_ = screenFd;
   open_ = true;
+  resizedFlag = false;
+  endingFlag = 0;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = onResize;

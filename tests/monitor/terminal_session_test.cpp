@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +63,25 @@ TEST(TerminalSession, KeysComeOneByOneAndEscapeSequencesAreSkipped) {
   EXPECT_EQ(terminal.readKey(1000), kNoKey);
   EXPECT_EQ(terminal.readKey(1000), 'q');
   EXPECT_EQ(terminal.readKey(1000), 3);
+}
+
+TEST(TerminalSession, SignalsThatEndTheProcessAreNotedAndHandedBack) {
+  Pty pty;
+  {
+    TerminalSession terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.open(pty.slave, pty.slave, &error)) << error;
+    EXPECT_EQ(terminal.endingSignal(), 0);
+    // Noted, so that the view ends and the terminal is put back.
+    ::raise(SIGTERM);
+    EXPECT_EQ(terminal.endingSignal(), SIGTERM);
+    ::raise(SIGWINCH);
+    EXPECT_TRUE(terminal.resized());
+    EXPECT_FALSE(terminal.resized());
+  }
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the handler as it was";
 }
 
 TEST(TerminalSession, RefusesWhatIsNotATerminal) {
