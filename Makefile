@@ -86,7 +86,7 @@ test: build
 # Every benchmark program; bench/sigrok_decode.sh compares a 10^9-sample
 # decode with unzip on its own (it renders a 20 MB session first).
 bench: build
-	for b in bench_layer1 bench_layer2 bench_layer3 bench_tokenizer bench_ldf_load; do \
+	for b in bench_layer1 bench_layer2 bench_layer3 bench_glitch_stage bench_tokenizer bench_ldf_load; do \
 	  ./build/release/bench/$$b || exit 1; \
 	done
 

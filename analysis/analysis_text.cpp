@@ -1,5 +1,7 @@
 #include "analysis/analysis_text.h"
 
+#include "analysis/line_quality_output.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
@@ -159,6 +161,7 @@ std::string analysisText(const BusAnalysis& a) {
   }
   out += a.longest.empty() ? "  none answered\n" : table(rows);
 
+  if (a.line) out += lineQualityText(*a.line);
   if (!a.warnings.empty()) {
     out += "\nWarnings\n";
     for (const std::string& warning : a.warnings)

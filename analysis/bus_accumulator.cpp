@@ -12,7 +12,8 @@ struct BusAccumulator::State {
       : setup(std::move(from)),
         meter(setup.ldf, setup.layer2),
         ids(setup.ldf),
-        follower(setup.tables, setup.ldf) {}
+        follower(setup.tables, setup.ldf),
+        line(setup.pulses, setup.samplePeriodNs, setup.keepFrames) {}
 
   void take(std::vector<MeasuredFrame>* measured) {
     for (MeasuredFrame& frame : *measured) {
@@ -22,6 +23,7 @@ struct BusAccumulator::State {
       events.addFrame(timing, frame.recordWithoutData);
       follower.add(timing, frame.generation);
       longest.add(timing);
+      line.addSync(timing.bitNs);
       if (setup.onFrame) setup.onFrame(timing);
       if (setup.keepFrames) frames.push_back(std::move(frame.timing));
     }
@@ -35,6 +37,7 @@ struct BusAccumulator::State {
   EventTracker events;
   ScheduleFollower follower;
   LongestFrames longest{kWorstFrames};
+  LineQualityMeter line;
   std::vector<FrameTiming> frames;
   // Transitions the events see only once the frames before them are
   // measured: a sync field whose edges run past its window holds them back.
@@ -51,6 +54,7 @@ void BusAccumulator::add(const AnalysisWindow& window) {
   State& s = *state_;
   s.meter.add(window, &s.measured);
   s.take(&s.measured);
+  if (s.setup.pulses != nullptr) s.line.add(window);
   s.events.addBreaks(window.layer1);
   s.bus.addTransitions(window.transitions);
   if (s.meter.waiting()) {
@@ -62,6 +66,10 @@ void BusAccumulator::add(const AnalysisWindow& window) {
     s.heldBack.clear();
   }
   s.events.addTransitions(window.transitions);
+}
+
+EventCounts BusAccumulator::eventsSoFar() const {
+  return state_->events.decided();
 }
 
 BusAnalysis BusAccumulator::finish() {
@@ -78,6 +86,7 @@ BusAnalysis BusAccumulator::finish() {
   analysis.events = s.events.finish();
   analysis.tables = s.setup.tables;
   analysis.runs = s.follower.finish();
+  if (s.setup.pulses != nullptr) analysis.line = s.line.finish();
   return analysis;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/bus_events.h"
 
 namespace lindec::analysis {
 
@@ -22,6 +23,9 @@ struct AnalysisSetup {
   bool keepFrames = false;  // BusAnalysis::frames holds every frame
   // Sees every frame's timing once, in capture order (the JSON's frames).
   std::function<void(const FrameTiming&)> onFrame;
+  // The raw line's short pulses, as the decode's stream was read; none: no
+  // line-quality figures.
+  noise::PulseQueue* pulses = nullptr;
 };
 
 class BusAccumulator {
@@ -32,6 +36,8 @@ class BusAccumulator {
   BusAccumulator& operator=(const BusAccumulator&) = delete;
 
   void add(const AnalysisWindow& window);
+  // The bus events decided so far, by type.
+  EventCounts eventsSoFar() const;
   // Once, after the last window.
   BusAnalysis finish();
   // The bus summary and the events as they stand, as if the capture ended

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/ldf_view.h"
+#include "analysis/line_quality.h"
 #include "analysis/schedule_tables.h"
 #include "faults/frame_faults.h"
 #include "host/transition.h"
@@ -107,6 +108,9 @@ struct BusAnalysis {
   std::vector<ScheduleTable> tables;
   std::vector<ScheduleRun> runs;
   std::vector<std::string> warnings;
+  // The raw line's short pulses and the senders' rates, when the decode
+  // handed its pulses on.
+  std::optional<LineQuality> line;
 };
 
 struct AnalysisInput {

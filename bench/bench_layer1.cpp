@@ -6,34 +6,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/busy_bus.h"
 #include "host/host.h"
 #include "host/sample_source.h"
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
-#include "synth/waveform_builder.h"
 
 namespace {
 
-constexpr double kBitTime19200 = 1e9 / 19200;
 constexpr int64_t kSamplePeriod = 1000;  // 1 MHz
 constexpr int kFrames = 2000;            // about 12 s of traffic: > 10^7 samples at 1 MHz
 
-// A busy bus: frames of two to eight bytes with a little inter-frame space.
-std::vector<lindec::host::Transition> busyBus() {
-  lindec::synth::WaveformBuilder wave(kBitTime19200);
-  wave.idle(20);
-  for (int i = 0; i < kFrames; ++i) {
-    std::vector<uint8_t> data;
-    for (int b = 0; b < 2 + i % 7; ++b)
-      data.push_back(static_cast<uint8_t>(i * 31 + b * 7));
-    wave.frame(static_cast<uint8_t>(i % 60), data, lindec::synth::ChecksumModel::Enhanced);
-    wave.idle(4 + i % 5);
-  }
-  return wave.finish(20);
-}
-
 struct Capture {
-  std::vector<lindec::host::Transition> transitions = busyBus();
+  std::vector<lindec::host::Transition> transitions = lindec::bench::busyBus(kFrames);
   lindec::host::TransitionSource edges{transitions};
   lindec::host::DenseSource dense =
       lindec::host::DenseSource::fromTransitions(transitions, kSamplePeriod);

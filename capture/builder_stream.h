@@ -27,6 +27,11 @@ namespace lindec::capture {
 // 4 MiB of transitions.
 inline constexpr size_t kPeriodLookahead = size_t{1} << 18;
 
+// A live input cannot wait for that many before its first block: its
+// sample period is settled on the first 1024 level changes (ten frames or
+// so), or all of a shorter stream.
+inline constexpr size_t kLivePeriodLookahead = 1024;
+
 class BuilderStream : public TransitionStream {
  public:
   bool next(std::vector<host::Transition>* block) final;
@@ -47,11 +52,13 @@ class BuilderStream : public TransitionStream {
   // end of the capture or on an error (error() set).
   bool nextLanes(std::vector<std::vector<host::Transition>>* blocks);
   size_t lanes() const { return 1 + more_.size(); }
+  int64_t streamTime() const override { return builder_.lastTime(); }
+  bool caughtUp() const override { return caughtUp_; }
   const CaptureInfo& laneFacts(size_t k) const { return k == 0 ? info_ : more_[k - 1].info; }
 
  protected:
-  explicit BuilderStream(size_t blockTransitions)
-      : block_(blockTransitions > 0 ? blockTransitions : 1) {}
+  explicit BuilderStream(size_t blockTransitions, bool live = false)
+      : live_(live), block_(blockTransitions > 0 ? blockTransitions : 1) {}
 
   // Picks a channel among `names` for each request (askChannels', else
   // `single`), as selectChannel does, into *chosen, one lane each with its
@@ -92,6 +99,11 @@ class BuilderStream : public TransitionStream {
 
   TransitionBuilder builder_;
   bool inputEnded_ = false;
+  // A live input: readOn returns after one read of the input (which may
+  // give no entry), and the reader keeps caughtUp_ and the lanes' latest
+  // sample time (extendTo) up to date.
+  const bool live_;
+  bool caughtUp_ = false;
 
  private:
   struct Lane {
@@ -100,6 +112,7 @@ class BuilderStream : public TransitionStream {
   };
 
   bool endInput();
+  bool nextLive(std::vector<host::Transition>* block);
 
   std::vector<std::string> requests_;
   bool everyChannel_ = false;

@@ -41,6 +41,8 @@ struct Bus {
   std::unique_ptr<WindowWriter> writer;
   size_t edges = 0;
   int lastLevel = -1;
+  std::unique_ptr<LineNoise> noise;
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
 };
 
 capture::ReadOptions busReadOptions(const DecodeRequest& request, Progress& progress,
@@ -139,8 +141,8 @@ int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<B
 }
 
 int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
-                    const std::string& channel, TemporaryLdf* ldf, PluginOptions* options,
-                    infer::InferredCluster* cluster) {
+                    const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                    PluginOptions* options, infer::InferredCluster* cluster) {
   if (request.capturePath == "-") {
     return usageError("--bus " + channel +
                       ":auto reads the capture twice: give a file, not standard input");
@@ -150,6 +152,11 @@ int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Pr
   auto again = openCaptureInput(request.input, busReadOptions(request, progress, channel), &error);
   if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
   if (request.invert) capture::invertLevels(&whole);
+  if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+    LineNoise filter(request, false, busName);
+    filter.setSamplePeriod(whole.samplePeriodNs);
+    filter.filterWhole(&whole.transitions);
+  }
   if (int code = inferFromCapture(request, plugin, whole, progress, cluster); code >= 0) {
     return code;
   }
@@ -193,8 +200,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
     infer::InferredCluster cluster;
-    if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                   &bus->options, &cluster);
+    if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                   &bus->inferred, &bus->options, &cluster);
         code >= 0) {
       return code;
     }
@@ -243,6 +250,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
                         " has no LDF: --format pcapng and the signal tables need one "
                         "(--bus CHANNEL:LDF or CHANNEL:auto)");
     }
+    bus.noise = std::make_unique<LineNoise>(request, wantsLinePulses(request, withLdf), bus.name);
+    bus.noise->setSamplePeriod(input->infos()[k].samplePeriodNs);
     PassSetup setup;
     setup.options = &bus.options;
     setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
@@ -278,6 +287,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
       statsSetup.layer2 = withLdf;
       statsSetup.json = request.statsJson;
+      if (request.stats) statsSetup.pulses = bus.noise->pulses();
       bus.stats = std::make_unique<StatsSession>(statsSetup);
       if (request.stats) choice.stats = bus.stats.get();
       choice.timing = request.timing;
@@ -291,6 +301,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       // A bus the views leave out still says how far it got.
       choice.hidden = !shown;
     }
+    if (!request.stats) bus.lineMeter = bus.noise->meter(input->infos()[k].samplePeriodNs);
+    choice.lineQuality = bus.lineMeter.get();
     bus.writer = std::make_unique<WindowWriter>(out, std::move(choice));
 
     session::BusEngine engine;
@@ -308,19 +320,35 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     engines.push_back(std::move(engine));
   }
 
+  bool ended = false;
+  std::vector<host::Transition> raw;
   auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-    if (!input->next(blocks)) return false;
+    if (ended) return false;
+    // At the end each bus's glitch stage hands on what it still holds.
+    ended = !input->next(blocks);
     blocks->resize(buses.size());
+    bool any = false;
     for (size_t k = 0; k < buses.size(); ++k) {
       Bus& bus = *buses[k];
-      if (request.invert) capture::invertLevels(&(*blocks)[k]);
-      for (const host::Transition& t : (*blocks)[k]) {
+      std::vector<host::Transition>& block = (*blocks)[k];
+      if (request.invert) capture::invertLevels(&block);
+      if (bus.noise->active()) {
+        raw.swap(block);
+        block.clear();
+        if (ended) {
+          bus.noise->end(&block);
+        } else {
+          bus.noise->push(raw, &block);
+        }
+      }
+      any = any || !block.empty();
+      for (const host::Transition& t : block) {
         const int level = t.level != 0;
         if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
         bus.lastLevel = level;
       }
     }
-    return true;
+    return !ended || any;
   };
   const std::vector<session::EngineResult> results = session::runBusEngines(engines, threads, read);
   times.done("decode and write");
@@ -391,6 +419,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
   if (!input->error().empty()) return inputError(input->error());
   if (!passed) return ExitLayerFailed;
+  for (const auto& bus : buses) {
+    if (bus->stats && bus->stats->line()) bus->noise->hint(*bus->stats->line());
+    if (bus->lineMeter) bus->noise->hint(bus->lineMeter->finish());
+  }
   for (const auto& bus : buses) {
     if (bus->edges == 0 && !request.quiet) {
       std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());

@@ -51,7 +51,7 @@ namespace {
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
-                 const PluginOptions& options, bool withLdf, PhaseTimes& times) {
+                 const PluginOptions& options, bool withLdf, PhaseTimes& times, LineNoise& noise) {
   const capture::CaptureInfo& capture = *feed.info;
   host::Host probe;
   std::set<std::string> fromResolution;
@@ -93,6 +93,8 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     }
   };
   choice.interrupted = interrupted;
+  // A live decode's frames are on the output as soon as they are complete.
+  choice.flushEach = feed.live.enabled;
   std::unique_ptr<StatsSession> stats;
   if (request.stats || request.timing) {
     StatsSetup statsSetup;
@@ -100,19 +102,32 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
-    statsSetup.json = request.statsJson;
+    // A live analysis writes JSON Lines: its intervals, then the whole.
+    statsSetup.json = request.statsJson || (request.stats && feed.live.enabled);
+    if (request.stats) statsSetup.pulses = noise.pulses();
+    if (request.stats && feed.live.enabled) {
+      statsSetup.intervalNs = request.intervalNs;
+      statsSetup.intervalOut = out;
+    }
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
     choice.timingLdf = stats->ldf();
   }
+  std::unique_ptr<analysis::LineQualityMeter> lineMeter;
+  if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
+  choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
+  if (feed.live.enabled) writer.start();
 
+  // Ctrl-C ends a live input, and what was read is decoded to its end.
+  if (feed.live.enabled) engine.recipe.cancelled = nullptr;
+  engine.live = feed.live;
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
   written = std::fflush(out) == 0 && written;
-  if (interrupted()) {
+  if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
     return ExitInterrupted;
@@ -147,6 +162,15 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     return ExitLayerFailed;
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
+  if (stats && stats->line()) noise.hint(*stats->line());
+  if (lineMeter) noise.hint(lineMeter->finish());
+  // Ctrl-C is how a live decode usually ends: its output is whole, and the
+  // exit code tells it from the end of the input.
+  if (feed.live.enabled && interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
+                 formatSeconds(feed.live.streamTime()).c_str());
+    return ExitInterrupted;
+  }
   return ExitOk;
 }
 
@@ -155,10 +179,19 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
   StreamedCapture streamed;
-  if (int code = openStreamedCapture(request, progress, &streamed); code >= 0) return code;
+  if (int code = openStreamedCapture(request, progress, &streamed,
+                                     wantsLinePulses(request, !ldfOption(request).empty()));
+      code >= 0) {
+    return code;
+  }
+  const capture::CaptureInfo& info = *streamed.feed.info;
+  if (request.follow && info.format != "binary" && info.format != "vcd") {
+    return usageError("--follow reads a raw sample stream (--input-format binary) or a VCD; " +
+                      request.capturePath + " is a " + info.format + " capture");
+  }
   catchInterrupts();
   const int code = streamDecode(request, plugin, streamed.feed, request.options,
-                                !ldfOption(request).empty(), times);
+                                !ldfOption(request).empty(), times, *streamed.noise);
   progress.finish();
   if (!streamed.readError.empty()) return inputError(streamed.readError);
   noteCapture(request, *streamed.feed.info);
@@ -237,6 +270,7 @@ struct WholeDecode::Held {
   Pass pass;
   TemporaryLdf inferred;
   TemporaryLdf copied;  // an LDF given as a stream
+  std::unique_ptr<LineNoise> noise;
 };
 
 WholeDecode::WholeDecode() = default;
@@ -246,6 +280,10 @@ const host::LayerResult* WholeDecode::layer(uint32_t number) const {
   for (const host::LayerResult& result : results())
     if (result.layer == number) return &result;
   return nullptr;
+}
+
+noise::PulseQueue* WholeDecode::linePulses() {
+  return held->noise ? held->noise->pulses() : nullptr;
 }
 
 host::Host& WholeDecode::host() {
@@ -340,6 +378,10 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
     }
     if (k == 0) noteCapture(request, bus->capture);
     if (request.invert) capture::invertLevels(&bus->capture);
+    // Each bus's line is filtered, and its short pulses counted, on its own.
+    bus->held->noise = std::make_unique<LineNoise>(request, true, bus->busName);
+    bus->held->noise->setSamplePeriod(bus->capture.samplePeriodNs);
+    bus->held->noise->filterWhole(&bus->capture.transitions);
     out->push_back(std::move(bus));
   }
   return -1;
@@ -354,7 +396,9 @@ int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
-  if (int code = readInput(request, progress, &out->capture); code >= 0) return code;
+  out->held->noise = std::make_unique<LineNoise>(request, true);
+  if (int code = readInput(request, progress, &out->capture, out->held->noise.get()); code >= 0)
+    return code;
   catchInterrupts();
   PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
   return passOverCapture(request, options, request.inferLdf, progress, out);
@@ -473,7 +517,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (request.window > 0 && !request.inferLdf)
     return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
-  if (int code = readInput(request, progress, &capture); code >= 0) return code;
+  LineNoise noise(request, wantsLinePulses(request, withLdf));
+  if (int code = readInput(request, progress, &capture, &noise); code >= 0) return code;
   times.done("read capture");
   catchInterrupts();
 
@@ -491,7 +536,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
 
   if (request.window > 0) {
     Feed feed = feedOf(capture);
-    return streamDecode(request, plugin, feed, options, withLdf, times);
+    return streamDecode(request, plugin, feed, options, withLdf, times, noise);
   }
   Pass pass;
   std::set<std::string> fromResolution;
@@ -532,7 +577,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.samplePeriodNs,
                           optionValue(options, kLdfDescriptor),
                           optionValue(options, "<compositeConfig>"),
-                          {}};
+                          {},
+                          noise.pulses()};
   for (const auto& decoder : host.decoders()) {
     if (decoder.layer == 2) {
       statsSource.instance = access::viewInstance(plugin.entry(), decoder.context);
@@ -551,7 +597,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   bool written = true;
   if (request.stats) {
-    if (pass.result.passed) writeStats(out, statsSource, request.statsJson);
+    if (pass.result.passed) {
+      if (auto line = writeStats(out, statsSource, request.statsJson)) noise.hint(*line);
+    }
   } else {
     switch (request.format) {
       case OutputFormat::Jsonl:
@@ -575,6 +623,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
           frames.names = clusterNamesOf(choice.instance);
           frames.instance = choice.instance;
           writeFrameView(out, host, results, frames);
+          if (auto meter = noise.meter(capture.samplePeriodNs)) {
+            meter->add(wholeWindow(capture.transitions, results));
+            noise.hint(meter->finish());
+          }
         }
         choice.kept = nullptr;
         break;

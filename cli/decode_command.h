@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "host/plugin_loader.h"
 #include "infer/cluster_inference.h"
+#include "noise/short_pulses.h"
 
 namespace lindec::cli {
 
@@ -66,6 +67,8 @@ struct WholeDecode {
   const std::string& error() const;
   // Empty unless the plug-in is the one built with this command.
   access::InstanceView instanceOf(uint32_t layer);
+  // The raw line's short pulses, for the line-quality figures.
+  noise::PulseQueue* linePulses();
 
   struct Held;
   std::unique_ptr<Held> held;

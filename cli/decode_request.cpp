@@ -25,6 +25,9 @@ const std::vector<FlagSpec> kFlags = {
      "sample resolution, at most 200)"},
     {"max-spike-time", true, false, "NS",
      "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+    {"glitch-filter", true, false, "DURATION|auto|off",
+     "removes pulses shorter than DURATION (2us, 8000ns, 0.5bit) from the line before the "
+     "decode; auto: a quarter bit at the fastest rate the sync fields show (off)"},
     {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
      "sets any option of the plug-in by its descriptor"},
@@ -66,6 +69,11 @@ const std::vector<FlagSpec> kFlags = {
     {"window", true, false, "FRAMES",
      "frames per window of the stream: each window is decoded on its own, several at once, and "
      "the output is the same at any size; 0 decodes the capture in one pass (512)"},
+    {"follow", false, false, nullptr,
+     "a live input (a pipe, or a file that grows): each frame is written as soon as it is "
+     "complete, until the input ends or Ctrl-C; raw sample streams and VCD"},
+    {"interval", true, false, "SECONDS",
+     "stats --follow: a JSON line of the running figures every SECONDS of stream time (1)"},
     {"phase-times", false, false, nullptr,
      "the wall time of each phase (read, decode, write) on stderr, for benchmarks"},
     {"timing", false, false, nullptr,
@@ -109,6 +117,44 @@ bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* erro
   }
   if (ids->empty()) {
     *error = "--id names no identifier";
+    return false;
+  }
+  return true;
+}
+
+// --follow and --interval, after --window and the input's options.
+bool parseFollow(const ParsedArguments& parsed, DecodeRequest* request, std::string* error) {
+  request->follow = parsed.has("follow");
+  if (auto interval = parsed.value("interval")) {
+    if (!request->stats || !request->follow) {
+      *error = "--interval sets how often stats --follow writes its running figures";
+      return false;
+    }
+    constexpr int64_t kMaxIntervalNs = int64_t{1000000000} * 1000000;  // 10^6 s
+    if (!capture::parseDecimalShifted(*interval, 9, &request->intervalNs) ||
+        request->intervalNs <= 0 || request->intervalNs > kMaxIntervalNs) {
+      *error =
+          "--interval takes a positive number of seconds (at most 1000000, to the "
+          "nanosecond), not '" +
+          *interval + "'";
+      return false;
+    }
+  }
+  if (!request->follow) return true;
+  if (parsed.has("window") && request->window == 0) {
+    *error = "--follow decodes in windows as the input comes; --window 0 reads it all first";
+    return false;
+  }
+  if (parsed.has("bus")) {
+    *error = "--follow decodes one bus (--channel); --bus is not live yet";
+    return false;
+  }
+  if (parsed.value("ldf").value_or("") == "auto") {
+    *error = "--ldf auto infers the cluster from the whole capture, which --follow does not have";
+    return false;
+  }
+  if (parsed.has("end-time")) {
+    *error = "--end-time ends a CSV list of changes; --follow reads raw sample streams and VCD";
     return false;
   }
   return true;
@@ -176,8 +222,9 @@ const std::vector<FlagSpec>& decodeFlags() {
 // plug-in options a command that writes something else takes.
 std::vector<FlagSpec> inputFlags() {
   static const std::set<std::string_view> kOutputFlags = {
-      "view",  "layers", "errors-only", "id",     "quiet", "format", "output",  "o",
-      "color", "window", "phase-times", "timing", "help",  "bus",    "only-bus"};
+      "view",   "layers", "errors-only", "id",     "quiet",       "format",
+      "output", "o",      "color",       "window", "phase-times", "timing",
+      "help",   "bus",    "only-bus",    "follow", "interval"};
   std::vector<FlagSpec> flags;
   for (const FlagSpec& flag : kFlags)
     if (!kOutputFlags.count(flag.name)) flags.push_back(flag);
@@ -276,6 +323,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     }
     request->window = n;
   }
+  if (!parseFollow(parsed, request, error)) return false;
   if (auto layers = parsed.value("layers");
       layers && !parseLayers(*layers, &request->layers, error)) {
     return false;
@@ -329,6 +377,10 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     *error = std::string("--errors-only and --id choose lines of the text; ") +
              (request->jsonl ? std::string("JSON Lines keeps") : "--format " + format + " keeps") +
              " every record";
+    return false;
+  }
+  if (auto glitch = parsed.value("glitch-filter");
+      glitch && !noise::parseGlitchRequest(*glitch, &request->glitch, error)) {
     return false;
   }
   request->quiet = parsed.has("quiet");

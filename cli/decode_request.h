@@ -16,6 +16,7 @@
 #include "cli/decode_setup.h"
 #include "cli/record_filter.h"
 #include "cli/window_writer.h"
+#include "noise/glitch_width.h"
 
 namespace lindec::cli {
 
@@ -85,6 +86,7 @@ struct DecodeRequest {
   PluginOptions options;
   bool inferLdf = false;  // --ldf auto
   bool invert = false;
+  noise::GlitchRequest glitch;  // --glitch-filter: off unless given
   bool quiet = false;
   bool recordsView = false;
   FrameFilter filter;
@@ -94,6 +96,8 @@ struct DecodeRequest {
   // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
   std::vector<std::string> buses;
   std::set<std::string> onlyBuses;  // --only-bus
+  bool follow = false;              // a live input, each frame written as it is complete
+  int64_t intervalNs = 1000000000;  // stats --follow: stream time between running figures
   // Whether to stop now. Empty: the command's own Ctrl-C (catchInterrupts
   // and interrupted). A program that runs the decode inside itself (the
   // Python module) gives its own and keeps its own signal handling.

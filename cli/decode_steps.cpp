@@ -125,7 +125,8 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 }
 
 // Reads the capture the request names, with progress and --invert.
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture) {
+int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+              LineNoise* noise) {
   // Ctrl-C while reading ends the read; the command then stops.
   if (!request.stop) catchInterrupts();
   const capture::ReadOptions readOptions = readOptionsOf(request, progress);
@@ -143,6 +144,14 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
   if (request.invert) capture::invertLevels(capture);
+  if (noise != nullptr && noise->active()) {
+    noise->setSamplePeriod(capture->samplePeriodNs);
+    noise->filterWhole(&capture->transitions);
+  } else if (noise == nullptr && request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+    LineNoise filter(request, false);
+    filter.setSamplePeriod(capture->samplePeriodNs);
+    filter.filterWhole(&capture->transitions);
+  }
   if (capture->unknownLevels > 0 && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());

@@ -14,6 +14,7 @@
 #include "capture/capture.h"
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
+#include "cli/line_noise.h"
 #include "cli/output_file.h"
 #include "cli/terminal.h"
 #include "host/decode_pass.h"
@@ -70,8 +71,11 @@ capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progr
 // The notes a capture's facts give, once read.
 void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& capture);
 
-// Reads the capture the request names, with progress and --invert.
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture);
+// Reads the capture the request names, with progress, --invert and
+// --glitch-filter (through `noise` when given, which then also keeps the
+// raw line's pulses).
+int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+              LineNoise* noise = nullptr);
 
 // The options without any LDF: what a pass for inferring the cluster uses.
 PluginOptions optionsWithoutLdf(const DecodeRequest& request);

@@ -27,9 +27,18 @@ Feed feedOf(const capture::Capture& capture) {
   return feed;
 }
 
-int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out) {
+int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
+                        bool tapPulses) {
   std::string error;
-  out->stream = openCaptureInput(request.input, readOptionsOf(request, progress), &error);
+  capture::ReadOptions readOptions = readOptionsOf(request, progress);
+  readOptions.live = request.follow;
+  if (request.follow) {
+    // A live input has no size to show progress against, and Ctrl-C may
+    // come while it has not yet said what it is.
+    readOptions.progress = nullptr;
+    catchInterrupts();
+  }
+  out->stream = openCaptureInput(request.input, readOptions, &error);
   if (!out->stream) {
     progress.finish();
     return inputError(error);
@@ -40,12 +49,27 @@ int openStreamedCapture(const DecodeRequest& request, Progress& progress, Stream
                       request.capturePath + " is a " + info.format + " capture");
   }
   out->feed.info = &info;
-  out->feed.read = [out, invert = request.invert](std::vector<host::Transition>* block) {
+  out->noise = std::make_unique<LineNoise>(request, tapPulses);
+  out->noise->setSamplePeriod(info.samplePeriodNs);
+  if (request.follow) {
+    out->feed.live.enabled = true;
+    out->feed.live.streamTime = [out] {
+      return out->noise->decidedUntil(out->stream->streamTime());
+    };
+    out->feed.live.caughtUp = [out] { return out->stream->caughtUp(); };
+  }
+  out->readRaw = [out, invert = request.invert](std::vector<host::Transition>* block) {
     if (!out->stream->next(block)) {
       out->readError = out->stream->error();
       return false;
     }
     if (invert) capture::invertLevels(block);
+    return true;
+  };
+  // The decode sees the line after the glitch filter, when there is one.
+  out->feed.read = [out](std::vector<host::Transition>* block) {
+    if (!(out->noise->active() ? out->noise->next(out->readRaw, block) : out->readRaw(block)))
+      return false;
     for (const host::Transition& t : *block) {
       const int level = t.level != 0;
       if (out->lastLevel >= 0 && level != out->lastLevel) ++out->feed.edges;

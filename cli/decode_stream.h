@@ -15,6 +15,7 @@
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
+#include "cli/line_noise.h"
 #include "cli/terminal.h"
 #include "host/host.h"
 #include "host/plugin_loader.h"
@@ -32,6 +33,7 @@ struct Feed {
   // The capture in memory, when it is; else its quiet-channel warning
   // cannot list the edges of what was read.
   const capture::Capture* whole = nullptr;
+  session::LiveInput live;  // --follow
 };
 
 // A capture in memory as a feed; the capture must outlive it.
@@ -46,14 +48,20 @@ struct StreamedCapture {
   StreamedCapture& operator=(const StreamedCapture&) = delete;
 
   std::unique_ptr<capture::TransitionStream> stream;
+  // The glitch filter and the raw line's short pulses, between the stream
+  // and the feed.
+  std::unique_ptr<LineNoise> noise;
+  std::function<bool(std::vector<host::Transition>*)> readRaw;
   Feed feed;
   std::string readError;  // why the reader stopped early, if it did
   int lastLevel = -1;
 };
 
-// Opens the request's capture as a stream. -1 when it is open, else the
-// exit code after saying why.
-int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out);
+// Opens the request's capture as a stream, through the request's glitch
+// filter; `tapPulses` keeps the raw line's short pulses for the figures or
+// the hint. -1 when it is open, else the exit code after saying why.
+int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
+                        bool tapPulses = false);
 
 // For --ldf auto: the cluster a layer-1 pass over `capture` shows, written
 // to *ldf, and the request's plug-in options with that LDF in place of any

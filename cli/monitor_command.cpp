@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "cli/decode_stream.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_spool.h"
+#include "cli/line_noise.h"
 #include "monitor/frame_feed.h"
 #include "monitor/monitor_loop.h"
 #include "monitor/terminal_session.h"
@@ -66,7 +68,9 @@ const std::vector<FlagSpec>& monitorFlags() {
   static const std::vector<FlagSpec> flags = [] {
     std::vector<FlagSpec> out;
     for (const FlagSpec& flag : decodeFlags())
-      if (std::string_view(flag.name) == "bus") out.push_back(flag);
+      if (std::string_view(flag.name) == "bus" || std::string_view(flag.name) == "follow") {
+        out.push_back(flag);
+      }
     out.push_back({"realtime", false, false, nullptr,
                    "replays a finished capture at the pace of its bus time"});
     return out;
@@ -85,24 +89,75 @@ struct MonitoredBus {
   std::unique_ptr<monitor::WindowFrames> frames;
 };
 
-// The input as one multi-channel stream: the buses' channels, or the one
-// channel of a plain decode.
+// The one channel of a plain decode as a multi-channel stream, inverted
+// as asked and through the request's glitch filter, as decode reads it; on
+// a live input it says how far the line has been read and decided.
 class OneChannel final : public capture::MultiTransitionStream {
  public:
-  explicit OneChannel(std::unique_ptr<capture::TransitionStream> stream)
-      : stream_(std::move(stream)) {
+  OneChannel(std::unique_ptr<capture::TransitionStream> stream, const DecodeRequest& request)
+      : stream_(std::move(stream)), noise_(request, false), invert_(request.invert) {
     infos_.push_back(stream_->info());
+    noise_.setSamplePeriod(stream_->info().samplePeriodNs);
   }
   bool next(std::vector<std::vector<host::Transition>>* blocks) override {
     blocks->resize(1);
-    if (stream_->next(&(*blocks)[0])) return true;
+    auto raw = [this](std::vector<host::Transition>* block) {
+      if (!stream_->next(block)) return false;
+      if (invert_) capture::invertLevels(block);
+      return true;
+    };
+    if (noise_.active() ? noise_.next(raw, &(*blocks)[0]) : raw(&(*blocks)[0])) return true;
     error_ = stream_->error();
     infos_[0] = stream_->info();  // final now: counts and notes of the whole read
     return false;
   }
+  int64_t streamTime() const { return noise_.decidedUntil(stream_->streamTime()); }
+  bool caughtUp() const { return stream_->caughtUp(); }
 
  private:
   std::unique_ptr<capture::TransitionStream> stream_;
+  LineNoise noise_;
+  bool invert_;
+};
+
+// Several buses' channels read at once, each inverted as asked and through
+// its own glitch filter.
+class FilteredChannels {
+ public:
+  FilteredChannels(capture::MultiTransitionStream& input, const DecodeRequest& request,
+                   const std::vector<std::string>& names)
+      : input_(input), invert_(request.invert) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      noise_.push_back(std::make_unique<LineNoise>(request, false, names[k]));
+      noise_.back()->setSamplePeriod(input.infos()[k].samplePeriodNs);
+    }
+  }
+  bool next(std::vector<std::vector<host::Transition>>* blocks) {
+    if (ended_) return false;
+    std::vector<std::vector<host::Transition>> raw;
+    const bool more = input_.next(&raw);
+    raw.resize(noise_.size());
+    blocks->assign(noise_.size(), {});
+    for (size_t k = 0; k < noise_.size(); ++k) {
+      if (invert_) capture::invertLevels(&raw[k]);
+      if (!noise_[k]->active()) {
+        (*blocks)[k] = std::move(raw[k]);
+      } else if (more) {
+        noise_[k]->push(raw[k], &(*blocks)[k]);
+      } else {
+        noise_[k]->end(&(*blocks)[k]);
+      }
+    }
+    // What the filters still held is handed on once the input has ended.
+    ended_ = !more;
+    return more || std::any_of(blocks->begin(), blocks->end(), [](auto& b) { return !b.empty(); });
+  }
+
+ private:
+  capture::MultiTransitionStream& input_;
+  bool invert_;
+  std::vector<std::unique_ptr<LineNoise>> noise_;
+  bool ended_ = false;
 };
 
 // The descriptor keys come from: standard input when it is a terminal; the
@@ -169,14 +224,19 @@ int runMonitor(const std::vector<std::string>& args) {
     specs.clear();
     if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
   }
-  const bool live = request.capturePath == "-" || request.input.rawStream;
+  // A pipe, a raw stream or a file followed as it grows is read as it
+  // comes; one bus's is decoded live, each frame handed on once complete.
+  const bool live = request.follow || request.capturePath == "-" || request.input.rawStream;
   std::unique_ptr<capture::MultiTransitionStream> input;
+  OneChannel* one = nullptr;
   capture::ReadOptions readOptions = readOptionsOf(request, progress);
   readOptions.progress = nullptr;
-  if (live) readOptions.blockTransitions = kLiveBlockTransitions;
+  readOptions.live = live && request.buses.empty();
+  if (live && !request.buses.empty()) readOptions.blockTransitions = kLiveBlockTransitions;
   if (request.buses.empty()) {
     auto stream = openCaptureInput(request.input, readOptions, &error);
-    if (stream) input = std::make_unique<OneChannel>(std::move(stream));
+    if (stream) input = std::make_unique<OneChannel>(std::move(stream), request);
+    one = static_cast<OneChannel*>(input.get());
   } else {
     std::vector<std::string> channels;
     for (const BusSpec& spec : specs)
@@ -202,8 +262,8 @@ int runMonitor(const std::vector<std::string>& args) {
     bus->options = optionsWithoutLdf(request);
     if (bus->spec.ldf == "auto") {
       infer::InferredCluster cluster;
-      if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, &bus->inferred,
-                                     &bus->options, &cluster);
+      if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                     &bus->inferred, &bus->options, &cluster);
           code >= 0) {
         return code;
       }
@@ -224,10 +284,19 @@ int runMonitor(const std::vector<std::string>& args) {
     figures.layer2 = !optionValue(bus->options, kLdfDescriptor).empty();
     bus->frames = std::make_unique<monitor::WindowFrames>(k, queue, std::move(figures));
 
-    engine.options.cutter.framesPerWindow = live ? kLiveWindowFrames : kDefaultWindowFrames;
     engine.options.threads = threads;
-    engine.options.ahead =
-        live ? kLiveWindowsAhead : std::max<size_t>(2, threads / specs.size() + 2);
+    if (one != nullptr && live) {
+      engine.options.live.enabled = true;
+      engine.options.live.streamTime = [one] { return one->streamTime(); };
+      engine.options.live.caughtUp = [one] { return one->caughtUp(); };
+    } else if (live) {
+      // Several buses have no live reading: small windows, few ahead, keep
+      // the view near the line.
+      engine.options.cutter.framesPerWindow = kLiveWindowFrames;
+      engine.options.ahead = kLiveWindowsAhead;
+    } else {
+      engine.options.ahead = std::max<size_t>(2, threads / specs.size() + 2);
+    }
     engine.consumer = bus->frames.get();
     engines.push_back(std::move(engine));
     names.push_back(request.buses.empty() ? std::string() : bus->name);
@@ -240,13 +309,12 @@ int runMonitor(const std::vector<std::string>& args) {
   std::promise<void> decoded;
   std::future<void> decodeDone = decoded.get_future();
   std::thread decoder([&] {
+    std::unique_ptr<FilteredChannels> filtered;
+    if (one == nullptr) filtered = std::make_unique<FilteredChannels>(*input, request, names);
     auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-      if (queue.stopped() || !input->next(blocks)) return false;
+      if (queue.stopped()) return false;
+      if (!(filtered ? filtered->next(blocks) : input->next(blocks))) return false;
       blocks->resize(buses.size());
-      if (request.invert) {
-        for (auto& block : *blocks)
-          capture::invertLevels(&block);
-      }
       return true;
     };
     const std::vector<session::EngineResult> results =

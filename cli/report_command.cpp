@@ -36,7 +36,8 @@ StatsSource statsSourceOf(WholeDecode& session) {
           session.capture.samplePeriodNs,
           optionValue(session.options, kLdfDescriptor),
           optionValue(session.options, "<compositeConfig>"),
-          session.instanceOf(2)};
+          session.instanceOf(2),
+          session.linePulses()};
 }
 
 int usageError(const std::string& message) {

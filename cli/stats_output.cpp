@@ -18,13 +18,7 @@ std::span<const Record> recordsOf(const host::LayerResult& result) {
 }
 
 analysis::AnalysisWindow wholeDecode(const StatsSource& source) {
-  analysis::AnalysisWindow window;
-  window.transitions = source.transitions;
-  for (const host::LayerResult& result : *source.results) {
-    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
-    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
-  }
-  return window;
+  return wholeWindow(source.transitions, *source.results);
 }
 
 // The LDF's facts and, when asked, its schedule tables; warnings for what
@@ -50,6 +44,7 @@ void readLdf(const StatsSetup& setup, bool withTables, analysis::LdfView* ldf,
 
 StatsSetup setupOf(const StatsSource& source) {
   StatsSetup setup{source.samplePeriodNs, source.ldfPath, source.compositeConfig, source.instance};
+  setup.pulses = source.pulses;
   for (const host::LayerResult& result : *source.results)
     setup.layer2 = setup.layer2 || result.layer == 2;
   return setup;
@@ -61,15 +56,29 @@ constexpr size_t kSpoolChunk = 1 << 20;
 
 }  // namespace
 
+analysis::AnalysisWindow wholeWindow(std::span<const host::Transition> transitions,
+                                     const std::vector<host::LayerResult>& results) {
+  analysis::AnalysisWindow window;
+  window.transitions = transitions;
+  for (const host::LayerResult& result : results) {
+    if (result.layer == 1) window.layer1 = recordsOf<Layer1Record>(result);
+    if (result.layer == 2) window.layer2 = recordsOf<Layer2Record>(result);
+  }
+  return window;
+}
+
 struct StatsSession::State {
   StatsSetup setup;
   analysis::LdfView ldf;
   std::vector<std::string> warnings;
   std::unique_ptr<analysis::BusAccumulator> accumulator;
+  std::unique_ptr<analysis::IntervalTally> intervals;
+  std::optional<int64_t> reached;  // the stream time the windows so far reach
   // The JSON's frames: comma-separated objects, in memory while short.
   std::string frames;
   std::FILE* spool = nullptr;
   bool anyFrame = false;
+  std::optional<analysis::LineQuality> line;
 
   void spoolFrame(const analysis::FrameTiming& frame) {
     if (anyFrame) frames.push_back(',');
@@ -80,6 +89,25 @@ struct StatsSession::State {
     // Without a spool file the frames stay in memory.
     if (spool != nullptr && std::fwrite(frames.data(), 1, frames.size(), spool) == frames.size())
       frames.clear();
+  }
+
+  // The intervals closed once the stream reached `now` (at its end, the
+  // open one too), each a JSON line.
+  void writeIntervals(int64_t now, bool end, const analysis::EventCounts* finalEvents = nullptr) {
+    intervals->eventsDecided(finalEvents != nullptr ? *finalEvents : accumulator->eventsSoFar());
+    if (end) {
+      intervals->finish(now);
+    } else {
+      intervals->advance(now);
+    }
+    const std::vector<analysis::IntervalFigures> done = intervals->takeClosed();
+    std::FILE* out = setup.intervalOut;
+    if (done.empty() || out == nullptr) return;
+    for (const analysis::IntervalFigures& figures : done) {
+      const std::string line = analysis::intervalJsonLine(figures);
+      std::fwrite(line.data(), 1, line.size(), out);
+    }
+    std::fflush(out);
   }
 
   void copySpool(std::FILE* out) {
@@ -103,12 +131,19 @@ StatsSession::StatsSession(const StatsSetup& setup) : state_(std::make_unique<St
   analysisSetup.samplePeriodNs = setup.samplePeriodNs;
   analysisSetup.layer2 = setup.layer2;
   analysisSetup.keepFrames = setup.keepFrames;
+  analysisSetup.pulses = setup.pulses;
   if (!setup.ldfPath.empty()) {
     readLdf(setup, true, &s.ldf, &analysisSetup.tables, &s.warnings);
     analysisSetup.ldf = &s.ldf;
   }
-  if (setup.json) {
-    analysisSetup.onFrame = [&s](const analysis::FrameTiming& frame) { s.spoolFrame(frame); };
+  if (setup.intervalNs > 0) {
+    s.intervals = std::make_unique<analysis::IntervalTally>(setup.intervalNs, analysisSetup.ldf);
+  }
+  if (setup.json || s.intervals) {
+    analysisSetup.onFrame = [&s](const analysis::FrameTiming& frame) {
+      if (s.setup.json) s.spoolFrame(frame);
+      if (s.intervals) s.intervals->add(frame);
+    };
   }
   s.accumulator = std::make_unique<analysis::BusAccumulator>(std::move(analysisSetup));
 }
@@ -125,14 +160,33 @@ void StatsSession::useInstance(const access::InstanceView& instance) {
   state_->ldf = analysis::LdfView::ofInstance(instance);
 }
 
-void StatsSession::add(const analysis::AnalysisWindow& window) {
-  state_->accumulator->add(window);
+void StatsSession::add(const analysis::AnalysisWindow& window, std::optional<int64_t> reached) {
+  State& s = *state_;
+  if (s.intervals && !window.transitions.empty()) {
+    s.writeIntervals(window.transitions.front().time, false);
+  }
+  s.accumulator->add(window);
+  auto reach = [&s](int64_t time) { s.reached = std::max(s.reached.value_or(time), time); };
+  if (!window.transitions.empty()) reach(window.transitions.back().time);
+  if (reached) reach(*reached);
+  if (s.intervals && s.reached) s.writeIntervals(*s.reached, false);
 }
 
 analysis::BusAnalysis StatsSession::finish() {
-  analysis::BusAnalysis result = state_->accumulator->finish();
+  State& s = *state_;
+  analysis::BusAnalysis result = s.accumulator->finish();
+  // The frames measured at the end go to the last interval.
+  if (s.intervals && s.reached) {
+    const analysis::EventCounts events = analysis::countEvents(result.events);
+    s.writeIntervals(*s.reached, true, &events);
+  }
   result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
+  state_->line = result.line;
   return result;
+}
+
+const std::optional<analysis::LineQuality>& StatsSession::line() const {
+  return state_->line;
 }
 
 void StatsSession::write(std::FILE* out) {
@@ -158,12 +212,14 @@ analysis::BusAnalysis analyseDecode(const StatsSource& source) {
   return session.finish();
 }
 
-void writeStats(std::FILE* out, const StatsSource& source, bool json) {
+std::optional<analysis::LineQuality> writeStats(std::FILE* out, const StatsSource& source,
+                                                bool json) {
   StatsSetup setup = setupOf(source);
   setup.json = json;
   StatsSession session(setup);
   session.add(wholeDecode(source));
   session.write(out);
+  return session.line();
 }
 
 std::vector<std::string> timingByRecord(const StatsSource& source) {

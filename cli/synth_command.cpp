@@ -36,7 +36,8 @@ namespace lindec::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format vcd|csv|sr|binary]\n"
+    "usage: lindec synth [SCRIPT|-] -o OUT.vcd|OUT.csv|OUT.sr|- [--output-format "
+    "vcd|csv|sr|binary]\n"
     "              [--bus-script CHANNEL=SCRIPT]... [--baud N] [--samplerate HZ]\n"
     "              [--chunk-bytes N] [--random N] [--seed N] [--ldf FILE [--composite-config "
     "NAME]]\n";

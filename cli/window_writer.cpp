@@ -111,17 +111,18 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
     } else if (choice_.showLog) {
       choice_.showLog(log);
     }
-    if (choice_.format == OutputFormat::Pcapng && choice_.merger == nullptr) {
-      ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
-    }
+    start();
   }
   // A window whose pass Ctrl-C stopped is not written: the output ends with
   // the last whole window.
   if (!window.pass->passed && choice_.interrupted && choice_.interrupted()) return false;
+  if (choice_.lineQuality != nullptr && window.pass->passed) {
+    choice_.lineQuality->add(analysisWindowOf(window));
+  }
   if (choice_.stats != nullptr) {
     if (!window.pass->passed) return true;
     choice_.stats->useInstance(instanceOf(*window.pass, window.pass->entry, 2));
-    choice_.stats->add(session::analysisWindowOf(window));
+    choice_.stats->add(analysisWindowOf(window), window.window->end);
     statsHost_ = std::move(window.pass->host);
     return true;
   }
@@ -136,9 +137,19 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   }
   ok_ = std::fwrite(preamble.data(), 1, preamble.size(), out_) == preamble.size() && ok_;
   ok_ = std::fwrite(out.data(), 1, out.size(), out_) == out.size() && ok_;
+  if (choice_.flushEach && (!preamble.empty() || !out.empty())) ok_ = std::fflush(out_) == 0 && ok_;
   out.clear();
   out.shrink_to_fit();
   return ok_;
+}
+
+void WindowWriter::start() {
+  if (headerWritten_) return;
+  headerWritten_ = true;
+  if (choice_.format == OutputFormat::Pcapng && choice_.merger == nullptr && !choice_.stats) {
+    ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
+    if (choice_.flushEach) ok_ = std::fflush(out_) == 0 && ok_;
+  }
 }
 
 OutputPieces WindowWriter::markedPieces(std::string out) const {

@@ -45,6 +45,9 @@ struct WindowWriterChoice {
   // lindec stats: every window goes to the analysis, which is written at
   // the end in place of records.
   StatsSession* stats = nullptr;
+  // The frame view's hint: every window's fields go to the line-quality
+  // meter, in order.
+  analysis::LineQualityMeter* lineQuality = nullptr;
   // decode --timing: the LDF facts each frame's timing is measured with.
   const analysis::LdfView* timingLdf = nullptr;
   bool timing = false;
@@ -56,8 +59,9 @@ struct WindowWriterChoice {
   BusMerger* merger = nullptr;
   size_t busIndex = 0;
   std::string busName;
-  size_t busWidth = 0;  // the longest bus name, for the text's column
-  bool hidden = false;  // a bus --only-bus leaves out: nothing written
+  size_t busWidth = 0;     // the longest bus name, for the text's column
+  bool hidden = false;     // a bus --only-bus leaves out: nothing written
+  bool flushEach = false;  // each window's output is flushed as it is written
 };
 
 class WindowWriter final : public session::WindowConsumer {
@@ -66,6 +70,10 @@ class WindowWriter final : public session::WindowConsumer {
 
   void format(const session::DecodedWindow& window, std::string* out) override;
   bool take(const session::DecodedWindow& window, std::string& out) override;
+  // Writes what comes before the first window's output and does not depend
+  // on it (the pcapng header), at once: a live reader sees it before the
+  // first frame.
+  void start();
   // After the last window: JSON Lines' result lines. False when writing failed.
   bool finish(const session::EngineResult& result);
   // Whether any window's layer 1 found a sync field.
@@ -75,6 +83,7 @@ class WindowWriter final : public session::WindowConsumer {
   std::FILE* out_;
   WindowWriterChoice choice_;
   bool started_ = false;
+  bool headerWritten_ = false;
   bool ok_ = true;
   // The window's pieces, marked with the bus, for the merger.
   OutputPieces markedPieces(std::string out) const;

@@ -12,6 +12,7 @@
 #include "cli/decode_steps.h"
 #include "cli/decode_stream.h"
 #include "cli/exit_codes.h"
+#include "cli/line_noise.h"
 #include "cli/memory_file.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
@@ -140,12 +141,15 @@ class BusRun {
     cli::Feed feed;
     cli::PluginOptions options = request_.options;
     cli::TemporaryLdf inferred;
+    // The glitch filter, and the raw line's short pulses for the statistics.
+    cli::LineNoise wholeNoise(request_, choice_.stats);
     if (!whole) {
-      if (int code = cli::openStreamedCapture(request_, progress, &streamed); code >= 0) {
+      if (int code = cli::openStreamedCapture(request_, progress, &streamed, choice_.stats);
+          code >= 0) {
         return failureOf(messages, code, Failure::Capture);
       }
     } else {
-      if (int code = cli::readInput(request_, progress, &capture); code >= 0) {
+      if (int code = cli::readInput(request_, progress, &capture, &wholeNoise); code >= 0) {
         return failureOf(messages, code, Failure::Capture);
       }
       if (request_.inferLdf) {
@@ -179,6 +183,7 @@ class BusRun {
       setup.compositeConfig = cli::optionValue(options, "<compositeConfig>");
       setup.layer2 = !ldf.empty();
       setup.json = true;
+      setup.pulses = whole ? wholeNoise.pulses() : streamed.noise->pulses();
       stats = std::make_unique<cli::StatsSession>(setup);
     }
     TableConsumer consumer(decode_, choice_, index_, stats.get(), outcome_);

@@ -62,6 +62,25 @@ void packTransitions(const ReportInput& input, ColumnPack* pack) {
   pack->end();
 }
 
+// The raw line's short pulses, for the marks on the waveform's line lane;
+// no columns when the analysis has no line-quality figures.
+void packGlitches(const ReportInput& input, ColumnPack* pack) {
+  if (input.analysis == nullptr || !input.analysis->line) return;
+  const std::vector<noise::ShortPulse>& pulses = input.analysis->line->kept;
+  pack->begin("gl.start", true);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.start);
+  pack->end();
+  pack->begin("gl.width", false);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.width);
+  pack->end();
+  pack->begin("gl.level", false);
+  for (const noise::ShortPulse& p : pulses)
+    pack->put(p.level);
+  pack->end();
+}
+
 void packLayer1(const ReportInput& input, ColumnPack* pack) {
   const auto& l1 = input.layer1;
   Ticker ticker(input, "packing layer 1", l1.count);
@@ -295,6 +314,7 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
     packLayer1(input, &records);
     packLayer2(input, &strings, &records);
     packLayer3(input, &strings, &records);
+    packGlitches(input, &records);
     frames += input.layer2.count;
     errors += errorCount(input);
     const json database = pageDatabase(input.ldf);

@@ -21,6 +21,11 @@ json summaryOf(const analysis::BusAnalysis& full) {
   summary.tables = full.tables;
   summary.runs = full.runs;
   summary.warnings = full.warnings;
+  // Its pulses travel as columns of their own.
+  if (full.line) {
+    summary.line.emplace(*full.line);
+    summary.line->kept.clear();
+  }
   json stats = json::parse(analysis::analysisJson(summary).dump());
   stats.erase("frames");
   return stats;

@@ -661,7 +661,9 @@ bool parseGapLine(const LineContext& at, std::string_view keyword,
 // `4s`, `1.5ms`, `300us`: a time in place of bit times.
 bool parseDuration(const LineContext& at, std::string_view word, std::string_view text,
                    int64_t* ns) {
-  constexpr std::pair<std::string_view, double> kUnits[] = {{"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
+  // "ns" before "s", which it ends with.
+  constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"ns", 1}, {"us", 1e3}, {"ms", 1e6}, {"s", 1e9}};
   for (const auto& [unit, scale] : kUnits) {
     if (!text.ends_with(unit)) continue;
     double value = 0;
@@ -709,13 +711,49 @@ bool parseDominantLine(const LineContext& at, std::string_view keyword,
   return parseLevelLine(at, keyword, words, kDominant, item);
 }
 
+// glitches dominant|recessive COUNT WIDTH every PERIOD [at TIME]
+bool parseGlitchesLine(const LineContext& at, std::string_view keyword,
+                       std::span<const std::string_view> words, ScriptItem* item) {
+  const std::string usage = quoted(keyword) +
+                            " takes dominant|recessive COUNT WIDTH every PERIOD [at TIME], such "
+                            "as 'glitches dominant 10 2us every 1ms'";
+  if (words.size() != 5 && words.size() != 7) return at.fail(usage);
+  GlitchBurstItem burst;
+  const std::string level = text::loweredAscii(words[0]);
+  if (level != "dominant" && level != "recessive") return at.fail(usage);
+  burst.level = level == "dominant" ? kDominant : kRecessive;
+  if (!parseCount(words[1], &burst.count) || burst.count == 0 || burst.count > kMaxBurstGlitches) {
+    return at.fail(quoted(words[1]) + ": the count of glitches is 1 to " +
+                   std::to_string(kMaxBurstGlitches));
+  }
+  if (text::loweredAscii(words[3]) != "every") return at.fail(usage);
+  if (!parseDuration(at, std::string(words[2]), words[2], &burst.widthNs) ||
+      !parseDuration(at, std::string(words[4]), words[4], &burst.periodNs)) {
+    return false;
+  }
+  if (burst.widthNs == 0 || burst.widthNs > kMaxGlitchNs) {
+    return at.fail(quoted(words[2]) + ": width out of range (1 ns to 1 s)");
+  }
+  if (burst.count > 1 && burst.periodNs <= burst.widthNs) {
+    return at.fail(quoted(words[4]) + ": the period must be longer than the width");
+  }
+  if (words.size() == 7) {
+    if (text::loweredAscii(words[5]) != "at") return at.fail(usage);
+    int64_t start = 0;
+    if (!parseDuration(at, std::string(words[6]), words[6], &start)) return false;
+    burst.atNs = start;
+  }
+  item->what = burst;
+  return true;
+}
+
 using LineParser = bool (*)(const LineContext&, std::string_view keyword,
                             std::span<const std::string_view> words, ScriptItem*);
 
 constexpr std::pair<std::string_view, LineParser> kKeywords[] = {
-    {"baud", parseBaudLine},         {"gap", parseGapLine}, {"idle", parseIdleLine},
-    {"dominant", parseDominantLine}, {"frame", parseFrame}, {"header", parseHeader},
-    {"bytes", parseBytes},
+    {"baud", parseBaudLine},         {"gap", parseGapLine},           {"idle", parseIdleLine},
+    {"dominant", parseDominantLine}, {"frame", parseFrame},           {"header", parseHeader},
+    {"bytes", parseBytes},           {"glitches", parseGlitchesLine},
 };
 
 std::string faultsText(const FrameFaults& faults) {
@@ -764,6 +802,11 @@ std::string writeFrameScript(const FrameScript& script) {
       out += faultsText(frame->faults);
     } else if (const auto* line = std::get_if<BytesItem>(&item.what)) {
       out += "bytes" + bytesText(line->data) + faultsText(line->faults);
+    } else if (const auto* burst = std::get_if<GlitchBurstItem>(&item.what)) {
+      out += std::string("glitches ") + (burst->level == kDominant ? "dominant " : "recessive ") +
+             std::to_string(burst->count) + " " + std::to_string(burst->widthNs) + "ns every " +
+             std::to_string(burst->periodNs) + "ns";
+      if (burst->atNs) out += " at " + std::to_string(*burst->atNs) + "ns";
     }
     out += "\n";
   }

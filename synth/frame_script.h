@@ -125,9 +125,24 @@ struct BytesItem {
   bool operator==(const BytesItem&) const = default;
 };
 
+// Most glitches one `glitches` line may place.
+inline constexpr uint64_t kMaxBurstGlitches = 10'000'000;
+
+// `glitches`: a burst of `count` glitches of `widthNs`, one every
+// `periodNs`, that force the line dominant or recessive wherever they fall,
+// from `atNs` after the capture's start, or from where the script is.
+struct GlitchBurstItem {
+  uint8_t level = kDominant;
+  uint64_t count = 0;
+  int64_t widthNs = 0;
+  int64_t periodNs = 0;
+  std::optional<int64_t> atNs;
+  bool operator==(const GlitchBurstItem&) const = default;
+};
+
 struct ScriptItem {
   int line = 0;  // 1-based line of the script; 0 for generated items
-  std::variant<BaudItem, GapItem, LevelItem, FrameItem, BytesItem> what;
+  std::variant<BaudItem, GapItem, LevelItem, FrameItem, BytesItem, GlitchBurstItem> what;
   bool operator==(const ScriptItem&) const = default;
 };
 

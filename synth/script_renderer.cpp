@@ -117,6 +117,17 @@ class ScriptRenderer {
       }
       builder_.glitch(glitch.time, glitch.widthNs);
     }
+    for (const Burst& burst : bursts_) {
+      const GlitchBurstItem& b = burst.item;
+      const int64_t last = burst.start + static_cast<int64_t>(b.count - 1) * b.periodNs;
+      if (last + b.widthNs > end) {
+        *error =
+            where(script_, burst.line) + "the glitches end after the capture (add idle after them)";
+        return false;
+      }
+      for (uint64_t i = 0; i < b.count; ++i)
+        builder_.force(burst.start + static_cast<int64_t>(i) * b.periodNs, b.widthNs, b.level);
+    }
     out->transitions = builder_.finish(0);
     out->fields = builder_.fields();
     out->items = std::move(items_);
@@ -131,6 +142,17 @@ class ScriptRenderer {
     double positionBits;
     int line;
   };
+
+  struct Burst {
+    GlitchBurstItem item;
+    int64_t start;
+    int line;
+  };
+
+  // Placed by bus time, laid over the line when it is complete.
+  void renderItem(const GlitchBurstItem& burst) {
+    bursts_.push_back({burst, burst.atNs.value_or(builder_.now()), line_});
+  }
 
   void renderItem(const BaudItem& baud) {
     scriptBaud_ = baud.baud;
@@ -221,6 +243,7 @@ class ScriptRenderer {
   double gapBits_;
   int line_ = 0;
   std::vector<Glitch> glitches_;
+  std::vector<Burst> bursts_;
   std::vector<RenderedItem> items_;
 };
 

@@ -134,6 +134,13 @@ WaveformBuilder& WaveformBuilder::glitch(int64_t time, int64_t widthNs) {
   return *this;
 }
 
+WaveformBuilder& WaveformBuilder::force(int64_t time, int64_t widthNs, uint8_t level) {
+  if (widthNs < 0) throw std::invalid_argument("negative glitch width");
+  if (time < startTime_) throw std::out_of_range("glitch before the capture starts");
+  if (widthNs > 0) forced_.push_back({{time, time + widthNs}, level});
+  return *this;
+}
+
 std::vector<host::Transition> WaveformBuilder::finish(double trailingIdleBits) {
   idle(trailingIdleBits);
   std::vector<host::Transition> line;
@@ -142,7 +149,8 @@ std::vector<host::Transition> WaveformBuilder::finish(double trailingIdleBits) {
   for (size_t i = 1; i < runs_.size(); ++i)
     line.push_back({runs_[i - 1].end, runs_[i].level});
   if (!runs_.empty()) line.push_back({runs_.back().end, runs_.back().level});
-  return invertOver(line, glitches_);
+  if (forced_.empty()) return invertOver(line, glitches_);
+  return forceOver(invertOver(line, glitches_), forced_);
 }
 
 }  // namespace lindec::synth

@@ -9,6 +9,7 @@
 
 #include "host/transition.h"
 #include "synth/inversion_overlay.h"
+#include "synth/level_overlay.h"
 #include "synth/lin_math.h"
 
 namespace lindec::synth {
@@ -97,6 +98,10 @@ class WaveformBuilder {
   // before startTime(); finish() throws it when a glitch ends after the
   // capture does.
   WaveformBuilder& glitch(int64_t time, int64_t widthNs);
+  // Forces the line to `level` over [time, time + widthNs), after the
+  // glitches above are laid: noise that pulls the bus dominant or lets it
+  // go recessive, wherever it falls. Dominant wins where both overlap.
+  WaveformBuilder& force(int64_t time, int64_t widthNs, uint8_t level);
 
   // Appends the trailing idle and returns the capture so far as
   // transitions: an entry at startTime() with the initial level, one per
@@ -128,6 +133,7 @@ class WaveformBuilder {
   double position_ = 0;  // bit times from anchor_ to the end of the last phase
   std::vector<Run> runs_;
   std::vector<Interval> glitches_;
+  std::vector<ForcedInterval> forced_;
   std::vector<RenderedField> fields_;
 };
 

@@ -47,6 +47,9 @@ expect 0 "$lindec" synth --random 50 --seed 7 -o "$work/random.csv"
 expect 0 "$lindec" synth "$src/examples/body_cluster.lin" -o "$work/ldf.vcd" --ldf "$ldf" --random 20
 expect 0 "$lindec" decode "$work/cluster.sr" --ldf "$ldf"
 expect 0 "$lindec" decode "$work/random.csv" --format jsonl
+expect 0 "$lindec" stats "$work/cluster.sr" --ldf "$ldf" --glitch-filter auto --window 2
+expect 0 "$lindec" decode "$work/cluster.sr" --bus "lin:$ldf" --glitch-filter 4us
+expect 0 "$lindec" report "$work/cluster.sr" --ldf auto --glitch-filter auto -o "$work/noisy.html"
 expect 0 "$lindec" report "$vcd" --ldf "$ldf" -o "$work/report.html" --title "<b>x</b>"
 expect 0 "$lindec" report "$work/random.csv" -o "$work/report.html"
 for session in "$src"/tests/fixtures/sessions/*.sr; do

@@ -37,8 +37,8 @@ json statsOfExample(std::vector<std::string> extra = {}) {
 TEST(StatsCommand, JsonFollowsTheSchemaOnTheExample) {
   const json stats = statsOfExample();
   using Keys = std::vector<std::string>;
-  EXPECT_EQ(keysOf(stats),
-            (Keys{"capture", "bus", "frames", "ids", "events", "schedules", "warnings"}));
+  EXPECT_EQ(keysOf(stats), (Keys{"capture", "bus", "frames", "ids", "events", "schedules",
+                                 "lineQuality", "warnings"}));
   EXPECT_EQ(keysOf(stats["capture"]), (Keys{"start", "end", "samplePeriod"}));
   EXPECT_EQ(keysOf(stats["bus"]), (Keys{"frames", "errors", "load", "baud"}));
   EXPECT_EQ(stats["bus"]["frames"], stats["frames"].size());

@@ -390,6 +390,32 @@ async function checkWithoutLdf(ldfArgs, name) {
   await close(opened, name);
 }
 
+// A line with glitches: each is marked on the waveform, and the timing
+// section gives the figures; the filtered decode shows the clean frames.
+async function noisyLine() {
+  const script = path.join(outDir, 'noisy.lin');
+  fs.writeFileSync(script, 'baud 19200\ngap 30\nidle 40\nglitches dominant 4 2us every 300us at 200us\n' +
+    'frame 0x10 01 02\nheader 0x11 glitch=40:3000\nframe 0x12 00 glitch=39.5:5000\n'.repeat(3) + 'idle 40\n');
+  const capture = path.join(outDir, 'noisy.sr');
+  run(['synth', script, '-o', capture, '--samplerate', '1MHz']);
+  const opened = await openReport(writeReport(capture, null, 'noisy', ['--ldf', 'auto', '--glitch-filter', 'auto']));
+  const { page } = opened;
+  const found = await page.evaluate(() => ({
+    marks: window.lindecReport.model.c['gl.start'].length,
+    pulses: window.lindecReport.model.meta.stats.lineQuality.pulses,
+    timing: document.getElementById('timing').innerText,
+    legend: document.getElementById('wave-legend').innerText,
+  }));
+  assert.equal(found.marks, 4 + 2 * 3, 'every glitch placed is marked');
+  assert.equal(found.pulses, found.marks);
+  assert.ok(found.timing.includes('Line quality'), 'the timing section has the figures');
+  assert.ok(found.timing.includes('10 pulses shorter than'), found.timing);
+  assert.ok(found.legend.includes('glitch on the raw line'));
+  assert.equal(Number((await rootData(page)).frames), 9, 'the frames of the clean line');
+  await close(opened, 'noisy');
+  fs.rmSync(capture);
+}
+
 const cases = {
   example: () => checkReport(path.join(sourceDir, 'examples/body_cluster.vcd'),
     path.join(sourceDir, 'examples/body_cluster.ldf'), 'example', { filterId: 0x10 }),
@@ -399,6 +425,7 @@ const cases = {
   million_frames: millionFrames,
   buses,
   without_ldf: withoutLdf,
+  noisy_line: noisyLine,
 };
 
 cases[caseName]().then(() => console.log(`${caseName}: passed`), (error) => {

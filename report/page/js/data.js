@@ -3,7 +3,7 @@
 // Columns whose values need more than 32 bits (times, lengths) are kept as
 // doubles, exact to 2^53 ns (104 days); the rest as 32-bit integers.
 const kWideColumns = new Set(['tr.time', 'l1.start', 'l1.length', 'l2.start', 'l2.length',
-  'l2.config', 'l3.start', 'l3.first']);
+  'l2.config', 'l3.start', 'l3.first', 'gl.start']);
 
 async function inflateBase64(text) {
   const binary = atob(text.trim());

@@ -177,6 +177,28 @@ function busLoadChart(model) {
   return figure;
 }
 
+// The line-quality figures under the timing section's other tables; the
+// place names are the statistics object's own keys.
+function writeLineQuality(body, stats, heading) {
+  const q = stats.lineQuality;
+  if (!q) return;
+  body.append(element(heading, 'Line quality'));
+  body.append(element('p', `${q.pulses} pulses shorter than ${formatDuration(q.boundNs)} on the raw line ` +
+    `(dominant ${q.byLevel.dominant}, recessive ${q.byLevel.recessive}), ${q.perSecond} per second, ` +
+    `worst second ${q.worstSecond.pulses} from ${formatSeconds(q.worstSecond.start)} s; ` +
+    `${q.nearFaults} in or just after a field that failed.`));
+  if (q.pulses > 0) {
+    body.append(dataTable(Object.keys(q.byPlace), [Object.values(q.byPlace)]));
+    body.append(dataTable(['width from', 'to', 'count'],
+      q.histogram.map((b) => [formatDuration(b.fromNs), formatDuration(b.toNs), b.count])));
+    body.append(element('p', 'Orange ticks over the line lane of the waveform mark them.', 'muted'));
+  }
+  if (q.senders.length > 0) {
+    body.append(dataTable(['sender', 'measured', 'min baud', 'max baud', `± one sample (${formatDuration(q.samplePeriod)})`],
+      q.senders.map((s) => [s.sender, s.count, s.min.toFixed(1), s.max.toFixed(1), s.oneSample.toFixed(1)])));
+  }
+}
+
 // `heading` is the level of the section's headings: h4 under a bus's own.
 function writeTiming(model, report, body, heading = 'h3') {
   const stats = model.meta.stats || {};
@@ -232,6 +254,8 @@ function writeTiming(model, report, body, heading = 'h3') {
       jumpLink(e.type, () => report.zoomTo(e.start - 2e6, e.start + (e.lengthNs || 0) + 2e6)),
       `${formatSeconds(e.start)} s`, ns(e.lengthNs)])));
   }
+
+  writeLineQuality(body, stats, heading);
 
   body.append(element(heading, 'Worst frames by timing'));
   const worst = stats.worstFrames || [];

@@ -15,7 +15,7 @@ const kBusBlock = kWaveHeight - kLanes.line.top + kBusHeader;
 const kColours = {
   break: '#8250df', sync: '#0969da', data: '#2da44e', error: '#d1242f', frame: '#1f6feb',
   diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a', band: '#57606a',
-  selected: 'rgba(255, 196, 0, 0.28)',
+  selected: 'rgba(255, 196, 0, 0.28)', glitch: '#e16f24',
 };
 
 // A prefix count of records flagged as errors: whether a range holds one is
@@ -97,7 +97,8 @@ class Waveform {
     const legend = document.getElementById('wave-legend');
     for (const [name, colour] of [['break', kColours.break], ['sync', kColours.sync],
       ['data byte', kColours.data], ['frame', kColours.frame], ['diagnostic', kColours.diag],
-      ['layer-3 item', kColours.item], ['error', kColours.error]]) {
+      ['layer-3 item', kColours.item], ['error', kColours.error],
+      ['glitch on the raw line', kColours.glitch]]) {
       const entry = document.createElement('span');
       const swatch = document.createElement('span');
       swatch.className = 'swatch';
@@ -216,6 +217,7 @@ class Waveform {
       ctx.clip();
       this.drawSelection(ctx, a, bus);
       this.drawLine(ctx, a, plot, bus);
+      drawGlitchMarks(ctx, a, this.view, bus.model.c, bus.line, kColours.glitch);
       const c = bus.model.c;
       this.drawRecords(ctx, a, plot, bus.l1, c['l1.start'], bus.l1End, bus.l1MaxLength,
         bus.l1Errors, (i, o) => this.l1Look(bus.model, i, o), drawn);
