@@ -56,6 +56,15 @@ class BuilderStream : public TransitionStream {
   bool caughtUp() const override { return caughtUp_; }
   const CaptureInfo& laneFacts(size_t k) const { return k == 0 ? info_ : more_[k - 1].info; }
 
+  // Whether each lane can be read on a thread of its own with nextLane.
+  virtual bool readsLanesApart() const { return false; }
+  // Where it can: as nextLanes for lane k alone, so that the lanes' blocks
+  // are made side by side. Each lane is read by one thread at a time, several
+  // lanes at once; a stream is read either this way or with nextLanes.
+  virtual bool nextLane(size_t /*k*/, std::vector<host::Transition>* /*block*/) { return false; }
+  // Lane k is read no more: it no longer holds the others back.
+  virtual void leaveLane(size_t /*k*/) {}
+
  protected:
   explicit BuilderStream(size_t blockTransitions, bool live = false)
       : live_(live), block_(blockTransitions > 0 ? blockTransitions : 1) {}
@@ -69,6 +78,7 @@ class BuilderStream : public TransitionStream {
   // The channels askChannels gave; empty for one channel (ReadOptions') or
   // every one.
   const std::vector<std::string>& askedChannels() const { return requests_; }
+  size_t blockTransitions() const { return block_; }
   bool asksEveryChannel() const { return everyChannel_; }
   TransitionBuilder& laneBuilder(size_t k) { return k == 0 ? builder_ : more_[k - 1].builder; }
   CaptureInfo& laneInfo(size_t k) { return k == 0 ? info_ : more_[k - 1].info; }

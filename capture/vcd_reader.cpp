@@ -13,6 +13,7 @@
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/vcd.h"
+#include "text/escaped.h"
 
 namespace lindec::capture {
 
@@ -120,7 +121,7 @@ class VcdStream final : public BuilderStream {
   }
 
   bool fail(const std::string& message) {
-    error_ = name_ + ":" + std::to_string(line_) + ": " + message;
+    error_ = name_ + ":" + std::to_string(line_) + ": " + text::escapeForMessage(message);
     return false;
   }
 

@@ -8,7 +8,9 @@
 #include "cli/decode_command.h"
 #include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
+#include "cli/id_census.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
@@ -16,6 +18,7 @@
 #include "decoder_access/ldf_load.h"
 #include "report/html_report.h"
 #include "report/layer1_frames.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -143,7 +146,7 @@ int runReport(const std::vector<std::string>& args) {
           "three layers,\na frame table, the LDF's signals plotted over time and the "
           "bus timing. It takes decode's\ninput and plug-in options; with --bus, every bus "
           "named is on the one page.\n\noptions:\n%s%s",
-          kUsage, describeFlags(flags).c_str(), decodeInputOptionsHelp().c_str());
+          kUsage, describeFlags(flags).c_str(), optionsHelp(kReportCommand).c_str());
       return ExitOk;
     }
   }
@@ -159,10 +162,23 @@ int runReport(const std::vector<std::string>& args) {
     const std::string prefix =
         session->busName.empty() ? "" : "lindec: bus " + session->busName + ": ";
     for (const std::string& line : session->host().log())
-      std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+      std::fprintf(stderr, "%s%s\n", prefix.c_str(), text::escapeForMessage(line).c_str());
+    if (const std::string summary = ldfErrorSummary(session->host().log()); !summary.empty())
+      std::fprintf(stderr, "%swarning: %s\n", prefix.empty() ? "lindec: " : prefix.c_str(),
+                   summary.c_str());
   }
   for (const auto& session : sessions)
     if (!session->passed()) return finishReport(*session);
+  for (const auto& session : sessions) {
+    // An inferred LDF defines the identifiers the capture shows: never foreign.
+    IdCensus census;
+    census.add(session->results());
+    if (const std::string foreign = census.warning(session->ldfName); !foreign.empty()) {
+      std::fprintf(stderr, "lindec: %swarning: %s\n",
+                   session->busName.empty() ? "" : ("bus " + session->busName + ": ").c_str(),
+                   foreign.c_str());
+    }
+  }
 
   const std::string& capturePath = sessions.front()->capturePath;
   const std::string title = faithfulUtf8(parsed.value("title").value_or(

@@ -39,6 +39,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   const std::vector<host::LayerResult>& results = pass.results;
   const host::EntryFn entry = pass.entry;
   if (!sawSync_ && hasSyncField(results)) sawSync_ = true;
+  if (choice_.census != nullptr) choice_.census->add(results);
   if (choice_.stats != nullptr) return;  // the analysis takes the window in order
   if (choice_.hidden) return;
   MemoryFile memory;
@@ -84,7 +85,8 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       break;
     }
     case OutputFormat::Pcapng:
-      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex));
+      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex),
+                            instanceOf(pass, entry, 2).database());
       break;
     case OutputFormat::SignalsCsv:
       writeSignalsCsv(file, results, choice.instance, window.first && choice_.merger == nullptr);

@@ -14,6 +14,7 @@
 
 #include "analysis/bus_analysis.h"
 #include "cli/bus_merge.h"
+#include "cli/id_census.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
@@ -59,9 +60,10 @@ struct WindowWriterChoice {
   BusMerger* merger = nullptr;
   size_t busIndex = 0;
   std::string busName;
-  size_t busWidth = 0;     // the longest bus name, for the text's column
-  bool hidden = false;     // a bus --only-bus leaves out: nothing written
-  bool flushEach = false;  // each window's output is flushed as it is written
+  size_t busWidth = 0;         // the longest bus name, for the text's column
+  bool hidden = false;         // a bus --only-bus leaves out: nothing written
+  IdCensus* census = nullptr;  // when given, counts every window's headers
+  bool flushEach = false;      // each window's output is flushed as it is written
 };
 
 class WindowWriter final : public session::WindowConsumer {
