@@ -64,17 +64,11 @@ constexpr auto kStopWait = std::chrono::milliseconds(1000);
 // slow line's frames are not held back until a large block fills.
 constexpr size_t kLiveBlockTransitions = 256;
 
+// The monitor's own flags, beside the decoding commands' it takes.
 const std::vector<FlagSpec>& monitorFlags() {
-  static const std::vector<FlagSpec> flags = [] {
-    std::vector<FlagSpec> out;
-    for (const FlagSpec& flag : decodeFlags())
-      if (std::string_view(flag.name) == "bus" || std::string_view(flag.name) == "follow") {
-        out.push_back(flag);
-      }
-    out.push_back({"realtime", false, false, nullptr,
-                   "replays a finished capture at the pace of its bus time"});
-    return out;
-  }();
+  static const std::vector<FlagSpec> flags = {
+      {"realtime", false, false, nullptr, "replays a finished capture at the pace of its bus time"},
+  };
   return flags;
 }
 
@@ -178,13 +172,14 @@ int runMonitor(const std::vector<std::string>& args) {
   setDecodeCommand("monitor", kMonitorUsage);
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::vector<FlagSpec> flags = inputFlags();
+      std::vector<FlagSpec> flags = flagsOf(kMonitorCommand);
       flags.insert(flags.end(), monitorFlags().begin(), monitorFlags().end());
       std::printf("%s%s%s", kMonitorUsage, kMonitorAbout, describeFlags(flags).c_str());
       return ExitOk;
     }
   }
   DecodeRequest request;
+  request.command = kMonitorCommand;
   ParsedArguments parsed;
   std::string error;
   if (!parseRequest(args, &request, &error, &monitorFlags(), &parsed)) return usageError(error);
