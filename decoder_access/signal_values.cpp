@@ -166,4 +166,21 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
   if (data != nullptr) addSignals(database, *frame, data, record.dataCount, out);
   return true;
 }
+
+std::string formatSignalNumber(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string shownSignalValue(const SignalValue& value) {
+  if (value.rule == SignalValue::Rule::Physical && value.value) {
+    std::string shown = formatSignalNumber(*value.value);
+    if (!value.unit.empty()) shown += " " + value.unit;
+    return shown;
+  }
+  if (value.rule == SignalValue::Rule::None || value.text.empty()) return value.raw;
+  return value.text;
+}
+
 }  // namespace lindec::access
