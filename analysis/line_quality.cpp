@@ -26,8 +26,9 @@ bool spoilt(const Layer2Record& r) {
 
 }  // namespace
 
-LineQualityMeter::LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep)
-    : queue_(pulses), keep_(keep) {
+LineQualityMeter::LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep,
+                                   bool senders)
+    : queue_(pulses), keep_(keep), senders_(senders) {
   q_.samplePeriodNs = samplePeriodNs;
   q_.binNs = std::max(samplePeriodNs, kFinestBinNs);
 }
@@ -136,7 +137,7 @@ void LineQualityMeter::add(const AnalysisWindow& window) {
         // A response reaches back over the space before its byte.
         const int64_t from = afterBreak == 2 && !fields_.empty() ? fields_.back().end : r.startTime;
         fields_.push_back({from, r.endTime, PulsePlace::Response, failed});
-        if (afterBreak == 2) measureResponse(window.transitions, r, id);
+        if (afterBreak == 2 && senders_) measureResponse(window.transitions, r, id);
         break;
       }
     }

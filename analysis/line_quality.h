@@ -67,7 +67,10 @@ struct LineQuality {
 class LineQualityMeter {
  public:
   // `pulses`: the raw line's short pulses, handed on as the stream is read.
-  LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep = false);
+  // `senders`: measure each sender's baud as well (the statistics show it;
+  // the frame view's hint needs only the pulses, and skips the cost).
+  LineQualityMeter(noise::PulseQueue* pulses, int64_t samplePeriodNs, bool keep = false,
+                   bool senders = true);
 
   // A decoded window, in order: the pulses up to its last transition are
   // placed among its fields.
@@ -89,6 +92,7 @@ class LineQualityMeter {
 
   noise::PulseQueue* queue_;
   bool keep_;
+  bool senders_;
   LineQuality q_;
   std::vector<noise::ShortPulse> taken_;
   std::vector<Field> fields_;

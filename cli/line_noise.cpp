@@ -71,7 +71,8 @@ void LineNoise::filterWhole(std::vector<host::Transition>* transitions) {
 
 std::unique_ptr<analysis::LineQualityMeter> LineNoise::meter(int64_t samplePeriodNs) {
   if (!tapPulses_) return nullptr;
-  return std::make_unique<analysis::LineQualityMeter>(&pulses_, samplePeriodNs);
+  // The hint says how many pulses and where, not how fast each sender is.
+  return std::make_unique<analysis::LineQualityMeter>(&pulses_, samplePeriodNs, false, false);
 }
 
 void LineNoise::noteWidth() {
