@@ -15,6 +15,7 @@
 #include "cli/ldf_complaints.h"
 #include "cli/ldf_spool.h"
 #include "cli/memory_file.h"
+#include "cli/output_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
 #include "cli/stats_output.h"
@@ -156,21 +157,21 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
   return true;
 }
 
-int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* specs) {
+Step resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* specs) {
   std::string error;
   if (!parseBusSpecs(request.buses, specs, &error)) return usageError(error);
   if (specs->size() == 1 && (*specs)[0].channel == kAllBuses) {
     specs->clear();
     if (!busesWithTraffic(request, progress, specs, &error)) return inputError(error);
   }
-  return -1;
+  return Step::goOn();
 }
 
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times) {
   std::string error;
   std::vector<BusSpec> specs;
-  if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+  if (Step step = resolveBuses(request, progress, &specs); step.ends()) return step.code();
   catchInterrupts();
   std::vector<std::string> channels;
   for (const BusSpec& spec : specs)
@@ -194,9 +195,9 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
       if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
-      if (int code = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
-          code >= 0)
-        return code;
+      if (Step step = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
+          step.ends())
+        return step.code();
     }
     buses.push_back(std::move(bus));
   }
@@ -218,8 +219,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       filter.filterWhole(&whole.transitions);
     }
     infer::InferredCluster cluster;
-    if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
-      return code;
+    if (Step step = inferFromCapture(request, plugin, whole, progress, &cluster); step.ends()) {
+      return step.code();
     }
     if (!bus->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
       return inputError(error);
@@ -277,12 +278,11 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
     setup.pluginPath = request.pluginPath;
     setup.progress = request.progress;
-    setup.usageError = usageError;
     PluginOptions passOptions;
-    if (int code = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
-                                      &bus.fromResolution, &passOptions);
-        code >= 0) {
-      return code;
+    if (Step step = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
+                                       &bus.fromResolution, &passOptions);
+        step.ends()) {
+      return step.code();
     }
     WindowWriterChoice choice;
     choice.format = request.format;
@@ -308,7 +308,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       StatsSetup statsSetup;
       statsSetup.samplePeriodNs = input->infos()[k].samplePeriodNs;
       statsSetup.ldfPath = optionValue(bus.options, kLdfDescriptor);
-      statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
+      statsSetup.compositeConfig = optionValue(bus.options, kCompositeDescriptor);
       statsSetup.layer2 = withLdf;
       statsSetup.json = request.statsJson;
       if (request.stats) statsSetup.pulses = bus.noise->pulses();
@@ -468,10 +468,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
   if (written && output.isOpen() && passed) written = output.commit(&error);
   if (!written) {
-    std::fprintf(stderr, "lindec: %s: write error: %s\n",
-                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
-                 error.empty() ? std::strerror(errno) : error.c_str());
-    return ExitUsage;
+    return outputWriteFailed(request.outputPath, error);
   }
   if (!input->error().empty()) return inputError(input->error());
   if (!passed) return ExitLayerFailed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/decode_request.h"
+#include "cli/exit_codes.h"
 #include "cli/terminal.h"
 #include "host/plugin_loader.h"
 
@@ -22,8 +23,8 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
                    std::string* error);
 
 // The request's buses, `all` resolved to the channels with traffic. The
-// exit code after saying why when they cannot be had, else -1.
-int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
+// exit code after saying why when they cannot be had, else goes on.
+Step resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
 
 // Runs the request's buses. Returns the exit code.
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,

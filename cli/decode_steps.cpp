@@ -80,12 +80,12 @@ void warnOfQuietChannel(const DecodeRequest& request, const capture::CaptureInfo
                      : ("channels with traffic: " + busy + " (choose one with --channel)").c_str());
 }
 
-// Sets the options up and runs every layer once. Returns -1 when the pass
+// Sets the options up and runs every layer once. Goes on when the pass
 // ran (pass->passed says whether every layer did), else the exit code
 // after saying why.
-int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
-            const capture::Capture& capture, const PluginOptions& options, Progress& progress,
-            std::set<std::string>* fromResolution, Pass* pass) {
+Step runPass(const DecodeRequest& request, host::PluginLoader& plugin,
+             const capture::Capture& capture, const PluginOptions& options, Progress& progress,
+             std::set<std::string>* fromResolution, Pass* pass) {
   PassSetup setup;
   setup.options = &options;
   setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
@@ -93,13 +93,12 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
   setup.progress = request.progress;
   // The analysis reads layers 1 and 2 only.
   setup.lastLayer = request.stats ? 2 : UINT32_MAX;
-  setup.usageError = usageError;
   setup.stop = request.stop;
   host::TransitionView samples(capture.transitions);
-  const int code = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
-                                 fromResolution, &pass->result);
+  const Step step = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
+                                  fromResolution, &pass->result);
   pass->host->setSamples(nullptr);
-  return code;
+  return step;
 }
 
 // The read options the request gives.
@@ -125,8 +124,8 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 }
 
 // Reads the capture the request names, with progress and --invert.
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
-              LineNoise* noise) {
+Step readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+               LineNoise* noise) {
   // Ctrl-C while reading ends the read; the command then stops.
   if (!request.stop) catchInterrupts();
   const capture::ReadOptions readOptions = readOptionsOf(request, progress);
@@ -160,7 +159,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());
   }
-  return -1;
+  return Step::goOn();
 }
 
 // The options without any LDF: what a pass for inferring the cluster uses.
@@ -172,15 +171,15 @@ PluginOptions optionsWithoutLdf(const DecodeRequest& request) {
 }
 
 // A layer-1 pass over the capture, and the cluster its records show.
-int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
-                     const capture::Capture& capture, Progress& progress,
-                     infer::InferredCluster* cluster) {
+Step inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
+                      const capture::Capture& capture, Progress& progress,
+                      infer::InferredCluster* cluster) {
   Pass pass;
   std::set<std::string> fromResolution;
-  if (int code = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
-                         &fromResolution, &pass);
-      code >= 0) {
-    return code;
+  if (Step step = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
+                          &fromResolution, &pass);
+      step.ends()) {
+    return step.code();
   }
   if (stopRequested(request)) {
     if (request.stop) return ExitInterrupted;
@@ -198,7 +197,7 @@ int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
   for (int32_t i = 0; i < layer1.count(); ++i)
     records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
   *cluster = infer::inferCluster(records, capture.transitions);
-  return -1;
+  return Step::goOn();
 }
 
 void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,

@@ -24,10 +24,12 @@
 #include "cli/arguments.h"
 #include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_complaints.h"
 #include "cli/ldf_frames.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "synth/frame_script.h"
@@ -435,30 +437,41 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
 int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
            std::ostream& err) {
   std::string error;
-  if (!ldfReadable(request->ldfPath, &error)) {
+  if (!access::ldfReadable(request->ldfPath, &error)) {
     err << "lindec: " << error << "\n";
     return ExitUsage;
   }
   if (!checkCompositeConfig(request->ldfPath, request->compositeConfig, &error)) {
-    err << "lindec synth: " << error << "\n" << kUsage;
+    err << usageErrorText("synth", error, kUsage);
     return ExitUsage;
   }
-  const LdfLoad load = loadLdfFile(host, request->ldfPath, request->compositeConfig);
-  if (load.result == LdfLoadResult::DoesNotFit) {
-    err << "lindec synth: " << load.error << "\n" << kUsage;
+  const access::LdfLoad load =
+      access::loadLdfFile(host, request->ldfPath, request->compositeConfig);
+  if (load.result == access::LdfLoadResult::DoesNotFit) {
+    err << usageErrorText("synth", load.error, kUsage);
     return ExitUsage;
   }
-  if (load.result == LdfLoadResult::NoInstance) {
+  if (load.result == access::LdfLoadResult::NoInstance) {
     err << "lindec: " << load.error << "\n";
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::OutOfMemory);
   }
   for (const std::string& line : host.log())
     err << text::escapeForMessage(line) << "\n";
-  if (load.result == LdfLoadResult::Failed) {
-    err << "lindec: cannot load LDF '" << request->ldfPath << "'\n";
-    return ExitLayerFailed;
+  if (load.result == access::LdfLoadResult::Failed) {
+    err << "lindec: "
+        << access::ldfFileError(access::LdfFileProblem::LoadFailed, request->ldfPath,
+                                "its messages are above")
+        << "\n";
+    return exitCodeOf(Outcome::LdfRefused);
   }
   const LdfDatabase* database = load.database();
+  // A file whose load reported errors and that defines no frame is no LDF
+  // (a README given by mistake): a decode refuses it, and so does synth.
+  if (const std::string refusal = noLdfRefusal(load, host.log(), request->ldfPath);
+      !refusal.empty()) {
+    err << "lindec: " << refusal << "\n";
+    return exitCodeOf(Outcome::LdfRefused);
+  }
   *checksumRule = [database](uint8_t id) { return ldfChecksumModel(*database, id); };
   request->render.randomShapes = ldfRandomFrameShapes(*database);
   if (request->render.randomFrames > 0 && request->render.randomShapes.empty()) {
@@ -502,7 +515,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SynthRequest request;
   std::string error;
   if (!parseRequest(args, &request, &error)) {
-    err << "lindec synth: " << error << "\n" << kUsage;
+    err << usageErrorText("synth", error, kUsage);
     return ExitUsage;
   }
 
@@ -536,7 +549,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
           : writeOutput(request, rendered.transitions, out, &error);
   if (!written) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::WriteFailed);
   }
   return ExitOk;
 }
