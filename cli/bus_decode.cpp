@@ -458,7 +458,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   if (!merger.ok()) error = std::strerror(merger.writeErrno());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   bool passed = true;
   for (size_t k = 0; k < buses.size(); ++k) {
@@ -471,7 +471,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     return outputWriteFailed(request.outputPath, error);
   }
   if (!input->error().empty()) return inputError(input->error());
-  if (!passed) return ExitLayerFailed;
+  if (!passed) return exitCodeOf(Outcome::PluginFailed);
   for (const auto& bus : buses) {
     if (bus->stats && bus->stats->line()) bus->noise->hint(*bus->stats->line());
     if (bus->lineMeter) bus->noise->hint(bus->lineMeter->finish());

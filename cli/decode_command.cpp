@@ -147,7 +147,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   // So does a failed one: only a complete output takes the file's name.
   if (written && output.isOpen() && result.passed) written = output.commit(&error);
@@ -170,7 +170,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     } else {
       std::fprintf(stderr, "lindec: %s\n", result.error.c_str());
     }
-    return ExitLayerFailed;
+    return exitCodeOf(ldfFailed ? Outcome::LdfRefused : Outcome::PluginFailed);
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
   if (stats && stats->line()) noise.hint(*stats->line());
@@ -181,7 +181,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (feed.live.enabled && interrupted()) {
     std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
                  formatSeconds(feed.live.streamTime()).c_str());
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   return ExitOk;
 }
@@ -386,7 +386,7 @@ Step readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& s
   if (!input->error().empty()) return inputError(input->error());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   for (size_t k = 0; k < specs.size(); ++k) {
     auto bus = std::make_unique<WholeDecode>();
@@ -533,10 +533,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
         "--ldf auto to infer the cluster from the capture");
   }
   if (!withLdf && (request.layers.count(2) || request.layers.count(3))) {
-    std::fprintf(stderr,
-                 "lindec decode: layers 2 and 3 decode frames and signals with the cluster's LDF: "
-                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
-    return ExitUsage;
+    return usageError(
+        "layers 2 and 3 decode frames and signals with the cluster's LDF: give --ldf FILE, or "
+        "--ldf auto to infer the cluster from the capture");
   }
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   // Every window's pass and the statistics load the LDF anew.
@@ -689,7 +688,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
 
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   if (ldfFailed) {
     sayLdfFailed(request);
@@ -697,7 +696,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   if (!pass.result.passed) {
     std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
   if (withLdf && !request.inferLdf) {

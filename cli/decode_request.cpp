@@ -239,7 +239,7 @@ void setDecodeCommand(const char* command, const char* usage) {
 
 int usageError(const std::string& message) {
   if (MessageCapture* capture = MessageCapture::active())
-    return capture->take(ExitUsage, message, true);
+    return capture->take(exitCodeOf(Outcome::Usage), message, true);
   return printUsageError(gCommand, message, gUsage);
 }
 

@@ -141,9 +141,10 @@ int inputError(const std::string& message) {
   // Whatever reader or check the message came from, no raw input byte
   // reaches the terminal, nor a caller that shows it.
   const std::string shown = text::escapeForMessage(message);
-  if (MessageCapture* capture = MessageCapture::active()) return capture->take(ExitUsage, shown);
+  if (MessageCapture* capture = MessageCapture::active())
+    return capture->take(exitCodeOf(Outcome::UnreadableInput), shown);
   std::fprintf(stderr, "lindec: %s\n", shown.c_str());
-  return ExitUsage;
+  return exitCodeOf(Outcome::UnreadableInput);
 }
 
 bool progressWanted(const std::string& choice) {
@@ -178,10 +179,10 @@ Step startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host
     const std::string message = "the plug-in '" + setup.pluginPath +
                                 "' could not create a decoder (PROTO_Interface answered -1)";
     if (MessageCapture* capture = MessageCapture::active()) {
-      return capture->take(ExitLayerFailed, message);
+      return capture->take(exitCodeOf(Outcome::PluginFailed), message);
     }
     std::fprintf(stderr, "lindec: %s\n", message.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   if (!host.options().errors().empty()) return usageError(host.options().errors().front());
   for (const std::string& unknown : host.options().unregisteredValues()) {

@@ -134,9 +134,9 @@ Step readInput(const DecodeRequest& request, Progress& progress, capture::Captur
   progress.finish();
   if (!read) return inputError(error);
   if (stopRequested(request)) {
-    if (request.stop) return ExitInterrupted;
+    if (request.stop) return exitCodeOf(Outcome::Interrupted);
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   if (request.endTimeNs >= 0 && capture->format != "export-csv" &&
       capture->format != "sigrok-csv") {
@@ -182,15 +182,15 @@ Step inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
     return step.code();
   }
   if (stopRequested(request)) {
-    if (request.stop) return ExitInterrupted;
+    if (request.stop) return exitCodeOf(Outcome::Interrupted);
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   // Layer 1 is all the inference needs.
   if (pass.result.results.empty() || pass.result.results.front().layer != 1 ||
       (pass.result.results.front().count() == 0 && !pass.result.passed)) {
     std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   const host::LayerResult& layer1 = pass.result.results.front();
   std::vector<Layer1Record> records(static_cast<size_t>(layer1.count()));

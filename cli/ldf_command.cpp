@@ -118,7 +118,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
       for (const std::string& line : host.log())
         std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
       std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n", path.c_str());
-      return ExitLayerFailed;
+      return exitCodeOf(Outcome::LdfRefused);
     }
   }
   std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",

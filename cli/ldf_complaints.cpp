@@ -52,7 +52,7 @@ Step checkLdfContent(const PluginOptions& options, const std::string& shownAs,
   std::string error;
   if (!checkCompositeConfig(path, optionValue(options, kCompositeDescriptor), &error, name)) {
     std::fprintf(stderr, "lindec: %s%s\n", prefix.c_str(), error.c_str());
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
   host::Host host;
   const access::LdfLoad load =

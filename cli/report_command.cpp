@@ -89,7 +89,7 @@ bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportI
 int finishReport(WholeDecode& session) {
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   if (session.ldfFailed()) {
     // As a decode says it: the load's messages are above.
@@ -207,8 +207,9 @@ int runReport(const std::vector<std::string>& args) {
   if (progress.enabled()) progress.update("analysing the bus", 0, 1);
   for (size_t k = 0; k < sessions.size(); ++k) {
     if (!prepareBus(*sessions[k], title, buses[k].get(), &error)) {
+      // The LDF's path fitted the decode, so only memory can be missing.
       std::fprintf(stderr, "lindec: %s\n", error.c_str());
-      return ExitLayerFailed;
+      return exitCodeOf(Outcome::OutOfMemory);
     }
     if (progress.enabled()) {
       buses[k]->input.progress = [&](const char* step, uint64_t done, uint64_t total) {

@@ -431,25 +431,25 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
 }
 
 // Loads the request's LDF on `host` and takes from it the rule for the
-// script's checksum models and the shapes of the random frames. Returns
-// ExitOk, or the exit code with the message on `err`; the LDF's log goes
-// there too.
-int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
-           std::ostream& err) {
+// script's checksum models and the shapes of the random frames. Goes on,
+// or ends with the exit code after the message on `err`; the LDF's log
+// goes there too.
+Step useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
+            std::ostream& err) {
   std::string error;
   if (!access::ldfReadable(request->ldfPath, &error)) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::UnreadableInput);
   }
   if (!checkCompositeConfig(request->ldfPath, request->compositeConfig, &error)) {
     err << usageErrorText("synth", error, kUsage);
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
   const access::LdfLoad load =
       access::loadLdfFile(host, request->ldfPath, request->compositeConfig);
   if (load.result == access::LdfLoadResult::DoesNotFit) {
     err << usageErrorText("synth", load.error, kUsage);
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
   if (load.result == access::LdfLoadResult::NoInstance) {
     err << "lindec: " << load.error << "\n";
@@ -477,9 +477,9 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
   if (request->render.randomFrames > 0 && request->render.randomShapes.empty()) {
     err << "lindec: --random: the LDF '" << request->ldfPath
         << "' has no unconditional frames to draw from\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
-  return ExitOk;
+  return Step::goOn();
 }
 
 // Each bus's script rendered alone, bus k's random frames from seed + k.
@@ -516,23 +516,24 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   std::string error;
   if (!parseRequest(args, &request, &error)) {
     err << usageErrorText("synth", error, kUsage);
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
 
   // The database lives in the host's memory.
   host::Host host;
   synth::ChecksumRule checksumRule = synth::defaultChecksumModel;
   if (!request.ldfPath.empty()) {
-    const int code = useLdf(host, &request, &checksumRule, err);
-    if (code != ExitOk) return code;
+    if (Step step = useLdf(host, &request, &checksumRule, err); step.ends()) return step.code();
   }
   if (!request.buses.empty()) {
     std::vector<capture::NamedLine> lines;
     if (!renderBuses(request, in, checksumRule, &lines, &error) ||
         !(request.binary ? writeRawStream(request, lines, out, &error)
                          : writeOutput(request, lines, out, &error))) {
+      // A script that cannot be read or rendered, or an output that cannot
+      // be written: both exit with the same code.
       err << "lindec: " << error << "\n";
-      return ExitUsage;
+      return exitCodeOf(Outcome::UnreadableInput);
     }
     return ExitOk;
   }
@@ -541,7 +542,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   if (!readScript(request.scriptPath, in, checksumRule, &script, &error) ||
       !synth::renderScript(script, request.render, &rendered, &error)) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::UnreadableInput);
   }
   const bool written =
       request.binary
