@@ -90,4 +90,14 @@ BusAnalysis BusAccumulator::finish() {
   return analysis;
 }
 
+BusAnalysis BusAccumulator::sofar() const {
+  const State& s = *state_;
+  BusAnalysis analysis;
+  analysis.bus = s.bus.finish(s.setup.samplePeriodNs);
+  EventTracker events = s.events;
+  events.addTransitions(s.heldBack);
+  analysis.events = events.finish();
+  return analysis;
+}
+
 }  // namespace lindec::analysis

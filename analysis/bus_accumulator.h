@@ -40,6 +40,10 @@ class BusAccumulator {
   EventCounts eventsSoFar() const;
   // Once, after the last window.
   BusAnalysis finish();
+  // The bus summary and the events as they stand, as if the capture ended
+  // after the windows added so far (a live view's figures); the other
+  // parts are left empty, and adding goes on.
+  BusAnalysis sofar() const;
 
  private:
   struct State;

@@ -167,6 +167,31 @@ Step resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<
   return Step::goOn();
 }
 
+Step inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                     const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                     PluginOptions* options, infer::InferredCluster* cluster) {
+  if (request.capturePath == "-") {
+    return usageError("--bus " + channel +
+                      ":auto reads the capture twice: give a file, not standard input");
+  }
+  std::string error;
+  capture::Capture whole;
+  auto again = openCaptureInput(request.input, busReadOptions(request, progress, channel), &error);
+  if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
+  if (request.invert) capture::invertLevels(&whole);
+  if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+    LineNoise filter(request, false, busName);
+    filter.setSamplePeriod(whole.samplePeriodNs);
+    filter.filterWhole(&whole.transitions);
+  }
+  if (Step step = inferFromCapture(request, plugin, whole, progress, cluster); step.ends()) {
+    return step.code();
+  }
+  if (!ldf->write(infer::writeLdf(*cluster, request.capturePath), &error)) return inputError(error);
+  options->emplace_back(kLdfDescriptor, ldf->path());
+  return Step::goOn();
+}
+
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times) {
   std::string error;
@@ -204,28 +229,12 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   // --bus CHANNEL:auto: that bus's cluster from a layer-1 pass over it.
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
-    if (request.capturePath == "-") {
-      return usageError("--bus " + bus->spec.channel +
-                        ":auto reads the capture twice: give a file, not standard input");
-    }
-    capture::Capture whole;
-    auto again = openCaptureInput(request.input,
-                                  busReadOptions(request, progress, bus->spec.channel), &error);
-    if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
-    if (request.invert) capture::invertLevels(&whole);
-    if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
-      LineNoise filter(request, false, bus->name);
-      filter.setSamplePeriod(whole.samplePeriodNs);
-      filter.filterWhole(&whole.transitions);
-    }
     infer::InferredCluster cluster;
-    if (Step step = inferFromCapture(request, plugin, whole, progress, &cluster); step.ends()) {
+    if (Step step = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                    &bus->inferred, &bus->options, &cluster);
+        step.ends()) {
       return step.code();
     }
-    if (!bus->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
-      return inputError(error);
-    }
-    bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
     noteInferredCluster(cluster, bus->name, false);
   }
 

@@ -11,6 +11,8 @@ namespace lindec::cli {
 namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
+// The most output gathered before it is written.
+constexpr size_t kWriteBytes = size_t{1} << 20;
 
 // Digits at the start of `text` as a number; nullopt-free: 0 when none.
 int64_t leadingInteger(std::string_view text) {
@@ -81,6 +83,17 @@ bool BusMerger::nextTime(size_t k, int64_t* time) const {
 }
 
 void BusMerger::emitReady() {
+  // What goes out now is gathered and written at once: buses that take
+  // turns frame by frame would otherwise make a write of every line.
+  std::string& ready = ready_;
+  ready.clear();
+  auto flush = [&] {
+    if (ok_ && !ready.empty() && std::fwrite(ready.data(), 1, ready.size(), out_) != ready.size()) {
+      ok_ = false;
+      writeErrno_ = errno;
+    }
+    ready.clear();
+  };
   for (;;) {
     // The bus whose next piece is earliest; the lower bus at a tie.
     size_t best = held_.size();
@@ -92,7 +105,7 @@ void BusMerger::emitReady() {
         time = t;
       }
     }
-    if (best == held_.size()) return;
+    if (best == held_.size()) return flush();
     // A bus with nothing held may still send a piece as early, unless it
     // has said it sends nothing before a later time (or before this one,
     // when it comes after the chosen bus), or has ended.
@@ -104,7 +117,7 @@ void BusMerger::emitReady() {
       if (!nextTime(k, &bound)) {
         if (ended_[k]) continue;
         bound = nothingBefore_[k];
-        if (bound < time || (bound == time && k < best)) return;
+        if (bound < time || (bound == time && k < best)) return flush();
       }
       if (bound < until || (bound == until && k < untilBus)) {
         until = bound;
@@ -122,11 +135,8 @@ void BusMerger::emitReady() {
     }
     const size_t begin = from == 0 ? 0 : front.pieces.ends[from - 1];
     const size_t end = front.pieces.ends[to - 1];
-    if (ok_ &&
-        std::fwrite(front.pieces.bytes.data() + begin, 1, end - begin, out_) != end - begin) {
-      ok_ = false;
-      writeErrno_ = errno;
-    }
+    ready.append(front.pieces.bytes, begin, end - begin);
+    if (ready.size() >= kWriteBytes) flush();
     front.next = to;
     if (front.next == front.pieces.times.size()) held_[best].pop_front();
   }

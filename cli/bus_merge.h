@@ -63,6 +63,7 @@ class BusMerger {
   std::vector<char> ended_;
   bool ok_ = true;
   int writeErrno_ = 0;
+  std::string ready_;  // what emitReady writes next, kept for its memory
 };
 
 // The lines of `text` as pieces, each with the time its line starts with:

@@ -68,7 +68,7 @@ const std::vector<FlagSpec> kFlags = {
     {"bus", true, true, "CHANNEL[:LDF]|all",
      "decodes this channel as one bus of several, with its own LDF (a file or auto); 'all' takes "
      "every channel with a break and sync field; repeatable",
-     nullptr, kDecodeCommand | kStatsCommand | kInferCommand},
+     nullptr, kDecodeCommand | kStatsCommand | kInferCommand | kMonitorCommand},
     {"only-bus", true, false, "NAME,...", "text: only the frames of these buses", nullptr,
      kDecodeCommand},
     {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly",
@@ -98,7 +98,7 @@ const std::vector<FlagSpec> kFlags = {
     {"follow", false, false, nullptr,
      "a live input (a pipe, or a file that grows): each frame is written as soon as it is "
      "complete, until the input ends or Ctrl-C; raw sample streams and VCD",
-     nullptr, kStreamWriters},
+     nullptr, kStreamWriters | kMonitorCommand},
     {"interval", true, false, "SECONDS",
      "stats --follow: a JSON line of the running figures every SECONDS of stream time (1)", nullptr,
      kStatsCommand},
@@ -245,7 +245,7 @@ int usageError(const std::string& message) {
 
 std::vector<FlagSpec> flagsOf(DecodingCommand command) {
   // In bit order.
-  static constexpr const char* kNames[] = {"decode", "stats", "report", "ldf --infer"};
+  static constexpr const char* kNames[] = {"decode", "stats", "report", "ldf --infer", "monitor"};
   std::vector<FlagSpec> flags;
   for (const FlagSpec& flag : kFlags) {
     if ((flag.commands & command) != 0) {

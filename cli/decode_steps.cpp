@@ -138,11 +138,7 @@ Step readInput(const DecodeRequest& request, Progress& progress, capture::Captur
     std::fprintf(stderr, "lindec: interrupted\n");
     return exitCodeOf(Outcome::Interrupted);
   }
-  if (request.endTimeNs >= 0 && capture->format != "export-csv" &&
-      capture->format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + capture->format + " capture");
-  }
+  if (Step step = checkEndTime(request, *capture); step.ends()) return step.code();
   if (!capture->note.empty() && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
@@ -253,6 +249,14 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   char* end = nullptr;
   const long long number = std::strtoll(value->c_str(), &end, 10);
   return end != value->c_str() && *end == '\0' ? number : fallback;
+}
+
+Step checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {
+  if (request.endTimeNs < 0 || capture.format == "export-csv" || capture.format == "sigrok-csv") {
+    return Step::goOn();
+  }
+  return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                    request.capturePath + " is a " + capture.format + " capture");
 }
 
 }  // namespace lindec::cli

@@ -10,9 +10,11 @@ enum DecodingCommand : unsigned {
   kStatsCommand = 2,
   kReportCommand = 4,
   kInferCommand = 8,  // lindec ldf --infer
+  kMonitorCommand = 16,
 };
 // Those that read an LDF, and those that write a stream of their own.
-inline constexpr unsigned kLdfUsers = kDecodeCommand | kStatsCommand | kReportCommand;
+inline constexpr unsigned kLdfUsers =
+    kDecodeCommand | kStatsCommand | kReportCommand | kMonitorCommand;
 inline constexpr unsigned kStreamWriters = kDecodeCommand | kStatsCommand;
 
 }  // namespace lindec::cli

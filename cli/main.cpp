@@ -8,6 +8,7 @@
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_command.h"
+#include "cli/monitor_command.h"
 #include "cli/report_command.h"
 #include "cli/synth_command.h"
 
@@ -29,6 +30,8 @@ const Command kCommands[] = {
      lindec::cli::runStats},
     {"report", "write a decode as one self-contained HTML page (waveform, frames, signals)",
      lindec::cli::runReport},
+    {"monitor", "a live view of the bus in the terminal, one row per identifier",
+     lindec::cli::runMonitor},
 };
 
 void printUsage(std::FILE* out) {

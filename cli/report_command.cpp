@@ -17,6 +17,7 @@
 #include "decoder_access/ldf_database.h"
 #include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
+#include "decoder_access/signal_values.h"
 #include "report/html_report.h"
 #include "report/layer1_frames.h"
 #include "text/escaped.h"
@@ -71,6 +72,18 @@ bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportI
   }
   const std::string ldf = optionValue(session.options, kLdfDescriptor);
   if (ldf.empty()) return true;
+  // The signal tables' own values, with their texts made UTF-8 as JSON's are.
+  if (access::InstanceView view = session.instanceOf(3)) {
+    input->layer3Signals = [view](const Layer3Record& item, access::ItemSignals* out) {
+      if (!access::itemSignals(view, item, out)) return false;
+      for (access::SignalValue& value : out->values) {
+        value.name = faithfulUtf8(value.name);
+        value.unit = faithfulUtf8(value.unit);
+        value.text = faithfulUtf8(value.text);
+      }
+      return true;
+    };
+  }
   const access::LdfLoad load =
       access::loadLdfFile(ldfHost, ldf, optionValue(session.options, kCompositeDescriptor));
   if (load.result == access::LdfLoadResult::NoInstance ||

@@ -1,7 +1,5 @@
 #include "cli/signal_table.h"
 
-#include <charconv>
-
 #include "cli/json.h"
 #include "text/escaped.h"
 
@@ -38,12 +36,6 @@ void emit(std::FILE* out, std::string* line) {
 }
 
 }  // namespace
-
-std::string formatSignalNumber(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 void appendCsvField(std::string* out, const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) {

@@ -14,6 +14,7 @@
 #include "cli/signal_table.h"
 #include "decoder_access/instance_view.h"
 #include "lindec/records.h"
+#include "session/analysis_window.h"
 
 namespace lindec::cli {
 
@@ -27,26 +28,6 @@ access::InstanceView instanceOf(session::WindowPass& pass, host::EntryFn entry, 
 }
 
 }  // namespace
-
-analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window) {
-  analysis::AnalysisWindow out;
-  out.transitions = window.window->transitions;
-  const session::WindowPass& pass = *window.pass;
-  if (const host::LayerResult* fields = pass.layer(1); fields != nullptr && fields->count() > 0) {
-    out.layer1 = {static_cast<const Layer1Record*>(fields->record(0)),
-                  static_cast<size_t>(fields->count())};
-  }
-  if (const host::LayerResult* frames = pass.layer(2)) {
-    out.layer2 = std::span<const Layer2Record>();
-    if (frames->count() > 0) {
-      out.layer2 =
-          std::span<const Layer2Record>(static_cast<const Layer2Record*>(frames->record(0)),
-                                        static_cast<size_t>(frames->count()));
-    }
-  }
-  out.firstLayer2Index = window.firstIndex[2];
-  return out;
-}
 
 WindowWriter::WindowWriter(std::FILE* out, WindowWriterChoice choice)
     : out_(out), choice_(std::move(choice)) {}
@@ -80,7 +61,8 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       if (choice_.timing && pass.passed) {
         // This window's database answers for its node configuration.
         const analysis::LdfView own = analysis::LdfView::ofInstance(instanceOf(pass, entry, 2));
-        timing = timingByRecord(analysisWindowOf(window), own.empty() ? choice_.timingLdf : &own);
+        timing = timingByRecord(session::analysisWindowOf(window),
+                                own.empty() ? choice_.timingLdf : &own);
         choice.layer2Timing = &timing;
       }
       writeJsonRecords(file, host, results, choice);

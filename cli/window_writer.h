@@ -18,6 +18,7 @@
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
+#include "session/analysis_window.h"
 #include "session/window_engine.h"
 
 namespace lindec::cli {
@@ -25,6 +26,9 @@ namespace lindec::cli {
 // What to write: the record stream (text or JSON Lines) or one of the
 // formats other tools read.
 enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
+// A window's own transitions and records as the bus analysis takes them.
+using session::analysisWindowOf;
 
 struct WindowWriterChoice {
   OutputFormat format = OutputFormat::Text;
@@ -61,9 +65,6 @@ struct WindowWriterChoice {
   IdCensus* census = nullptr;  // when given, counts every window's headers
   bool flushEach = false;      // each window's output is flushed as it is written
 };
-
-// A window's own transitions and records as the bus analysis takes them.
-analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window);
 
 class WindowWriter final : public session::WindowConsumer {
  public:

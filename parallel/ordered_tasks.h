@@ -10,8 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "parallel/worker_threads.h"
 
 namespace lindec::parallel {
 
@@ -61,11 +62,7 @@ bool runInOrder(size_t count, unsigned threads, size_t ahead,
       if (next >= count) return;
     }
   };
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>(threads, count));
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w)
-    pool.emplace_back(run, w);
+  WorkerThreads pool(static_cast<unsigned>(std::min<size_t>(threads, count)), run);
 
   bool ok = true;
   for (size_t task = 0; task < count && ok; ++task) {
@@ -79,13 +76,7 @@ bool runInOrder(size_t count, unsigned threads, size_t ahead,
     started.notify_all();
     ok = take(task, result);
   }
-  {
-    std::lock_guard lock(mutex);
-    stop = true;
-  }
-  started.notify_all();
-  for (std::thread& t : pool)
-    t.join();
+  pool.stop(mutex, &stop, started);
   return ok;
 }
 
@@ -134,11 +125,7 @@ bool runPipeline(size_t count, unsigned threads, size_t ahead,
       done.notify_one();
     }
   };
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>(threads, count));
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w)
-    pool.emplace_back(run, w);
+  WorkerThreads pool(static_cast<unsigned>(std::min<size_t>(threads, count)), run);
 
   bool ok = true;
   size_t taken = 0;
@@ -163,13 +150,7 @@ bool runPipeline(size_t count, unsigned threads, size_t ahead,
     }
     done.wait(lock, [&] { return finished[taken % ahead] != 0; });
   }
-  {
-    std::lock_guard lock(mutex);
-    stop = true;
-  }
-  ready.notify_all();
-  for (std::thread& t : pool)
-    t.join();
+  pool.stop(mutex, &stop, ready);
   return ok;
 }
 

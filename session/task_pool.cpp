@@ -2,21 +2,12 @@
 
 namespace lindec::session {
 
-TaskPool::TaskPool(unsigned threads) : threads_(threads == 0 ? 1 : threads) {
-  if (threads_ <= 1) return;
-  workers_.reserve(threads_);
-  for (unsigned i = 0; i < threads_; ++i)
-    workers_.emplace_back([this] { run(); });
-}
+TaskPool::TaskPool(unsigned threads)
+    : threads_(threads == 0 ? 1 : threads),
+      workers_(threads_ <= 1 ? 0 : threads_, [this](unsigned) { run(); }) {}
 
 TaskPool::~TaskPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& worker : workers_)
-    worker.join();
+  workers_.stop(mutex_, &stop_, wake_);
 }
 
 std::future<void> TaskPool::submit(std::function<void()> task) {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "parallel/worker_threads.h"
 
 namespace lindec::session {
 
@@ -30,7 +30,7 @@ class TaskPool {
   std::condition_variable wake_;
   std::deque<std::packaged_task<void()>> queue_;
   bool stop_ = false;
-  std::vector<std::thread> workers_;
+  parallel::WorkerThreads workers_;  // last: they stop before the queue goes
 };
 
 }  // namespace lindec::session
