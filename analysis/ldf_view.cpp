@@ -4,6 +4,7 @@
 
 #include "decoder_access/instance_view.h"
 #include "decoder_access/ldf_database.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 
@@ -32,9 +33,10 @@ std::optional<LdfView> LdfView::load(const std::string& path, const std::string&
                                      std::string* error) {
   LdfView view;
   view.loaded_ = std::make_unique<Loaded>();
-  const cli::LdfLoad load = cli::loadLdfFile(*view.loaded_->host, path, compositeConfig);
-  if (load.result != cli::LdfLoadResult::Loaded || load.database() == nullptr) {
-    *error = load.error.empty() ? "the LDF '" + path + "' does not load" : load.error;
+  const access::LdfLoad load = access::loadLdfFile(*view.loaded_->host, path, compositeConfig);
+  if (load.result != access::LdfLoadResult::Loaded || load.database() == nullptr) {
+    *error = load.error.empty() ? access::ldfFileError(access::LdfFileProblem::LoadFailed, path)
+                                : load.error;
     return std::nullopt;
   }
   view.database_ = load.database();

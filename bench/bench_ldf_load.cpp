@@ -63,8 +63,9 @@ void BM_LoadLdf(benchmark::State& state) {
   size_t logLines = 0;
   for (auto _ : state) {
     lindec::host::Host host;
-    const lindec::cli::LdfLoad load = lindec::cli::loadLdfFile(host, path, "");
-    if (load.result != lindec::cli::LdfLoadResult::Loaded) state.SkipWithError("the load failed");
+    const lindec::access::LdfLoad load = lindec::access::loadLdfFile(host, path, "");
+    if (load.result != lindec::access::LdfLoadResult::Loaded)
+      state.SkipWithError("the load failed");
     logLines = host.log().size();
   }
   std::filesystem::remove(path);

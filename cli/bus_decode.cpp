@@ -15,6 +15,7 @@
 #include "cli/ldf_complaints.h"
 #include "cli/ldf_spool.h"
 #include "cli/memory_file.h"
+#include "cli/output_file.h"
 #include "cli/pcapng_output.h"
 #include "cli/signal_table.h"
 #include "cli/stats_output.h"
@@ -156,19 +157,19 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
   return true;
 }
 
-int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* specs) {
+Step resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* specs) {
   std::string error;
   if (!parseBusSpecs(request.buses, specs, &error)) return usageError(error);
   if (specs->size() == 1 && (*specs)[0].channel == kAllBuses) {
     specs->clear();
     if (!busesWithTraffic(request, progress, specs, &error)) return inputError(error);
   }
-  return -1;
+  return Step::goOn();
 }
 
-int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
-                    const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
-                    PluginOptions* options, infer::InferredCluster* cluster) {
+Step inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                     const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                     PluginOptions* options, infer::InferredCluster* cluster) {
   if (request.capturePath == "-") {
     return usageError("--bus " + channel +
                       ":auto reads the capture twice: give a file, not standard input");
@@ -183,19 +184,19 @@ int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Pr
     filter.setSamplePeriod(whole.samplePeriodNs);
     filter.filterWhole(&whole.transitions);
   }
-  if (int code = inferFromCapture(request, plugin, whole, progress, cluster); code >= 0) {
-    return code;
+  if (Step step = inferFromCapture(request, plugin, whole, progress, cluster); step.ends()) {
+    return step.code();
   }
   if (!ldf->write(infer::writeLdf(*cluster, request.capturePath), &error)) return inputError(error);
   options->emplace_back(kLdfDescriptor, ldf->path());
-  return -1;
+  return Step::goOn();
 }
 
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times) {
   std::string error;
   std::vector<BusSpec> specs;
-  if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+  if (Step step = resolveBuses(request, progress, &specs); step.ends()) return step.code();
   catchInterrupts();
   std::vector<std::string> channels;
   for (const BusSpec& spec : specs)
@@ -219,9 +220,9 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
       if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
-      if (int code = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
-          code >= 0)
-        return code;
+      if (Step step = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
+          step.ends())
+        return step.code();
     }
     buses.push_back(std::move(bus));
   }
@@ -229,10 +230,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
     infer::InferredCluster cluster;
-    if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
-                                   &bus->inferred, &bus->options, &cluster);
-        code >= 0) {
-      return code;
+    if (Step step = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                    &bus->inferred, &bus->options, &cluster);
+        step.ends()) {
+      return step.code();
     }
     noteInferredCluster(cluster, bus->name, false);
   }
@@ -286,12 +287,11 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
     setup.pluginPath = request.pluginPath;
     setup.progress = request.progress;
-    setup.usageError = usageError;
     PluginOptions passOptions;
-    if (int code = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
-                                      &bus.fromResolution, &passOptions);
-        code >= 0) {
-      return code;
+    if (Step step = startPluginDecoder(setup, plugin, bus.probe, input->infos()[k],
+                                       &bus.fromResolution, &passOptions);
+        step.ends()) {
+      return step.code();
     }
     WindowWriterChoice choice;
     choice.format = request.format;
@@ -317,7 +317,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       StatsSetup statsSetup;
       statsSetup.samplePeriodNs = input->infos()[k].samplePeriodNs;
       statsSetup.ldfPath = optionValue(bus.options, kLdfDescriptor);
-      statsSetup.compositeConfig = optionValue(bus.options, "<compositeConfig>");
+      statsSetup.compositeConfig = optionValue(bus.options, kCompositeDescriptor);
       statsSetup.layer2 = withLdf;
       statsSetup.json = request.statsJson;
       if (request.stats) statsSetup.pulses = bus.noise->pulses();
@@ -467,7 +467,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   if (!merger.ok()) error = std::strerror(merger.writeErrno());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   bool passed = true;
   for (size_t k = 0; k < buses.size(); ++k) {
@@ -477,13 +477,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
   }
   if (written && output.isOpen() && passed) written = output.commit(&error);
   if (!written) {
-    std::fprintf(stderr, "lindec: %s: write error: %s\n",
-                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
-                 error.empty() ? std::strerror(errno) : error.c_str());
-    return ExitUsage;
+    return outputWriteFailed(request.outputPath, error);
   }
   if (!input->error().empty()) return inputError(input->error());
-  if (!passed) return ExitLayerFailed;
+  if (!passed) return exitCodeOf(Outcome::PluginFailed);
   for (const auto& bus : buses) {
     if (bus->stats && bus->stats->line()) bus->noise->hint(*bus->stats->line());
     if (bus->lineMeter) bus->noise->hint(bus->lineMeter->finish());

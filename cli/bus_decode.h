@@ -8,6 +8,7 @@
 
 #include "cli/decode_request.h"
 #include "cli/decode_steps.h"
+#include "cli/exit_codes.h"
 #include "cli/terminal.h"
 #include "host/plugin_loader.h"
 
@@ -23,18 +24,18 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
                    std::string* error);
 
 // The request's buses, `all` resolved to the channels with traffic. The
-// exit code after saying why when they cannot be had, else -1.
-int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
+// exit code after saying why when they cannot be had, else goes on.
+Step resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
 
 // The cluster of one channel of the capture from a layer-1 pass over it
 // (--bus CHANNEL:auto; through the request's glitch filter, its notes
 // naming `busName`) into *cluster, and as an LDF in *ldf that *options
 // then names; a file
 // only, since the capture is read twice. The exit code after saying why it
-// cannot be had, else -1.
-int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
-                    const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
-                    PluginOptions* options, infer::InferredCluster* cluster);
+// cannot be had, else goes on.
+Step inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                     const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                     PluginOptions* options, infer::InferredCluster* cluster);
 
 // Runs the request's buses. Returns the exit code.
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,

@@ -36,6 +36,7 @@
 #include "cli/terminal.h"
 #include "cli/window_writer.h"
 #include "decoder_access/instance_view.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -52,6 +53,14 @@ namespace lindec::cli {
 
 namespace {
 
+// The LDF the plug-in's layer 2 could not load; its messages went ahead.
+void sayLdfFailed(const DecodeRequest& request) {
+  const std::string message = access::ldfFileError(
+      access::LdfFileProblem::LoadFailed, request.inferLdf ? "inferred" : ldfOption(request),
+      request.jsonl ? "its messages are in the log records" : "its messages are above");
+  std::fprintf(stderr, "lindec: %s\n", message.c_str());
+}
+
 // The decode as a stream of windows, each decoded on its own instance and
 // written in order.
 int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed& feed,
@@ -60,10 +69,10 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   host::Host probe;
   std::set<std::string> fromResolution;
   session::EngineOptions engine;
-  if (int code =
+  if (Step step =
           prepareStreamEngine(request, plugin, capture, options, &probe, &fromResolution, &engine);
-      code >= 0) {
-    return code;
+      step.ends()) {
+    return step.code();
   }
   noteFilledJitter(request, fromResolution, probe, capture);
 
@@ -108,7 +117,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     StatsSetup statsSetup;
     statsSetup.samplePeriodNs = capture.samplePeriodNs;
     statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
-    statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
+    statsSetup.compositeConfig = optionValue(options, kCompositeDescriptor);
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
     // A live analysis writes JSON Lines: its intervals, then the whole.
     statsSetup.json = request.statsJson || (request.stats && feed.live.enabled);
@@ -138,15 +147,12 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   // So does a failed one: only a complete output takes the file's name.
   if (written && output.isOpen() && result.passed) written = output.commit(&error);
   if (!written) {
-    std::fprintf(stderr, "lindec: %s: write error: %s\n",
-                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
-                 error.empty() ? std::strerror(errno) : error.c_str());
-    return ExitUsage;
+    return outputWriteFailed(request.outputPath, error);
   }
   if (result.forcedCuts > 0 && !request.quiet) {
     std::fprintf(stderr,
@@ -160,14 +166,11 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (!result.passed) {
     const bool ldfFailed = withLdf && result.layers.size() == 1 && result.failedResult[1] == -2;
     if (ldfFailed) {
-      std::fprintf(
-          stderr, "lindec: the LDF '%s' could not be loaded (%s)\n",
-          request.inferLdf ? "inferred" : ldfOption(request).c_str(),
-          request.jsonl ? "its messages are in the log records" : "its messages are above");
+      sayLdfFailed(request);
     } else {
       std::fprintf(stderr, "lindec: %s\n", result.error.c_str());
     }
-    return ExitLayerFailed;
+    return exitCodeOf(ldfFailed ? Outcome::LdfRefused : Outcome::PluginFailed);
   }
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
   if (stats && stats->line()) noise.hint(*stats->line());
@@ -178,7 +181,7 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (feed.live.enabled && interrupted()) {
     std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
                  formatSeconds(feed.live.streamTime()).c_str());
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   return ExitOk;
 }
@@ -188,10 +191,10 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
 int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                   PhaseTimes& times) {
   StreamedCapture streamed;
-  if (int code = openStreamedCapture(request, progress, &streamed,
-                                     wantsLinePulses(request, !ldfOption(request).empty()));
-      code >= 0) {
-    return code;
+  if (Step step = openStreamedCapture(request, progress, &streamed,
+                                      wantsLinePulses(request, !ldfOption(request).empty()));
+      step.ends()) {
+    return step.code();
   }
   const capture::CaptureInfo& info = *streamed.feed.info;
   if (request.follow && info.format != "binary" && info.format != "vcd") {
@@ -235,7 +238,7 @@ int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<Inf
   std::vector<BusSpec> specs = {{request.channel, ""}};
   if (!request.buses.empty()) {
     specs.clear();
-    if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+    if (Step step = resolveBuses(request, progress, &specs); step.ends()) return step.code();
   }
   for (const BusSpec& spec : specs) {
     if (!spec.ldf.empty()) {
@@ -245,7 +248,7 @@ int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<Inf
     DecodeRequest one = request;
     one.channel = spec.channel;
     capture::Capture capture;
-    if (int code = readInput(one, progress, &capture); code >= 0) return code;
+    if (Step step = readInput(one, progress, &capture); step.ends()) return step.code();
     for (const InferredBus& other : *buses) {
       if (!request.buses.empty() && other.name == capture.channel) {
         return usageError("--bus names channel '" + capture.channel + "' twice");
@@ -253,8 +256,8 @@ int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<Inf
     }
     InferredBus bus;
     bus.name = request.buses.empty() ? "" : capture.channel;
-    if (int code = inferFromCapture(one, plugin, capture, progress, &bus.cluster); code >= 0) {
-      return code;
+    if (Step step = inferFromCapture(one, plugin, capture, progress, &bus.cluster); step.ends()) {
+      return step.code();
     }
     buses->push_back(std::move(bus));
   }
@@ -301,6 +304,9 @@ const std::vector<host::LayerResult>& WholeDecode::results() const {
 bool WholeDecode::passed() const {
   return held->pass.result.passed;
 }
+bool WholeDecode::ldfFailed() const {
+  return !ldfName.empty() && held->pass.result.ldfLoadFailed();
+}
 const std::string& WholeDecode::error() const {
   return held->pass.result.error;
 }
@@ -316,7 +322,7 @@ namespace {
 
 // A command whose output is its own flag (the report's -o) checks it
 // against the request's inputs: the usage exit code when it is one.
-int refuseOutputOverInput(const DecodeRequest& request, const ParsedArguments& parsed) {
+Step refuseOutputOverInput(const DecodeRequest& request, const ParsedArguments& parsed) {
   std::string error;
   for (const char* flag : {"o", "output"}) {
     if (auto output = parsed.value(flag);
@@ -324,25 +330,26 @@ int refuseOutputOverInput(const DecodeRequest& request, const ParsedArguments& p
       return usageError(error);
     }
   }
-  return -1;
+  return Step::goOn();
 }
 
 // One capture in memory through the plug-in with `options`: an LDF given as
 // a stream copied to a file first, the cluster inferred with `inferLdf`.
-int passOverCapture(const DecodeRequest& request, PluginOptions options, bool inferLdf,
-                    Progress& progress, WholeDecode* out) {
+Step passOverCapture(const DecodeRequest& request, PluginOptions options, bool inferLdf,
+                     Progress& progress, WholeDecode* out) {
   std::string error;
   out->ldfName = optionValue(options, kLdfDescriptor);
   if (!spoolStreamedLdf(&options, &out->held->copied, &error)) return inputError(error);
   out->options = std::move(options);
   const std::string prefix = out->busName.empty() ? "" : "bus " + out->busName + ": ";
-  if (int code = checkLdfContent(out->options, out->ldfName, prefix); code >= 0) return code;
+  if (Step step = checkLdfContent(out->options, out->ldfName, prefix); step.ends())
+    return step.code();
   if (inferLdf) {
     // The bus's own options stay: only its LDF is the inferred one.
     infer::InferredCluster cluster;
-    if (int code = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
-        code >= 0) {
-      return code;
+    if (Step step = inferFromCapture(request, out->plugin, out->capture, progress, &cluster);
+        step.ends()) {
+      return step.code();
     }
     if (!out->held->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
       return inputError(error);
@@ -357,8 +364,8 @@ int passOverCapture(const DecodeRequest& request, PluginOptions options, bool in
 }
 
 // Every bus's channel read in one pass over the capture, each kept whole.
-int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& specs,
-                    Progress& progress, std::vector<std::unique_ptr<WholeDecode>>* out) {
+Step readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& specs,
+                     Progress& progress, std::vector<std::unique_ptr<WholeDecode>>* out) {
   std::string error;
   std::vector<std::string> channels;
   for (const BusSpec& spec : specs)
@@ -379,7 +386,7 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
   if (!input->error().empty()) return inputError(input->error());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   for (size_t k = 0; k < specs.size(); ++k) {
     auto bus = std::make_unique<WholeDecode>();
@@ -405,11 +412,11 @@ int readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& sp
     bus->held->noise->filterWhole(&bus->capture.transitions);
     out->push_back(std::move(bus));
   }
-  return -1;
+  return Step::goOn();
 }
 
 // The capture's one channel read whole and decoded.
-int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
+Step decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
   std::string error;
   out->held = std::make_unique<WholeDecode::Held>();
   out->capturePath = request.capturePath;
@@ -418,8 +425,8 @@ int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
   if (!out->plugin.load(request.pluginPath, &error)) return inputError(error);
   Progress progress(progressWanted(request.progress));
   out->held->noise = std::make_unique<LineNoise>(request, true);
-  if (int code = readInput(request, progress, &out->capture, out->held->noise.get()); code >= 0)
-    return code;
+  if (Step step = readInput(request, progress, &out->capture, out->held->noise.get()); step.ends())
+    return step.code();
   catchInterrupts();
   PluginOptions options = request.inferLdf ? optionsWithoutLdf(request) : request.options;
   return passOverCapture(request, options, request.inferLdf, progress, out);
@@ -427,28 +434,28 @@ int decodeOneCapture(const DecodeRequest& request, WholeDecode* out) {
 
 }  // namespace
 
-int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
-                     const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
-                     std::vector<std::unique_ptr<WholeDecode>>* out) {
+Step decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
+                      const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                      std::vector<std::unique_ptr<WholeDecode>>* out) {
   setDecodeCommand(command, usage);
   DecodeRequest request;
   request.command = kReportCommand;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
-  if (int code = refuseOutputOverInput(request, *parsed); code >= 0) return code;
+  if (Step step = refuseOutputOverInput(request, *parsed); step.ends()) return step.code();
   if (request.buses.empty()) {
     out->push_back(std::make_unique<WholeDecode>());
     return decodeOneCapture(request, out->back().get());
   }
   Progress progress(progressWanted(request.progress));
   std::vector<BusSpec> specs;
-  if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+  if (Step step = resolveBuses(request, progress, &specs); step.ends()) return step.code();
   for (const BusSpec& spec : specs) {
     if (spec.ldf == "auto" || spec.ldf.empty()) continue;
     if (!checkLdfReadable({{kLdfDescriptor, spec.ldf}}, &error)) return inputError(error);
   }
   catchInterrupts();
-  if (int code = readBusCaptures(request, specs, progress, out); code >= 0) return code;
+  if (Step step = readBusCaptures(request, specs, progress, out); step.ends()) return step.code();
   for (size_t k = 0; k < specs.size(); ++k) {
     WholeDecode& bus = *(*out)[k];
     bus.capturePath = request.capturePath;
@@ -458,31 +465,31 @@ int decodeWholeBuses(const std::vector<std::string>& args, const char* command, 
       options.emplace_back(kLdfDescriptor, specs[k].ldf);
     }
     if (!bus.plugin.load(request.pluginPath, &error)) return inputError(error);
-    if (int code = passOverCapture(request, options, specs[k].ldf == "auto", progress, &bus);
-        code >= 0) {
-      return code;
+    if (Step step = passOverCapture(request, options, specs[k].ldf == "auto", progress, &bus);
+        step.ends()) {
+      return step.code();
     }
   }
-  return -1;
+  return Step::goOn();
 }
 
-int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
-                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
-                       WholeDecode* out) {
+Step decodeWholeCapture(const std::vector<std::string>& args, const char* command,
+                        const char* usage, const std::vector<FlagSpec>& extraFlags,
+                        ParsedArguments* parsed, WholeDecode* out) {
   setDecodeCommand(command, usage);
   DecodeRequest request;
   request.command = kReportCommand;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
-  if (int code = refuseOutputOverInput(request, *parsed); code >= 0) return code;
+  if (Step step = refuseOutputOverInput(request, *parsed); step.ends()) return step.code();
   return decodeOneCapture(request, out);
 }
 
 namespace {
 
 // Loads the plug-in the request names; the signal tables need this
-// command's own. The exit code after saying why it cannot be, else -1.
-int loadPlugin(const DecodeRequest& request, host::PluginLoader* plugin) {
+// command's own. The exit code after saying why it cannot be, else goes on.
+Step loadPlugin(const DecodeRequest& request, host::PluginLoader* plugin) {
   std::string error;
   if (!plugin->load(request.pluginPath, &error)) return inputError(error);
   if ((request.format == OutputFormat::SignalsCsv ||
@@ -491,7 +498,7 @@ int loadPlugin(const DecodeRequest& request, host::PluginLoader* plugin) {
     return usageError("signal tables read the LDF database of the plug-in built with lindec; '" +
                       request.pluginPath + "' is another build");
   }
-  return -1;
+  return Step::goOn();
 }
 
 int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
@@ -514,7 +521,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   PhaseTimes times(request.timings);
   if (!request.buses.empty()) {
     host::PluginLoader plugin;
-    if (int code = loadPlugin(request, &plugin); code >= 0) return code;
+    if (Step step = loadPlugin(request, &plugin); step.ends()) return step.code();
     Progress progress(progressWanted(request.progress));
     return runBusDecode(request, plugin, progress, times);
   }
@@ -526,27 +533,26 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
         "--ldf auto to infer the cluster from the capture");
   }
   if (!withLdf && (request.layers.count(2) || request.layers.count(3))) {
-    std::fprintf(stderr,
-                 "lindec decode: layers 2 and 3 decode frames and signals with the cluster's LDF: "
-                 "give --ldf FILE, or --ldf auto to infer the cluster from the capture\n");
-    return ExitUsage;
+    return usageError(
+        "layers 2 and 3 decode frames and signals with the cluster's LDF: give --ldf FILE, or "
+        "--ldf auto to infer the cluster from the capture");
   }
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   // Every window's pass and the statistics load the LDF anew.
   TemporaryLdf copied;
   const std::string givenLdf = ldfOption(request);
   if (!spoolStreamedLdf(&request.options, &copied, &error)) return inputError(error);
-  if (int code = checkLdfContent(request.options, givenLdf); code >= 0) return code;
+  if (Step step = checkLdfContent(request.options, givenLdf); step.ends()) return step.code();
 
   host::PluginLoader plugin;
-  if (int code = loadPlugin(request, &plugin); code >= 0) return code;
+  if (Step step = loadPlugin(request, &plugin); step.ends()) return step.code();
 
   Progress progress(progressWanted(request.progress));
   if (request.window > 0 && !request.inferLdf)
     return streamCapture(request, plugin, progress, times);
   capture::Capture capture;
   LineNoise noise(request, wantsLinePulses(request, withLdf));
-  if (int code = readInput(request, progress, &capture, &noise); code >= 0) return code;
+  if (Step step = readInput(request, progress, &capture, &noise); step.ends()) return step.code();
   times.done("read capture");
   catchInterrupts();
 
@@ -554,10 +560,10 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   TemporaryLdf inferred;
   if (request.inferLdf) {
     infer::InferredCluster cluster;
-    if (int code =
+    if (Step step =
             inferredLdfOptions(request, plugin, capture, progress, &inferred, &options, &cluster);
-        code >= 0) {
-      return code;
+        step.ends()) {
+      return step.code();
     }
     noteInferredCluster(cluster, "", true);
   }
@@ -568,17 +574,16 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   }
   Pass pass;
   std::set<std::string> fromResolution;
-  if (int code = runPass(request, plugin, capture, options, progress, &fromResolution, &pass);
-      code >= 0) {
-    return code;
+  if (Step step = runPass(request, plugin, capture, options, progress, &fromResolution, &pass);
+      step.ends()) {
+    return step.code();
   }
   times.done("decode");
   host::Host& host = *pass.host;
   const std::vector<host::LayerResult>& results = pass.result.results;
   noteFilledJitter(request, fromResolution, host, capture);
   // A layer 1 that ends with -2 while loading an LDF could not load it.
-  const bool ldfFailed = withLdf && !pass.result.passed && !interrupted() && !results.empty() &&
-                         results.back().layer == 1 && results.back().result == -2;
+  const bool ldfFailed = withLdf && !interrupted() && pass.result.ldfLoadFailed();
 
   OutputChoice choice;
   choice.layers = request.layers;
@@ -604,7 +609,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
                           capture.transitions,
                           capture.samplePeriodNs,
                           optionValue(options, kLdfDescriptor),
-                          optionValue(options, "<compositeConfig>"),
+                          optionValue(options, kCompositeDescriptor),
                           {},
                           noise.pulses()};
   for (const auto& decoder : host.decoders()) {
@@ -677,26 +682,21 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     written = output.commit(&error);
   }
   if (!written) {
-    std::fprintf(stderr, "lindec: %s: write error: %s\n",
-                 request.outputPath.empty() ? "standard output" : request.outputPath.c_str(),
-                 std::strerror(errno));
-    return ExitUsage;
+    return outputWriteFailed(request.outputPath, error);
   }
   times.done("write records");
 
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   if (ldfFailed) {
-    std::fprintf(stderr, "lindec: the LDF '%s' could not be loaded (%s)\n",
-                 request.inferLdf ? "inferred" : ldfOption(request).c_str(),
-                 request.jsonl ? "its messages are in the log records" : "its messages are above");
-    return ExitLayerFailed;
+    sayLdfFailed(request);
+    return exitCodeOf(Outcome::LdfRefused);
   }
   if (!pass.result.passed) {
     std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
   if (withLdf && !request.inferLdf) {

@@ -63,7 +63,8 @@ struct WholeDecode {
   host::Host& host();
   const std::vector<host::LayerResult>& results() const;
   const host::LayerResult* layer(uint32_t number) const;
-  bool passed() const;  // every layer returned a record count
+  bool passed() const;     // every layer returned a record count
+  bool ldfFailed() const;  // the LDF given or inferred could not be loaded
   const std::string& error() const;
   // Empty unless the plug-in is the one built with this command.
   access::InstanceView instanceOf(uint32_t layer);
@@ -75,18 +76,18 @@ struct WholeDecode {
 };
 
 // Parses `args` with decode's options and `extraFlags` (into *parsed),
-// reads and decodes. Returns -1 when the pass ran (see passed()), else the
+// reads and decodes. Goes on when the pass ran (see passed()), else the
 // exit code after saying why; messages name `command` and print `usage`.
-int decodeWholeCapture(const std::vector<std::string>& args, const char* command, const char* usage,
-                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
-                       WholeDecode* out);
+Step decodeWholeCapture(const std::vector<std::string>& args, const char* command,
+                        const char* usage, const std::vector<FlagSpec>& extraFlags,
+                        ParsedArguments* parsed, WholeDecode* out);
 
 // The same with `--bus` among `extraFlags`: one decode a bus, in the order
 // given (`all` resolved), from one read of the capture; without --bus, one
-// decode with an empty bus name. -1 when every pass ran, else the exit code.
-int decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
-                     const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
-                     std::vector<std::unique_ptr<WholeDecode>>* out);
+// decode with an empty bus name. Goes on when every pass ran, else the exit code.
+Step decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
+                      const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
+                      std::vector<std::unique_ptr<WholeDecode>>* out);
 
 // `lindec stats`: the same decode, then the bus analysis (analysis/) of its
 // records in place of them.

@@ -239,9 +239,8 @@ void setDecodeCommand(const char* command, const char* usage) {
 
 int usageError(const std::string& message) {
   if (MessageCapture* capture = MessageCapture::active())
-    return capture->take(ExitUsage, message, true);
-  std::fprintf(stderr, "lindec %s: %s\n%s", gCommand, message.c_str(), gUsage);
-  return ExitUsage;
+    return capture->take(exitCodeOf(Outcome::Usage), message, true);
+  return printUsageError(gCommand, message, gUsage);
 }
 
 std::vector<FlagSpec> flagsOf(DecodingCommand command) {

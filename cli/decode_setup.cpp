@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/decode_request.h"
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
 #include "decoder_access/ldf_load.h"
@@ -66,7 +67,7 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
   // The named options are spellings of plug-in options; --option reaches any.
   const std::pair<const char*, const char*> named[] = {
       {"ldf", kLdfDescriptor},
-      {"composite-config", "<compositeConfig>"},
+      {"composite-config", kCompositeDescriptor},
       {"jitter-sync-field-div", kJitterDescriptor},
       {"max-spike-time", "<maxSpikeTime>"},
   };
@@ -106,7 +107,7 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
 bool checkLdfReadable(const PluginOptions& options, std::string* error) {
   for (const auto& [descriptor, value] : options) {
     if (descriptor != kLdfDescriptor || value.empty()) continue;
-    if (!ldfReadable(value, error)) return false;
+    if (!access::ldfReadable(value, error)) return false;
   }
   return true;
 }
@@ -128,7 +129,7 @@ MessageCapture* MessageCapture::active() {
 }
 
 int MessageCapture::take(int code, const std::string& message, bool usage) {
-  if (code_ < 0) {
+  if (!code_) {
     code_ = code;
     usage_ = usage;
     message_ = message;
@@ -140,9 +141,10 @@ int inputError(const std::string& message) {
   // Whatever reader or check the message came from, no raw input byte
   // reaches the terminal, nor a caller that shows it.
   const std::string shown = text::escapeForMessage(message);
-  if (MessageCapture* capture = MessageCapture::active()) return capture->take(ExitUsage, shown);
+  if (MessageCapture* capture = MessageCapture::active())
+    return capture->take(exitCodeOf(Outcome::UnreadableInput), shown);
   std::fprintf(stderr, "lindec: %s\n", shown.c_str());
-  return ExitUsage;
+  return exitCodeOf(Outcome::UnreadableInput);
 }
 
 bool progressWanted(const std::string& choice) {
@@ -161,9 +163,9 @@ void showReadProgress(Progress& progress, const std::string& choice,
   };
 }
 
-int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                       const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
-                       PluginOptions* passOptions) {
+Step startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                        const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
+                        PluginOptions* passOptions) {
   *passOptions = *setup.options;
   if (!setup.jitterGiven) {
     int32_t divisor = jitterDivisorForSamplePeriod(capture.samplePeriodNs);
@@ -177,27 +179,27 @@ int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host:
     const std::string message = "the plug-in '" + setup.pluginPath +
                                 "' could not create a decoder (PROTO_Interface answered -1)";
     if (MessageCapture* capture = MessageCapture::active()) {
-      return capture->take(ExitLayerFailed, message);
+      return capture->take(exitCodeOf(Outcome::PluginFailed), message);
     }
     std::fprintf(stderr, "lindec: %s\n", message.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
-  if (!host.options().errors().empty()) return setup.usageError(host.options().errors().front());
+  if (!host.options().errors().empty()) return usageError(host.options().errors().front());
   for (const std::string& unknown : host.options().unregisteredValues()) {
     if (fromResolution->count(unknown)) continue;
-    return setup.usageError("the plug-in has no option '" + unknown + "'; it has " +
-                            listDescriptors(host.options()));
+    return usageError("the plug-in has no option '" + unknown + "'; it has " +
+                      listDescriptors(host.options()));
   }
-  return -1;
+  return Step::goOn();
 }
 
-int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                  const host::SampleSource& samples, const capture::Capture& capture,
-                  Progress& progress, std::set<std::string>* fromResolution, PassResult* result) {
+Step runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                   const host::SampleSource& samples, const capture::Capture& capture,
+                   Progress& progress, std::set<std::string>* fromResolution, PassResult* result) {
   PluginOptions passOptions;
-  if (int code = startPluginDecoder(setup, plugin, host, capture, fromResolution, &passOptions);
-      code >= 0) {
-    return code;
+  if (Step step = startPluginDecoder(setup, plugin, host, capture, fromResolution, &passOptions);
+      step.ends()) {
+    return step.code();
   }
   host.setSamples(&samples);
   const bool showDecodeProgress =
@@ -211,7 +213,7 @@ int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host
   result->passed = host::runDecodePass(host, &result->results, &result->error, setup.lastLayer);
   host.setPollHook({});
   progress.finish();
-  return -1;
+  return Step::goOn();
 }
 
 }  // namespace lindec::cli

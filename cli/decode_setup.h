@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "capture/capture.h"
 #include "cli/arguments.h"
+#include "cli/exit_codes.h"
 #include "cli/terminal.h"
 #include "host/decode_pass.h"
 #include "host/host.h"
@@ -88,13 +90,14 @@ class MessageCapture {
   // says a usage error (a bad option), not a bad input.
   int take(int code, const std::string& message, bool usage = false);
 
-  int code() const { return code_; }  // -1 while nothing failed
+  // The first error's exit code; none while nothing failed.
+  std::optional<int> code() const { return code_; }
   bool usage() const { return usage_; }
   const std::string& message() const { return message_; }
 
  private:
   MessageCapture* outer_;
-  int code_ = -1;
+  std::optional<int> code_;
   bool usage_ = false;
   std::string message_;
 };
@@ -114,8 +117,6 @@ struct PassSetup {
   std::string pluginPath;    // named in the message when no decoder starts
   std::string progress = "auto";
   uint32_t lastLayer = UINT32_MAX;
-  // Prints a usage error of the command and returns its exit code.
-  std::function<int(const std::string&)> usageError;
   // Called with the filled divisor before the decoder starts, if set.
   std::function<void(int32_t)> noteJitter;
   // Whether to stop the pass; empty: on Ctrl-C (interrupted).
@@ -127,23 +128,29 @@ struct PassResult {
   std::vector<host::LayerResult> results;
   bool passed = false;  // every layer returned a record count
   std::string error;    // why a layer failed, when !passed
+
+  // Whether a pass with an LDF failed in loading it: the plug-in loads the
+  // LDF as layer 1 starts, so a layer 1 that ends with -2 could not.
+  bool ldfLoadFailed() const {
+    return !passed && !results.empty() && results.back().layer == 1 && results.back().result == -2;
+  }
 };
 
 // Sets the options on `host` and starts the plug-in's decoder there, with
 // the jitter option filled from the sample resolution unless given: what
 // every pass of the command will do, tried once, with its errors said.
-// Returns -1 when the decoder started, else the exit code. *passOptions
+// Goes on when the decoder started, else the exit code. *passOptions
 // gets the options every pass sets (the filled jitter option included).
-int startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                       const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
-                       PluginOptions* passOptions);
+Step startPluginDecoder(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                        const capture::CaptureInfo& capture, std::set<std::string>* fromResolution,
+                        PluginOptions* passOptions);
 
 // Sets the options on `host`, starts the plug-in's decoder and runs every
 // layer up to setup.lastLayer over `samples`, with a progress line as asked
-// and Ctrl-C answered. Returns -1 when the pass ran (result->passed says
+// and Ctrl-C answered. Goes on when the pass ran (result->passed says
 // whether every layer did), else the exit code after saying why.
-int runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
-                  const host::SampleSource& samples, const capture::Capture& capture,
-                  Progress& progress, std::set<std::string>* fromResolution, PassResult* result);
+Step runPluginPass(const PassSetup& setup, host::PluginLoader& plugin, host::Host& host,
+                   const host::SampleSource& samples, const capture::Capture& capture,
+                   Progress& progress, std::set<std::string>* fromResolution, PassResult* result);
 
 }  // namespace lindec::cli

@@ -80,12 +80,12 @@ void warnOfQuietChannel(const DecodeRequest& request, const capture::CaptureInfo
                      : ("channels with traffic: " + busy + " (choose one with --channel)").c_str());
 }
 
-// Sets the options up and runs every layer once. Returns -1 when the pass
+// Sets the options up and runs every layer once. Goes on when the pass
 // ran (pass->passed says whether every layer did), else the exit code
 // after saying why.
-int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
-            const capture::Capture& capture, const PluginOptions& options, Progress& progress,
-            std::set<std::string>* fromResolution, Pass* pass) {
+Step runPass(const DecodeRequest& request, host::PluginLoader& plugin,
+             const capture::Capture& capture, const PluginOptions& options, Progress& progress,
+             std::set<std::string>* fromResolution, Pass* pass) {
   PassSetup setup;
   setup.options = &options;
   setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
@@ -93,13 +93,12 @@ int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
   setup.progress = request.progress;
   // The analysis reads layers 1 and 2 only.
   setup.lastLayer = request.stats ? 2 : UINT32_MAX;
-  setup.usageError = usageError;
   setup.stop = request.stop;
   host::TransitionView samples(capture.transitions);
-  const int code = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
-                                 fromResolution, &pass->result);
+  const Step step = runPluginPass(setup, plugin, *pass->host, samples, capture, progress,
+                                  fromResolution, &pass->result);
   pass->host->setSamples(nullptr);
-  return code;
+  return step;
 }
 
 // The read options the request gives.
@@ -125,8 +124,8 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 }
 
 // Reads the capture the request names, with progress and --invert.
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
-              LineNoise* noise) {
+Step readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+               LineNoise* noise) {
   // Ctrl-C while reading ends the read; the command then stops.
   if (!request.stop) catchInterrupts();
   const capture::ReadOptions readOptions = readOptionsOf(request, progress);
@@ -135,11 +134,11 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
   progress.finish();
   if (!read) return inputError(error);
   if (stopRequested(request)) {
-    if (request.stop) return ExitInterrupted;
+    if (request.stop) return exitCodeOf(Outcome::Interrupted);
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
-  if (int code = checkEndTime(request, *capture); code >= 0) return code;
+  if (Step step = checkEndTime(request, *capture); step.ends()) return step.code();
   if (!capture->note.empty() && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
@@ -156,7 +155,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",
                  static_cast<unsigned long long>(capture->unknownLevels), capture->channel.c_str());
   }
-  return -1;
+  return Step::goOn();
 }
 
 // The options without any LDF: what a pass for inferring the cluster uses.
@@ -168,33 +167,33 @@ PluginOptions optionsWithoutLdf(const DecodeRequest& request) {
 }
 
 // A layer-1 pass over the capture, and the cluster its records show.
-int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
-                     const capture::Capture& capture, Progress& progress,
-                     infer::InferredCluster* cluster) {
+Step inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
+                      const capture::Capture& capture, Progress& progress,
+                      infer::InferredCluster* cluster) {
   Pass pass;
   std::set<std::string> fromResolution;
-  if (int code = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
-                         &fromResolution, &pass);
-      code >= 0) {
-    return code;
+  if (Step step = runPass(request, plugin, capture, optionsWithoutLdf(request), progress,
+                          &fromResolution, &pass);
+      step.ends()) {
+    return step.code();
   }
   if (stopRequested(request)) {
-    if (request.stop) return ExitInterrupted;
+    if (request.stop) return exitCodeOf(Outcome::Interrupted);
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
   }
   // Layer 1 is all the inference needs.
   if (pass.result.results.empty() || pass.result.results.front().layer != 1 ||
       (pass.result.results.front().count() == 0 && !pass.result.passed)) {
     std::fprintf(stderr, "lindec: %s\n", pass.result.error.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   const host::LayerResult& layer1 = pass.result.results.front();
   std::vector<Layer1Record> records(static_cast<size_t>(layer1.count()));
   for (int32_t i = 0; i < layer1.count(); ++i)
     records[i] = *static_cast<const Layer1Record*>(layer1.record(i));
   *cluster = infer::inferCluster(records, capture.transitions);
-  return -1;
+  return Step::goOn();
 }
 
 void noteInferredCluster(const infer::InferredCluster& cluster, const std::string& bus,
@@ -252,9 +251,9 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   return end != value->c_str() && *end == '\0' ? number : fallback;
 }
 
-int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {
+Step checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {
   if (request.endTimeNs < 0 || capture.format == "export-csv" || capture.format == "sigrok-csv") {
-    return -1;
+    return Step::goOn();
   }
   return usageError("--end-time sets the end of a CSV export that lists changes; " +
                     request.capturePath + " is a " + capture.format + " capture");

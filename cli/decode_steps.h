@@ -14,6 +14,7 @@
 #include "capture/capture.h"
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
+#include "cli/exit_codes.h"
 #include "cli/line_noise.h"
 #include "cli/output_file.h"
 #include "cli/terminal.h"
@@ -58,12 +59,12 @@ bool hasSyncField(const std::vector<host::LayerResult>& results);
 void warnOfQuietChannel(const DecodeRequest& request, const capture::CaptureInfo& capture,
                         size_t edges);
 
-// Sets the options up and runs every layer once. Returns -1 when the pass
+// Sets the options up and runs every layer once. Goes on when the pass
 // ran (pass->passed says whether every layer did), else the exit code
 // after saying why.
-int runPass(const DecodeRequest& request, host::PluginLoader& plugin,
-            const capture::Capture& capture, const PluginOptions& options, Progress& progress,
-            std::set<std::string>* fromResolution, Pass* pass);
+Step runPass(const DecodeRequest& request, host::PluginLoader& plugin,
+             const capture::Capture& capture, const PluginOptions& options, Progress& progress,
+             std::set<std::string>* fromResolution, Pass* pass);
 
 // The read options the request gives.
 capture::ReadOptions readOptionsOf(const DecodeRequest& request, Progress& progress);
@@ -74,8 +75,8 @@ void noteCapture(const DecodeRequest& request, const capture::CaptureInfo& captu
 // Reads the capture the request names, with progress, --invert and
 // --glitch-filter (through `noise` when given, which then also keeps the
 // raw line's pulses).
-int readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
-              LineNoise* noise = nullptr);
+Step readInput(const DecodeRequest& request, Progress& progress, capture::Capture* capture,
+               LineNoise* noise = nullptr);
 
 // The options without any LDF: what a pass for inferring the cluster uses.
 PluginOptions optionsWithoutLdf(const DecodeRequest& request);
@@ -88,9 +89,9 @@ void noteInferredCluster(const infer::InferredCluster& cluster, const std::strin
                          bool aboutInfer);
 
 // A layer-1 pass over the capture, and the cluster its records show.
-int inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
-                     const capture::Capture& capture, Progress& progress,
-                     infer::InferredCluster* cluster);
+Step inferFromCapture(const DecodeRequest& request, host::PluginLoader& plugin,
+                      const capture::Capture& capture, Progress& progress,
+                      infer::InferredCluster* cluster);
 
 // Whether a line holds one of `words`.
 bool hasLineWith(const std::vector<std::string>& lines, std::initializer_list<const char*> words);
@@ -109,7 +110,7 @@ void noteFilledJitter(const DecodeRequest& request, const std::set<std::string>&
 int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fallback);
 
 // --end-time ends a list of changes only: the usage exit code after saying
-// so for another capture, else -1.
-int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture);
+// so for another capture, else goes on.
+Step checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture);
 
 }  // namespace lindec::cli

@@ -27,8 +27,8 @@ Feed feedOf(const capture::Capture& capture) {
   return feed;
 }
 
-int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
-                        bool tapPulses) {
+Step openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
+                         bool tapPulses) {
   std::string error;
   capture::ReadOptions readOptions = readOptionsOf(request, progress);
   readOptions.live = request.follow;
@@ -77,14 +77,14 @@ int openStreamedCapture(const DecodeRequest& request, Progress& progress, Stream
     }
     return true;
   };
-  return -1;
+  return Step::goOn();
 }
 
-int inferredLdfOptions(const DecodeRequest& request, host::PluginLoader& plugin,
-                       const capture::Capture& capture, Progress& progress, TemporaryLdf* ldf,
-                       PluginOptions* options, infer::InferredCluster* cluster) {
-  if (int code = inferFromCapture(request, plugin, capture, progress, cluster); code >= 0) {
-    return code;
+Step inferredLdfOptions(const DecodeRequest& request, host::PluginLoader& plugin,
+                        const capture::Capture& capture, Progress& progress, TemporaryLdf* ldf,
+                        PluginOptions* options, infer::InferredCluster* cluster) {
+  if (Step step = inferFromCapture(request, plugin, capture, progress, cluster); step.ends()) {
+    return step.code();
   }
   std::string error;
   if (!ldf->write(infer::writeLdf(*cluster, request.capturePath), &error)) {
@@ -92,23 +92,22 @@ int inferredLdfOptions(const DecodeRequest& request, host::PluginLoader& plugin,
   }
   *options = optionsWithoutLdf(request);
   options->emplace_back(kLdfDescriptor, ldf->path());
-  return -1;
+  return Step::goOn();
 }
 
-int prepareStreamEngine(const DecodeRequest& request, host::PluginLoader& plugin,
-                        const capture::CaptureInfo& info, const PluginOptions& options,
-                        host::Host* probe, std::set<std::string>* fromResolution,
-                        session::EngineOptions* engine) {
+Step prepareStreamEngine(const DecodeRequest& request, host::PluginLoader& plugin,
+                         const capture::CaptureInfo& info, const PluginOptions& options,
+                         host::Host* probe, std::set<std::string>* fromResolution,
+                         session::EngineOptions* engine) {
   PassSetup setup;
   setup.options = &options;
   setup.jitterGiven = givenOption(request.options, kJitterDescriptor);
   setup.pluginPath = request.pluginPath;
   setup.progress = request.progress;
-  setup.usageError = usageError;
   PluginOptions passOptions;
-  if (int code = startPluginDecoder(setup, plugin, *probe, info, fromResolution, &passOptions);
-      code >= 0) {
-    return code;
+  if (Step step = startPluginDecoder(setup, plugin, *probe, info, fromResolution, &passOptions);
+      step.ends()) {
+    return step.code();
   }
   engine->recipe.entry = plugin.entry();
   engine->recipe.options = passOptions;
@@ -125,7 +124,7 @@ int prepareStreamEngine(const DecodeRequest& request, host::PluginLoader& plugin
   engine->cutter.framesPerWindow = request.window;
   engine->threads = parallel::threadCount(request.threads);
   engine->ahead = engine->threads + 2;
-  return -1;
+  return Step::goOn();
 }
 
 }  // namespace lindec::cli

@@ -15,6 +15,7 @@
 #include "cli/decode_request.h"
 #include "cli/decode_setup.h"
 #include "cli/decode_steps.h"
+#include "cli/exit_codes.h"
 #include "cli/line_noise.h"
 #include "cli/terminal.h"
 #include "host/host.h"
@@ -59,26 +60,26 @@ struct StreamedCapture {
 
 // Opens the request's capture as a stream, through the request's glitch
 // filter; `tapPulses` keeps the raw line's short pulses for the figures or
-// the hint. -1 when it is open, else the exit code after saying why.
-int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
-                        bool tapPulses = false);
+// the hint. Goes on when it is open, else the exit code after saying why.
+Step openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
+                         bool tapPulses = false);
 
 // For --ldf auto: the cluster a layer-1 pass over `capture` shows, written
 // to *ldf, and the request's plug-in options with that LDF in place of any
-// other. -1 when done (with the cluster in *cluster), else the exit code
+// other. Goes on when done (with the cluster in *cluster), else the exit code
 // after saying why.
-int inferredLdfOptions(const DecodeRequest& request, host::PluginLoader& plugin,
-                       const capture::Capture& capture, Progress& progress, TemporaryLdf* ldf,
-                       PluginOptions* options, infer::InferredCluster* cluster);
+Step inferredLdfOptions(const DecodeRequest& request, host::PluginLoader& plugin,
+                        const capture::Capture& capture, Progress& progress, TemporaryLdf* ldf,
+                        PluginOptions* options, infer::InferredCluster* cluster);
 
 // A stream decode of the capture `info` describes with `options`: starts
 // the decoder once on *probe, as every window's pass will (the filled
 // jitter option noted in *fromResolution), and sets up the window engine
-// the request asks for. -1 when the decoder started, else the exit code
+// the request asks for. Goes on when the decoder started, else the exit code
 // after saying why.
-int prepareStreamEngine(const DecodeRequest& request, host::PluginLoader& plugin,
-                        const capture::CaptureInfo& info, const PluginOptions& options,
-                        host::Host* probe, std::set<std::string>* fromResolution,
-                        session::EngineOptions* engine);
+Step prepareStreamEngine(const DecodeRequest& request, host::PluginLoader& plugin,
+                         const capture::CaptureInfo& info, const PluginOptions& options,
+                         host::Host* probe, std::set<std::string>* fromResolution,
+                         session::EngineOptions* engine);
 
 }  // namespace lindec::cli

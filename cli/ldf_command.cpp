@@ -15,6 +15,7 @@
 #include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
@@ -50,8 +51,7 @@ const std::vector<FlagSpec> kLdfFlags = {
 };
 
 int ldfUsageError(const std::string& message) {
-  std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kLdfUsage);
-  return ExitUsage;
+  return printUsageError("ldf", message, kLdfUsage);
 }
 
 // The severity word and the text after it, when `text` starts with one.
@@ -108,18 +108,17 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
     if (!file.open(path, &error) ||
         std::fwrite(text.data(), 1, text.size(), file.file()) != text.size() ||
         !file.commit(&error)) {
-      std::fprintf(stderr, "lindec: %s\n",
-                   error.empty() ? ("cannot write '" + path + "'").c_str() : error.c_str());
-      return ExitUsage;
+      return outputWriteFailed(path, error);
     }
     host::Host host;
-    const LdfLoad load = loadLdfFile(host, path, "");
+    const access::LdfLoad load = access::loadLdfFile(host, path, "");
     const LdfComplaints complaints = countLdfComplaints(host.log());
-    if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
+    if (load.result != access::LdfLoadResult::Loaded ||
+        complaints.errors + complaints.warnings > 0) {
       for (const std::string& line : host.log())
         std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
       std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n", path.c_str());
-      return ExitLayerFailed;
+      return exitCodeOf(Outcome::LdfRefused);
     }
   }
   std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
@@ -221,12 +220,13 @@ int runLdf(const std::vector<std::string>& args) {
 
   // The load runs through the decoder's own code on our host.
   host::Host host;
-  const LdfLoad load = loadLdfFile(host, path, parsed.value("composite-config").value_or(""));
-  if (load.result == LdfLoadResult::NoInstance) {
+  const access::LdfLoad load =
+      access::loadLdfFile(host, path, parsed.value("composite-config").value_or(""));
+  if (load.result == access::LdfLoadResult::NoInstance) {
     std::fprintf(stderr, "lindec: %s\n", load.error.c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::OutOfMemory);
   }
-  if (load.result == LdfLoadResult::DoesNotFit) return ldfUsageError(load.error);
+  if (load.result == access::LdfLoadResult::DoesNotFit) return ldfUsageError(load.error);
 
   if (format == "json") {
     static const LdfDatabase kNoDatabase{};
@@ -245,13 +245,14 @@ int runLdf(const std::vector<std::string>& args) {
   const LdfComplaints complaints = countLdfComplaints(host.log());
   std::fprintf(stderr, "%s, %s\n", countOf(complaints.errors, "error").c_str(),
                countOf(complaints.warnings, "warning").c_str());
-  if (load.result != LdfLoadResult::Loaded) return ExitLayerFailed;
+  if (load.result != access::LdfLoadResult::Loaded) return exitCodeOf(Outcome::LdfRefused);
   // A file with errors and no frame is no LDF: a decode refuses it too.
-  if (complaints.errors > 0 && load.database() != nullptr && size(&load.database()->frames) == 0) {
-    std::fprintf(stderr, "lindec: '%s' is not an LDF: it defines no frame\n", path.c_str());
-    return ExitLayerFailed;
+  if (const std::string refusal = noLdfRefusal(load, host.log(), path); !refusal.empty()) {
+    std::fprintf(stderr, "lindec: %s\n", refusal.c_str());
+    return exitCodeOf(Outcome::LdfRefused);
   }
-  if (parsed.has("strict") && complaints.errors + complaints.warnings > 0) return ExitLdfComplaints;
+  if (parsed.has("strict") && complaints.errors + complaints.warnings > 0)
+    return exitCodeOf(Outcome::LdfComplaints);
   return ExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "text/escaped.h"
@@ -43,31 +44,37 @@ void noteLdfErrors(const std::vector<std::string>& log) {
     std::fprintf(stderr, "lindec: warning: %s\n", summary.c_str());
 }
 
-int checkLdfContent(const PluginOptions& options, const std::string& shownAs,
-                    const std::string& prefix) {
+Step checkLdfContent(const PluginOptions& options, const std::string& shownAs,
+                     const std::string& prefix) {
   const std::string path = optionValue(options, kLdfDescriptor);
-  if (path.empty()) return -1;
+  if (path.empty()) return Step::goOn();
   const std::string name = shownAs.empty() ? path : shownAs;
   std::string error;
   if (!checkCompositeConfig(path, optionValue(options, kCompositeDescriptor), &error, name)) {
     std::fprintf(stderr, "lindec: %s%s\n", prefix.c_str(), error.c_str());
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
   host::Host host;
-  const LdfLoad load = loadLdfFile(host, path, optionValue(options, kCompositeDescriptor));
-  const LdfDatabase* database = load.database();
-  const unsigned errors = countLdfComplaints(host.log()).errors;
-  if (load.result != LdfLoadResult::Loaded || database == nullptr || size(&database->frames) > 0 ||
-      errors == 0) {
-    return -1;
-  }
+  const access::LdfLoad load =
+      access::loadLdfFile(host, path, optionValue(options, kCompositeDescriptor));
+  const std::string refusal = noLdfRefusal(load, host.log(), name);
+  if (refusal.empty()) return Step::goOn();
   for (const std::string& line : host.log())
     std::fprintf(stderr, "%s%s\n", prefix.empty() ? "" : ("lindec: " + prefix).c_str(),
                  text::escapeForMessage(line).c_str());
-  std::fprintf(stderr,
-               "lindec: %s'%s' is not an LDF: its load reported %s and it defines no frame\n",
-               prefix.c_str(), name.c_str(), countOf(errors, "error").c_str());
-  return ExitLayerFailed;
+  std::fprintf(stderr, "lindec: %s%s\n", prefix.c_str(), refusal.c_str());
+  return exitCodeOf(Outcome::LdfRefused);
+}
+
+std::string noLdfRefusal(const access::LdfLoad& load, const std::vector<std::string>& log,
+                         const std::string& shownAs) {
+  const LdfDatabase* database = load.database();
+  const unsigned errors = countLdfComplaints(log).errors;
+  if (load.result != access::LdfLoadResult::Loaded || database == nullptr ||
+      size(&database->frames) > 0 || errors == 0) {
+    return {};
+  }
+  return access::ldfFileError(access::LdfFileProblem::NotAnLdf, shownAs, countOf(errors, "error"));
 }
 
 }  // namespace lindec::cli

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/decode_setup.h"
+#include "cli/exit_codes.h"
+#include "decoder_access/ldf_load.h"
 
 namespace lindec::cli {
 
@@ -28,17 +30,23 @@ std::string ldfErrorSummary(const std::vector<std::string>& log);
 // The same on stderr, as "lindec: warning: ...", when there is one.
 void noteLdfErrors(const std::vector<std::string>& log);
 
+// For a load that succeeded but reported errors and defines no frame (no
+// LDF at all: a README given by mistake), the line that refuses it, naming
+// it `shownAs`; empty for any other load.
+std::string noLdfRefusal(const access::LdfLoad& load, const std::vector<std::string>& log,
+                         const std::string& shownAs);
+
 // What the LDF of `options` holds, checked before a decode (after an LDF
 // given as a stream was kept in a file): a composite configuration it does
 // not declare is a usage error, which the plug-in would only warn of; and
 // a file whose load reports errors and defines no frame is no LDF (a README
 // given by mistake), with which a decode would only call every frame
 // undefined. Prints its messages, then the line that refuses it, and
-// returns the exit code; -1 when the LDF fits, loads cleanly, or fails to
+// ends with the exit code; goes on when the LDF fits, loads cleanly, or fails to
 // load (which the decode reports). The messages call the LDF `shownAs` (the
 // name given, for a stream kept in a file); `prefix` starts each line
 // ("bus LIN1: ").
-int checkLdfContent(const PluginOptions& options, const std::string& shownAs,
-                    const std::string& prefix = "");
+Step checkLdfContent(const PluginOptions& options, const std::string& shownAs,
+                     const std::string& prefix = "");
 
 }  // namespace lindec::cli

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "decoder_access/ldf_file_error.h"
+
 namespace lindec::cli {
 
 bool readOnlyOnce(const std::string& path) {
@@ -19,7 +21,7 @@ bool spoolStreamedLdf(PluginOptions* options, TemporaryLdf* copy, std::string* e
   if (path.empty() || !readOnlyOnce(path)) return true;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = "cannot read LDF '" + path + "': " + std::strerror(errno);
+    *error = access::ldfFileError(access::LdfFileProblem::CannotOpen, path, std::strerror(errno));
     return false;
   }
   std::string text;
@@ -29,7 +31,7 @@ bool spoolStreamedLdf(PluginOptions* options, TemporaryLdf* copy, std::string* e
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
-    *error = "cannot read LDF '" + path + "': " + std::strerror(errno);
+    *error = access::ldfFileError(access::LdfFileProblem::CannotOpen, path, std::strerror(errno));
     return false;
   }
   if (!copy->write(text, error, "lindec-ldf")) return false;

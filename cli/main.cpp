@@ -48,7 +48,7 @@ void printUsage(std::FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     printUsage(stderr);
-    return lindec::cli::ExitUsage;
+    return lindec::cli::exitCodeOf(lindec::cli::Outcome::Usage);
   }
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
@@ -70,5 +70,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "lindec: unknown command '%s'%s\n", name.c_str(),
                near.empty() ? "" : ("; did you mean '" + near + "'?").c_str());
   printUsage(stderr);
-  return lindec::cli::ExitUsage;
+  return lindec::cli::exitCodeOf(lindec::cli::Outcome::Usage);
 }

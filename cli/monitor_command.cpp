@@ -187,17 +187,15 @@ int runMonitor(const std::vector<std::string>& args) {
   // The view needs a terminal to draw on and keys to answer; elsewhere a
   // listing is what decode writes.
   if (!::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr,
-                 "lindec monitor: standard output is not an interactive terminal; "
-                 "lindec decode writes the frames as a listing\n");
-    return ExitUsage;
+    return usageError(
+        "standard output is not an interactive terminal; lindec decode writes the frames as a "
+        "listing");
   }
   const int keys = keyInput(request);
   if (keys < 0) {
-    std::fprintf(stderr,
-                 "lindec monitor: standard input is not an interactive terminal, so no key could "
-                 "stop the view; lindec decode writes the frames as a listing\n");
-    return ExitUsage;
+    return usageError(
+        "standard input is not an interactive terminal, so no key could stop the view; lindec "
+        "decode writes the frames as a listing");
   }
   if (request.inferLdf && request.capturePath == "-") {
     return usageError(
@@ -217,7 +215,7 @@ int runMonitor(const std::vector<std::string>& args) {
   std::vector<BusSpec> specs = {{request.channel, request.inferLdf ? "auto" : ldfOption(request)}};
   if (!request.buses.empty()) {
     specs.clear();
-    if (int code = resolveBuses(request, progress, &specs); code >= 0) return code;
+    if (Step step = resolveBuses(request, progress, &specs); step.ends()) return step.code();
   }
   // A pipe, a raw stream or a file followed as it grows is read as it
   // comes; one bus's is decoded live, each frame handed on once complete.
@@ -240,7 +238,7 @@ int runMonitor(const std::vector<std::string>& args) {
   }
   if (!input) return inputError(error);
   for (const capture::CaptureInfo& info : input->infos())
-    if (int code = checkEndTime(request, info); code >= 0) return code;
+    if (Step step = checkEndTime(request, info); step.ends()) return step.code();
 
   std::vector<std::unique_ptr<MonitoredBus>> buses;
   std::vector<session::BusEngine> engines;
@@ -257,10 +255,10 @@ int runMonitor(const std::vector<std::string>& args) {
     bus->options = optionsWithoutLdf(request);
     if (bus->spec.ldf == "auto") {
       infer::InferredCluster cluster;
-      if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
-                                     &bus->inferred, &bus->options, &cluster);
-          code >= 0) {
-        return code;
+      if (Step step = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                      &bus->inferred, &bus->options, &cluster);
+          step.ends()) {
+        return step.code();
       }
     } else if (!bus->spec.ldf.empty()) {
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
@@ -269,10 +267,10 @@ int runMonitor(const std::vector<std::string>& args) {
     }
     session::BusEngine engine;
     std::set<std::string> fromResolution;
-    if (int code = prepareStreamEngine(request, plugin, input->infos()[k], bus->options,
-                                       &bus->probe, &fromResolution, &engine.options);
-        code >= 0) {
-      return code;
+    if (Step step = prepareStreamEngine(request, plugin, input->infos()[k], bus->options,
+                                        &bus->probe, &fromResolution, &engine.options);
+        step.ends()) {
+      return step.code();
     }
     analysis::AnalysisSetup figures;
     figures.samplePeriodNs = input->infos()[k].samplePeriodNs;
@@ -317,12 +315,12 @@ int runMonitor(const std::vector<std::string>& args) {
     std::string why;
     if (!input->error().empty()) {
       why = input->error();
-      failure = ExitUsage;
+      failure = exitCodeOf(Outcome::UnreadableInput);
     }
     for (size_t k = 0; k < results.size() && why.empty(); ++k) {
       if (results[k].passed || results[k].stopped || queue.stopped()) continue;
       why = (names[k].empty() ? "" : "bus " + names[k] + ": ") + results[k].error;
-      failure = ExitLayerFailed;
+      failure = exitCodeOf(Outcome::PluginFailed);
     }
     queue.end(why);
     decoded.set_value();
@@ -333,8 +331,9 @@ int runMonitor(const std::vector<std::string>& args) {
   if (!terminal.open(keys, STDOUT_FILENO, &error)) {
     queue.stop();
     decoder.join();
+    // The terminal the view is drawn on is the command's output.
     std::fprintf(stderr, "lindec monitor: %s\n", error.c_str());
-    return ExitUsage;
+    return exitCodeOf(Outcome::WriteFailed);
   }
   monitor::LoopSetup loop;
   loop.busNames = names;
@@ -356,10 +355,10 @@ int runMonitor(const std::vector<std::string>& args) {
     }
   }
   int code = ExitOk;
-  if (end == monitor::LoopEnd::Interrupted) code = ExitInterrupted;
+  if (end == monitor::LoopEnd::Interrupted) code = exitCodeOf(Outcome::Interrupted);
   if (end == monitor::LoopEnd::FeedFailed) {
     std::fprintf(stderr, "lindec monitor: %s\n", queue.error().c_str());
-    code = failure == ExitOk ? ExitLayerFailed : failure;
+    code = failure == ExitOk ? exitCodeOf(Outcome::PluginFailed) : failure;
   }
   if (decodeDone.wait_for(kStopWait) != std::future_status::ready) {
     // The decode waits on input that has not come; nothing of it is needed.

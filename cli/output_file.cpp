@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/exit_codes.h"
+
 namespace lindec::cli {
 
 namespace {
@@ -82,6 +84,13 @@ bool OutputFile::commit(std::string* error) {
   *error = std::strerror(errno);
   unlink(temporary_.c_str());
   return false;
+}
+
+int outputWriteFailed(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "lindec: %s: write error: %s\n",
+               path.empty() ? "standard output" : path.c_str(),
+               reason.empty() ? std::strerror(errno) : reason.c_str());
+  return exitCodeOf(Outcome::WriteFailed);
 }
 
 }  // namespace lindec::cli

@@ -36,4 +36,9 @@ class OutputFile {
   bool direct_ = false;  // not a regular file: written in place
 };
 
+// Says on stderr that the decode's output (standard output when `path` is
+// empty) could not be written, with `reason` or else errno's; returns the
+// exit code of a write failure.
+int outputWriteFailed(const std::string& path, const std::string& reason);
+
 }  // namespace lindec::cli

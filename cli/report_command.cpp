@@ -15,6 +15,7 @@
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_database.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "decoder_access/signal_values.h"
 #include "report/html_report.h"
@@ -39,14 +40,13 @@ StatsSource statsSourceOf(WholeDecode& session) {
           session.capture.transitions,
           session.capture.samplePeriodNs,
           optionValue(session.options, kLdfDescriptor),
-          optionValue(session.options, "<compositeConfig>"),
+          optionValue(session.options, kCompositeDescriptor),
           session.instanceOf(2),
           session.linePulses()};
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec report: %s\n%s", message.c_str(), kUsage);
-  return ExitUsage;
+  return printUsageError("report", message, kUsage);
 }
 
 template <typename Record>
@@ -84,8 +84,10 @@ bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportI
       return true;
     };
   }
-  const LdfLoad load = loadLdfFile(ldfHost, ldf, optionValue(session.options, "<compositeConfig>"));
-  if (load.result == LdfLoadResult::NoInstance || load.result == LdfLoadResult::DoesNotFit) {
+  const access::LdfLoad load =
+      access::loadLdfFile(ldfHost, ldf, optionValue(session.options, kCompositeDescriptor));
+  if (load.result == access::LdfLoadResult::NoInstance ||
+      load.result == access::LdfLoadResult::DoesNotFit) {
     *error = load.error;
     return false;
   }
@@ -100,11 +102,19 @@ bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportI
 int finishReport(WholeDecode& session) {
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
-    return ExitInterrupted;
+    return exitCodeOf(Outcome::Interrupted);
+  }
+  if (session.ldfFailed()) {
+    // As a decode says it: the load's messages are above.
+    std::fprintf(stderr, "lindec: %s\n",
+                 access::ldfFileError(access::LdfFileProblem::LoadFailed, session.ldfName,
+                                      "its messages are above")
+                     .c_str());
+    return exitCodeOf(Outcome::LdfRefused);
   }
   if (!session.passed()) {
     std::fprintf(stderr, "lindec: %s\n", session.error().c_str());
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::PluginFailed);
   }
   return ExitOk;
 }
@@ -165,8 +175,9 @@ int runReport(const std::vector<std::string>& args) {
   }
   ParsedArguments parsed;
   std::vector<std::unique_ptr<WholeDecode>> sessions;
-  if (int code = decodeWholeBuses(args, "report", kUsage, flags, &parsed, &sessions); code >= 0) {
-    return code;
+  if (Step step = decodeWholeBuses(args, "report", kUsage, flags, &parsed, &sessions);
+      step.ends()) {
+    return step.code();
   }
   std::string error;
   std::string outputPath = parsed.value("o").value_or(parsed.value("output").value_or(""));
@@ -209,8 +220,9 @@ int runReport(const std::vector<std::string>& args) {
   if (progress.enabled()) progress.update("analysing the bus", 0, 1);
   for (size_t k = 0; k < sessions.size(); ++k) {
     if (!prepareBus(*sessions[k], title, buses[k].get(), &error)) {
+      // The LDF's path fitted the decode, so only memory can be missing.
       std::fprintf(stderr, "lindec: %s\n", error.c_str());
-      return ExitLayerFailed;
+      return exitCodeOf(Outcome::OutOfMemory);
     }
     if (progress.enabled()) {
       buses[k]->input.progress = [&](const char* step, uint64_t done, uint64_t total) {
@@ -222,7 +234,7 @@ int runReport(const std::vector<std::string>& args) {
   OutputFile file;
   if (!file.open(outputPath, &error)) {
     std::fprintf(stderr, "lindec: %s\n", error.c_str());
-    return ExitUsage;
+    return exitCodeOf(Outcome::WriteFailed);
   }
   report::ReportFigures figures;
   // One bus, whether named with --bus or not, is the one-bus page.
@@ -234,9 +246,8 @@ int runReport(const std::vector<std::string>& args) {
   written = written && file.commit(&error);
   progress.finish();
   if (!written) {
-    std::fprintf(stderr, "lindec: '%s': %s\n", outputPath.c_str(),
-                 error.empty() ? "cannot write the report" : error.c_str());
-    return ExitLayerFailed;
+    // A full disk is the output's failure, as in every command, not the plug-in's.
+    return outputWriteFailed(outputPath, error);
   }
   const double perFrame = figures.layer2Frames
                               ? static_cast<double>(figures.fileBytes - figures.transitionBytes) /

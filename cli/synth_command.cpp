@@ -24,10 +24,12 @@
 #include "cli/arguments.h"
 #include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_complaints.h"
 #include "cli/ldf_frames.h"
 #include "cli/output_file.h"
 #include "cli/output_guard.h"
 #include "cli/terminal.h"
+#include "decoder_access/ldf_file_error.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "synth/frame_script.h"
@@ -429,44 +431,55 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
 }
 
 // Loads the request's LDF on `host` and takes from it the rule for the
-// script's checksum models and the shapes of the random frames. Returns
-// ExitOk, or the exit code with the message on `err`; the LDF's log goes
-// there too.
-int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
-           std::ostream& err) {
+// script's checksum models and the shapes of the random frames. Goes on,
+// or ends with the exit code after the message on `err`; the LDF's log
+// goes there too.
+Step useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksumRule,
+            std::ostream& err) {
   std::string error;
-  if (!ldfReadable(request->ldfPath, &error)) {
+  if (!access::ldfReadable(request->ldfPath, &error)) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::UnreadableInput);
   }
   if (!checkCompositeConfig(request->ldfPath, request->compositeConfig, &error)) {
-    err << "lindec synth: " << error << "\n" << kUsage;
-    return ExitUsage;
+    err << usageErrorText("synth", error, kUsage);
+    return exitCodeOf(Outcome::Usage);
   }
-  const LdfLoad load = loadLdfFile(host, request->ldfPath, request->compositeConfig);
-  if (load.result == LdfLoadResult::DoesNotFit) {
-    err << "lindec synth: " << load.error << "\n" << kUsage;
-    return ExitUsage;
+  const access::LdfLoad load =
+      access::loadLdfFile(host, request->ldfPath, request->compositeConfig);
+  if (load.result == access::LdfLoadResult::DoesNotFit) {
+    err << usageErrorText("synth", load.error, kUsage);
+    return exitCodeOf(Outcome::Usage);
   }
-  if (load.result == LdfLoadResult::NoInstance) {
+  if (load.result == access::LdfLoadResult::NoInstance) {
     err << "lindec: " << load.error << "\n";
-    return ExitLayerFailed;
+    return exitCodeOf(Outcome::OutOfMemory);
   }
   for (const std::string& line : host.log())
     err << text::escapeForMessage(line) << "\n";
-  if (load.result == LdfLoadResult::Failed) {
-    err << "lindec: cannot load LDF '" << request->ldfPath << "'\n";
-    return ExitLayerFailed;
+  if (load.result == access::LdfLoadResult::Failed) {
+    err << "lindec: "
+        << access::ldfFileError(access::LdfFileProblem::LoadFailed, request->ldfPath,
+                                "its messages are above")
+        << "\n";
+    return exitCodeOf(Outcome::LdfRefused);
   }
   const LdfDatabase* database = load.database();
+  // A file whose load reported errors and that defines no frame is no LDF
+  // (a README given by mistake): a decode refuses it, and so does synth.
+  if (const std::string refusal = noLdfRefusal(load, host.log(), request->ldfPath);
+      !refusal.empty()) {
+    err << "lindec: " << refusal << "\n";
+    return exitCodeOf(Outcome::LdfRefused);
+  }
   *checksumRule = [database](uint8_t id) { return ldfChecksumModel(*database, id); };
   request->render.randomShapes = ldfRandomFrameShapes(*database);
   if (request->render.randomFrames > 0 && request->render.randomShapes.empty()) {
     err << "lindec: --random: the LDF '" << request->ldfPath
         << "' has no unconditional frames to draw from\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::Usage);
   }
-  return ExitOk;
+  return Step::goOn();
 }
 
 // Each bus's script rendered alone, bus k's random frames from seed + k.
@@ -502,24 +515,25 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SynthRequest request;
   std::string error;
   if (!parseRequest(args, &request, &error)) {
-    err << "lindec synth: " << error << "\n" << kUsage;
-    return ExitUsage;
+    err << usageErrorText("synth", error, kUsage);
+    return exitCodeOf(Outcome::Usage);
   }
 
   // The database lives in the host's memory.
   host::Host host;
   synth::ChecksumRule checksumRule = synth::defaultChecksumModel;
   if (!request.ldfPath.empty()) {
-    const int code = useLdf(host, &request, &checksumRule, err);
-    if (code != ExitOk) return code;
+    if (Step step = useLdf(host, &request, &checksumRule, err); step.ends()) return step.code();
   }
   if (!request.buses.empty()) {
     std::vector<capture::NamedLine> lines;
     if (!renderBuses(request, in, checksumRule, &lines, &error) ||
         !(request.binary ? writeRawStream(request, lines, out, &error)
                          : writeOutput(request, lines, out, &error))) {
+      // A script that cannot be read or rendered, or an output that cannot
+      // be written: both exit with the same code.
       err << "lindec: " << error << "\n";
-      return ExitUsage;
+      return exitCodeOf(Outcome::UnreadableInput);
     }
     return ExitOk;
   }
@@ -528,7 +542,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
   if (!readScript(request.scriptPath, in, checksumRule, &script, &error) ||
       !synth::renderScript(script, request.render, &rendered, &error)) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::UnreadableInput);
   }
   const bool written =
       request.binary
@@ -536,7 +550,7 @@ int runSynth(const std::vector<std::string>& args, std::istream& in, std::ostrea
           : writeOutput(request, rendered.transitions, out, &error);
   if (!written) {
     err << "lindec: " << error << "\n";
-    return ExitUsage;
+    return exitCodeOf(Outcome::WriteFailed);
   }
   return ExitOk;
 }

@@ -17,7 +17,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 std::atomic<bool> interruptFlag{false};
 
 void onInterrupt(int) {
-  if (interruptFlag.exchange(true)) _exit(ExitInterrupted);
+  if (interruptFlag.exchange(true)) _exit(exitCodeOf(Outcome::Interrupted));
 }
 
 }  // namespace

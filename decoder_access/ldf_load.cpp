@@ -5,9 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "decoder_access/ldf_file_error.h"
 #include "instance/lin_decoder.h"
 
-namespace lindec::cli {
+namespace lindec::access {
 
 namespace {
 
@@ -28,7 +29,7 @@ LdfLoad loadLdfFile(host::Host& host, const std::string& path, const std::string
   LdfLoad load;
   auto* decoder = static_cast<LinDecoder*>(host.arena().allocate(sizeof(LinDecoder)));
   if (decoder == nullptr || !initDecoder(decoder, host.proto())) {
-    load.error = "out of memory";
+    load.error = ldfFileError(LdfFileProblem::NoInstance, path);
     return load;
   }
   load.decoder = decoder;
@@ -50,16 +51,16 @@ bool ldfReadable(const std::string& path, std::string* error) {
   // A directory opens as a stream too.
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
-    *error = "cannot read LDF '" + path + "': it is a directory";
+    *error = ldfFileError(LdfFileProblem::IsDirectory, path);
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = "cannot read LDF '" + path + "': " + std::strerror(errno);
+    *error = ldfFileError(LdfFileProblem::CannotOpen, path, std::strerror(errno));
     return false;
   }
   std::fclose(file);
   return true;
 }
 
-}  // namespace lindec::cli
+}  // namespace lindec::access

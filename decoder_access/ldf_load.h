@@ -14,7 +14,7 @@ struct LinDecoder;
 
 }  // namespace lindec
 
-namespace lindec::cli {
+namespace lindec::access {
 
 enum class LdfLoadResult {
   Loaded,      // loadLdf succeeded; the database may still have link errors
@@ -43,4 +43,4 @@ LdfLoad loadLdfFile(host::Host& host, const std::string& path, const std::string
 // the file.
 bool ldfReadable(const std::string& path, std::string* error);
 
-}  // namespace lindec::cli
+}  // namespace lindec::access

@@ -1,5 +1,6 @@
 #include "decoder_access/ldf_words.h"
 
+#include "decoder_access/ldf_file_error.h"
 #include "host/host.h"
 #include "instance/lin_decoder.h"
 #include "ldf/reader.h"
@@ -28,10 +29,14 @@ bool readLdfWords(const std::string& path, std::vector<LdfWord>* words, std::str
   host::Host host;
   LinDecoder decoder;
   LdfReader reader{};
-  if (!initDecoder(&decoder, host.proto()) ||
-      !openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize)) {
+  // An instance that does not start has read nothing: that is no file's fault.
+  if (!initDecoder(&decoder, host.proto())) {
+    *error = ldfFileError(LdfFileProblem::NoInstance, path);
+    return false;
+  }
+  if (!openReader(&reader, &decoder.log, path.c_str(), kReadBufferSize)) {
     closeReader(&reader);
-    *error = "cannot read LDF '" + path + "'";
+    *error = ldfFileError(LdfFileProblem::CannotOpen, path);
     return false;
   }
   while (nextToken(&reader)) {
@@ -43,7 +48,7 @@ bool readLdfWords(const std::string& path, std::vector<LdfWord>* words, std::str
   const bool ended = reader.status == ReaderStatus::EndOfFile;
   closeReader(&reader);
   if (!ended) {
-    *error = "the LDF '" + path + "' could not be read to its end";
+    *error = ldfFileError(LdfFileProblem::CannotReadToEnd, path);
     return false;
   }
   return true;

@@ -45,7 +45,8 @@ std::vector<Record> recordsOf(const std::vector<lindec::host::LayerResult>& resu
 const nlohmann::json& bodyClusterJson() {
   static const nlohmann::json json = [] {
     lindec::host::Host host;
-    const lindec::cli::LdfLoad load = lindec::cli::loadLdfFile(host, LINDEC_BODY_CLUSTER_LDF, "");
+    const lindec::access::LdfLoad load =
+        lindec::access::loadLdfFile(host, LINDEC_BODY_CLUSTER_LDF, "");
     if (load.database() == nullptr) __builtin_trap();
     return nlohmann::json::parse(
         lindec::cli::databaseJson(*load.database(), load.status, host.log()), nullptr, false);

@@ -287,22 +287,22 @@ std::string scheduleTablesJson(const std::string& path, const LdfDatabase* datab
 // --format json` prints, its schedule tables, and whether it loaded.
 py::tuple loadLdf(const std::string& path, const std::string& compositeConfig) {
   std::string json, schedules;
-  cli::LdfLoadResult result;
+  access::LdfLoadResult result;
   std::string error;
   {
     py::gil_scoped_release release;
     host::Host host;
-    const cli::LdfLoad load = cli::loadLdfFile(host, path, compositeConfig);
+    const access::LdfLoad load = access::loadLdfFile(host, path, compositeConfig);
     result = load.result;
     error = load.error;
     static const LdfDatabase kNoDatabase{};
     const LdfDatabase& database = load.database() ? *load.database() : kNoDatabase;
-    if (result == cli::LdfLoadResult::Loaded || result == cli::LdfLoadResult::Failed) {
+    if (result == access::LdfLoadResult::Loaded || result == access::LdfLoadResult::Failed) {
       json = cli::databaseJson(database, load.status, host.log());
     }
-    if (result == cli::LdfLoadResult::Loaded) schedules = scheduleTablesJson(path, &database);
+    if (result == access::LdfLoadResult::Loaded) schedules = scheduleTablesJson(path, &database);
   }
-  return py::make_tuple(result == cli::LdfLoadResult::Loaded, py::str(json), py::str(schedules),
+  return py::make_tuple(result == access::LdfLoadResult::Loaded, py::str(json), py::str(schedules),
                         text(error));
 }
 

@@ -18,6 +18,7 @@
 #include "cli/terminal.h"
 #include "cli/window_writer.h"
 #include "decoder_access/instance_view.h"
+#include "decoder_access/ldf_file_error.h"
 #include "host/plugin_loader.h"
 #include "python/window_tables.h"
 
@@ -144,20 +145,20 @@ class BusRun {
     // The glitch filter, and the raw line's short pulses for the statistics.
     cli::LineNoise wholeNoise(request_, choice_.stats);
     if (!whole) {
-      if (int code = cli::openStreamedCapture(request_, progress, &streamed, choice_.stats);
-          code >= 0) {
-        return failureOf(messages, code, Failure::Capture);
+      if (cli::Step step = cli::openStreamedCapture(request_, progress, &streamed, choice_.stats);
+          step.ends()) {
+        return failureOf(messages, step.code(), Failure::Capture);
       }
     } else {
-      if (int code = cli::readInput(request_, progress, &capture, &wholeNoise); code >= 0) {
-        return failureOf(messages, code, Failure::Capture);
+      if (cli::Step step = cli::readInput(request_, progress, &capture, &wholeNoise); step.ends()) {
+        return failureOf(messages, step.code(), Failure::Capture);
       }
       if (request_.inferLdf) {
         infer::InferredCluster cluster;
-        if (int code = cli::inferredLdfOptions(request_, plugin, capture, progress, &inferred,
-                                               &options, &cluster);
-            code >= 0) {
-          return failureOf(messages, code, Failure::Capture);
+        if (cli::Step step = cli::inferredLdfOptions(request_, plugin, capture, progress, &inferred,
+                                                     &options, &cluster);
+            step.ends()) {
+          return failureOf(messages, step.code(), Failure::Capture);
         }
       }
       feed = cli::feedOf(capture);
@@ -167,10 +168,10 @@ class BusRun {
     host::Host probe;
     std::set<std::string> fromResolution;
     session::EngineOptions engine;
-    if (int code = cli::prepareStreamEngine(request_, plugin, info, options, &probe,
-                                            &fromResolution, &engine);
-        code >= 0) {
-      return failureOf(messages, code, Failure::Capture);
+    if (cli::Step step = cli::prepareStreamEngine(request_, plugin, info, options, &probe,
+                                                  &fromResolution, &engine);
+        step.ends()) {
+      return failureOf(messages, step.code(), Failure::Capture);
     }
     // One window for the whole capture, as one pass decodes it.
     if (request_.window == 0) engine.cutter.maxTransitions = UINT64_MAX;
@@ -180,7 +181,7 @@ class BusRun {
       cli::StatsSetup setup;
       setup.samplePeriodNs = info.samplePeriodNs;
       setup.ldfPath = ldf;
-      setup.compositeConfig = cli::optionValue(options, "<compositeConfig>");
+      setup.compositeConfig = cli::optionValue(options, cli::kCompositeDescriptor);
       setup.layer2 = !ldf.empty();
       setup.json = true;
       setup.pulses = whole ? wholeNoise.pulses() : streamed.noise->pulses();
@@ -194,8 +195,8 @@ class BusRun {
     if (!streamed.readError.empty()) return fail(Failure::Capture, streamed.readError);
     if (!result.passed) {
       if (!ldf.empty() && result.layers.size() == 1 && result.failedResult[1] == -2) {
-        std::string message =
-            "the LDF '" + (request_.inferLdf ? "inferred" : ldf) + "' could not be loaded";
+        std::string message = access::ldfFileError(access::LdfFileProblem::LoadFailed,
+                                                   request_.inferLdf ? "inferred" : ldf);
         for (const std::string& line : outcome_->log)
           message += "\n" + line;
         return fail(Failure::Ldf, message);
@@ -267,8 +268,8 @@ void TableDecode::run() {
       failure = {Failure::Usage, error};
     } else if (!request.buses.empty()) {
       cli::Progress progress(false);
-      if (int code = cli::resolveBuses(request, progress, &specs); code >= 0) {
-        failure = failureOf(messages, code, Failure::Capture);
+      if (cli::Step step = cli::resolveBuses(request, progress, &specs); step.ends()) {
+        failure = failureOf(messages, step.code(), Failure::Capture);
       }
     } else {
       specs.push_back({request.channel, ""});

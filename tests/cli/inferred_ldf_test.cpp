@@ -15,6 +15,9 @@
 namespace lindec::cli {
 namespace {
 
+using access::LdfLoad;
+using access::LdfLoadResult;
+using access::loadLdfFile;
 using synth::ChecksumModel;
 
 infer::InferredFrame frame(uint8_t id, uint8_t length, ChecksumModel model, bool answered = true) {

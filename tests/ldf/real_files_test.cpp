@@ -32,9 +32,9 @@ struct Loaded {
 
 Loaded load(const fs::path& path) {
   host::Host host;
-  const cli::LdfLoad load = cli::loadLdfFile(host, path.string(), "");
+  const access::LdfLoad load = access::loadLdfFile(host, path.string(), "");
   Loaded loaded;
-  loaded.ok = load.result == cli::LdfLoadResult::Loaded;
+  loaded.ok = load.result == access::LdfLoadResult::Loaded;
   loaded.status = load.status;
   loaded.log = host.log();
   if (load.database() != nullptr) {

@@ -301,7 +301,7 @@ TEST(SynthCommandLdf, LdfsThatCannotBeUsedAreErrorsAndNothingIsWritten) {
        {"--ldf", noHeader},
        kExitLoadFailed,
        {"LDFParser: start parsing", "LDFParser: ERROR: wrong input file '" + noHeader + "'",
-        "lindec: cannot load LDF '" + noHeader + "'\n"}},
+        "lindec: the LDF '" + noHeader + "' could not be loaded (its messages are above)\n"}},
       {"no frames to draw from",
        {"--ldf", noFrames, "--random", "5"},
        kExitUsage,
