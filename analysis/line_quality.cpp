@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/bus_analysis.h"
+#include "lin/character.h"
+#include "lin/frame_ids.h"
 
 namespace lindec::analysis {
 
@@ -10,8 +12,7 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr int64_t kFinestBinNs = 1000;
-constexpr double kCharacterBits = 10;
-constexpr uint8_t kIdMask = 0x3F;
+using lin::kCharacterBits;
 // A rate measured over fewer bit times says more of the sampling than of
 // the sender.
 constexpr int kMinSpanBits = 4;
@@ -129,7 +130,7 @@ void LineQualityMeter::add(const AnalysisWindow& window) {
         const bool failed = frameFailed || r.flags != 0;
         if (afterBreak == 1) {
           afterBreak = 2;
-          id = r.value & kIdMask;
+          id = r.value & lin::kFrameIdMask;
           fields_.push_back({r.startTime, r.endTime, PulsePlace::Header, failed});
           break;
         }

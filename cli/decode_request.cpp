@@ -6,6 +6,7 @@
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal.h"
+#include "lin/frame_ids.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -14,7 +15,6 @@ namespace {
 
 // More threads than this only add start-up cost, on any machine in use.
 constexpr uint64_t kMaxThreads = 1024;
-constexpr unsigned kMaxFrameId = 0x3F;
 constexpr uint64_t kMaxWindowFrames = uint64_t{1} << 32;
 const std::vector<FlagSpec> kFlags = {
     {"ldf", true, false, "FILE|auto",
@@ -104,7 +104,8 @@ bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* erro
   std::string word;
   while (std::getline(words, word, ',')) {
     uint64_t value = 0;
-    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok || value > kMaxFrameId) {
+    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok ||
+        value > lin::kMaxFrameId) {
       *error = "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '" + word + "'";
       return false;
     }

@@ -2,6 +2,8 @@
 
 #include "capture/pcapng_writer.h"
 #include "decoder_access/lin_protocol.h"
+#include "lin/frame_ids.h"
+#include "lin/sleep.h"
 
 namespace lindec::cli {
 
@@ -25,11 +27,8 @@ constexpr uint8_t kErrorInvalidId = 0x10;
 // Event identifiers, sent most significant byte first.
 constexpr uint32_t kEventGoToSleep = 0xB0B0B0B0;
 
-constexpr uint8_t kMasterRequestId = 0x3C;
-constexpr uint8_t kSleepNad = 0x00;
-
 uint8_t receivedPid(const Layer2Record& r) {
-  return (r.flags & PidError) != 0 ? r.id : protectedId(r.id);
+  return lin::receivedPid(r.id, r.flags);
 }
 
 uint8_t checksumType(const Layer2Record& r, const uint8_t* data) {
@@ -85,11 +84,7 @@ std::vector<uint8_t> linFrameMessage(const Layer2Record& record) {
 }
 
 std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
-  const uint8_t faults = Headerless | PidError | Incomplete | ChecksumError;
-  if ((record.flags & faults) != 0 || record.id != kMasterRequestId || record.dataCount == 0 ||
-      frameData(record)[0] != kSleepNad) {
-    return {};
-  }
+  if (!lin::isGoToSleep(record.id, record.flags, {frameData(record), record.dataCount})) return {};
   std::vector<uint8_t> message = header(4, kMessageTypeEvent, kChecksumUnknown, 0, 0, 0);
   for (int shift = 24; shift >= 0; shift -= 8)
     message.push_back(static_cast<uint8_t>(kEventGoToSleep >> shift));

@@ -89,6 +89,28 @@ TEST(BusStatistics, CountsEachIdentifierAndItsErrors) {
   EXPECT_NEAR(*result.bus.baudMean, 19200, 19200 * kPeriod / 8 / kBit);
 }
 
+// The slaves act on a go-to-sleep command only when they received it
+// whole and sound; one they discarded is no event.
+TEST(BusEvents, GoToSleepOnlyWhenReceivedWhole) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"", 1},
+      {" checksum=0x55", 0},
+      {" truncate=3", 0},
+      {" parity=bad", 0},
+      {" stop=dominant@2", 0},
+  };
+  for (const auto& [fault, expected] : cases) {
+    SCOPED_TRACE(fault);
+    AnalysedScript traffic;
+    traffic.run(std::string("idle 10\nframe 0x3C 00 FF FF FF FF FF FF FF") + fault + "\nidle 20\n",
+                clusterLdf(), kPeriod);
+    size_t goToSleep = 0;
+    for (const BusEvent& event : traffic.result().events)
+      goToSleep += event.type == BusEvent::Type::GoToSleep;
+    EXPECT_EQ(goToSleep, expected);
+  }
+}
+
 TEST(BusEvents, WakeUpsSleepAndGoToSleep) {
   AnalysedScript traffic;
   traffic.run(
