@@ -20,7 +20,7 @@ constexpr double kHeaderNominalBits = 34;
 constexpr double kAllowance = 1.4;
 // Grouping from layer 1 alone: a response carries at most eight data bytes
 // and a checksum.
-constexpr size_t kMaxResponseBytes = 9;
+constexpr size_t kMaxResponseBytes = lin::kMaxDataBytes + 1;
 // Bytes that start this long after the break are no part of its frame,
 // whatever layer 2 made of them (it knows no time-outs): twice the longest
 // frame allowed, so over-long frames are still measured, but a wake-up

@@ -5,6 +5,7 @@
 #include "analysis/bus_analysis.h"
 #include "lin/character.h"
 #include "lin/frame_ids.h"
+#include "lin/sync_field.h"
 
 namespace lindec::analysis {
 
@@ -42,7 +43,7 @@ void LineQualityMeter::addRate(Rates* rates, double bitNs, double spanNs) {
 }
 
 void LineQualityMeter::addSync(double bitNs) {
-  if (bitNs > 0) addRate(&master_, bitNs, 8 * bitNs);
+  if (bitNs > 0) addRate(&master_, bitNs, lin::kSyncFallSpanBits * bitNs);
 }
 
 // A byte's bit time from its own edges: the start bit's fall to the last
@@ -52,7 +53,7 @@ void LineQualityMeter::measureResponse(std::span<const host::Transition> transit
   if (byte.flags != 0) return;
   int lastFall = 0;
   int falls = 0;
-  for (int bit = 1; bit <= 8; ++bit) {
+  for (int bit = 1; bit <= lin::kDataBits; ++bit) {
     const bool low = ((byte.value >> (bit - 1)) & 1) == 0;
     const bool highBefore = bit == 1 ? false : ((byte.value >> (bit - 2)) & 1) != 0;
     if (low && highBefore) {

@@ -10,12 +10,13 @@
 
 #include "host/transition.h"
 #include "lin/checksum.h"
+#include "lin/frame_ids.h"
 #include "lindec/records.h"
 
 namespace lindec::infer {
 
 // The longest response a frame may have: eight data bytes.
-inline constexpr uint8_t kMaxDataBytes = 8;
+using lin::kMaxDataBytes;
 
 struct InferredFrame {
   uint8_t id = 0;

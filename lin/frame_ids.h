@@ -17,6 +17,10 @@ inline constexpr uint8_t kMaxFrameId = 0x3F;
 inline constexpr uint8_t kMasterRequestId = 0x3C;
 inline constexpr uint8_t kSlaveResponseId = 0x3D;
 
+// A response carries one to eight data bytes, then the checksum.
+inline constexpr uint8_t kMinDataBytes = 1;
+inline constexpr uint8_t kMaxDataBytes = 8;
+
 constexpr bool isDiagnosticId(uint8_t id) {
   return id == kMasterRequestId || id == kSlaveResponseId;
 }
