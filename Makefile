@@ -18,8 +18,9 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 M32_PACKAGES := g++-multilib
 # Consumers of our output that the tests run: tshark reads our pcapng files
 # (its question about capturing as non-root is answered with the default,
-# no, by the non-interactive install), pandas loads the signal tables.
-TEST_PACKAGES := tshark python3-pandas
+# no, by the non-interactive install), pandas loads the signal tables, and
+# tmux gives the monitor a terminal to be driven in.
+TEST_PACKAGES := tshark python3-pandas tmux
 # The report's tests open it in headless Chromium, driven from Node (npm
 # installs the pinned driver). Node and npm come from Debian unless the
 # machine already has them from elsewhere.

@@ -36,6 +36,12 @@ Json statsJson(const std::optional<PeriodStats>& stats, bool withDeviation) {
   return out;
 }
 
+// An identifier's errors, by kind.
+Json errorCounts(const IdentifierStats& id) {
+  return {{"parity", id.parity},          {"checksum", id.checksum}, {"incomplete", id.incomplete},
+          {"no-response", id.noResponse}, {"framing", id.framing},   {"undefined", id.undefined}};
+}
+
 Json optionalText(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -171,13 +177,7 @@ Json summaryJson(const BusAnalysis& a) {
                    {"name", optionalText(id.name)},
                    {"headers", id.headers},
                    {"answered", id.answered},
-                   {"errors",
-                    {{"parity", id.parity},
-                     {"checksum", id.checksum},
-                     {"incomplete", id.incomplete},
-                     {"no-response", id.noResponse},
-                     {"framing", id.framing},
-                     {"undefined", id.undefined}}},
+                   {"errors", errorCounts(id)},
                    {"periodNs", statsJson(id.periodNs, true)},
                    {"distinctData", id.distinctData}});
   }
@@ -257,6 +257,30 @@ void appendAnalysisJson(std::string* out, const BusAnalysis& a) {
     appendFrameTiming(out, a.frames[i]);
   }
   out->append(tail);
+}
+
+std::string intervalJsonLine(const IntervalFigures& figures) {
+  Json ids = Json::array();
+  for (const IdentifierStats& id : figures.ids) {
+    const auto period = figures.lastPeriodNs.find(id.id);
+    ids.push_back({{"id", id.id},
+                   {"name", optionalText(id.name)},
+                   {"headers", id.headers},
+                   {"answered", id.answered},
+                   {"errors", errorCounts(id)},
+                   {"lastPeriodNs",
+                    period == figures.lastPeriodNs.end() ? Json(nullptr) : Json(period->second)}});
+  }
+  Json events = Json::object();
+  for (BusEvent::Type type :
+       {BusEvent::Type::WakeUp, BusEvent::Type::Sleep, BusEvent::Type::GoToSleep}) {
+    events[eventName(type).json] = figures.events[static_cast<size_t>(type)];
+  }
+  const Json line = {{"type", "interval"},           {"start", figures.start},
+                     {"end", figures.end},           {"frames", figures.bus.frames},
+                     {"errors", figures.bus.errors}, {"load", rounded(figures.bus.load, 6)},
+                     {"ids", std::move(ids)},        {"events", std::move(events)}};
+  return line.dump() + "\n";
 }
 
 }  // namespace lindec::analysis

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/interval_figures.h"
 #include "analysis/schedule_tables.h"
 
 namespace lindec::analysis {
@@ -28,5 +29,11 @@ void appendAnalysisJson(std::string* out, const BusAnalysis& analysis);
 // comma-separated between the two), its frames left out: for frames
 // written elsewhere as they come.
 std::pair<std::string, std::string> analysisJsonAroundFrames(const BusAnalysis& analysis);
+
+// One interval of a live analysis as a line of JSON (with its line end):
+// {"type":"interval","start","end","frames","errors","load","ids":[{"id",
+// "name","headers","answered","errors":{...},"lastPeriodNs"}]}, the
+// identifiers those of its frames.
+std::string intervalJsonLine(const IntervalFigures& figures);
 
 }  // namespace lindec::analysis

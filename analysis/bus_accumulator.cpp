@@ -68,6 +68,10 @@ void BusAccumulator::add(const AnalysisWindow& window) {
   s.events.addTransitions(window.transitions);
 }
 
+EventCounts BusAccumulator::eventsSoFar() const {
+  return state_->events.decided();
+}
+
 BusAnalysis BusAccumulator::finish() {
   State& s = *state_;
   s.meter.finish(&s.measured);
@@ -83,6 +87,16 @@ BusAnalysis BusAccumulator::finish() {
   analysis.tables = s.setup.tables;
   analysis.runs = s.follower.finish();
   if (s.setup.pulses != nullptr) analysis.line = s.line.finish();
+  return analysis;
+}
+
+BusAnalysis BusAccumulator::sofar() const {
+  const State& s = *state_;
+  BusAnalysis analysis;
+  analysis.bus = s.bus.finish(s.setup.samplePeriodNs);
+  EventTracker events = s.events;
+  events.addTransitions(s.heldBack);
+  analysis.events = events.finish();
   return analysis;
 }
 

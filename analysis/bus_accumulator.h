@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "analysis/bus_events.h"
 
 namespace lindec::analysis {
 
@@ -35,8 +36,14 @@ class BusAccumulator {
   BusAccumulator& operator=(const BusAccumulator&) = delete;
 
   void add(const AnalysisWindow& window);
+  // The bus events decided so far, by type.
+  EventCounts eventsSoFar() const;
   // Once, after the last window.
   BusAnalysis finish();
+  // The bus summary and the events as they stand, as if the capture ended
+  // after the windows added so far (a live view's figures); the other
+  // parts are left empty, and adding goes on.
+  BusAnalysis sofar() const;
 
  private:
   struct State;

@@ -142,6 +142,21 @@ void EventTracker::prune() {
     breaks_.pop_front();
 }
 
+EventCounts countEvents(const std::vector<BusEvent>& events) {
+  EventCounts counts{};
+  for (const BusEvent& event : events)
+    ++counts[static_cast<size_t>(event.type)];
+  return counts;
+}
+
+EventCounts EventTracker::decided() const {
+  EventCounts counts{};
+  counts[static_cast<size_t>(BusEvent::Type::WakeUp)] = wakeUps_.size();
+  for (const FrameEvent& event : frameEvents_)
+    ++counts[static_cast<size_t>(event.event.type)];
+  return counts;
+}
+
 std::vector<BusEvent> EventTracker::finish() {
   const int64_t captureEnd = held_ ? held_->time : 0;
   // The last entry ends a pulse only when it is recessive.

@@ -4,6 +4,8 @@
 // after it, the edge that ends a sleep) is kept until it arrives.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -11,6 +13,12 @@
 #include "analysis/bus_analysis.h"
 
 namespace lindec::analysis {
+
+// Events by BusEvent::Type, in its order.
+using EventCounts = std::array<uint64_t, 3>;
+
+// The events of `events`, by type.
+EventCounts countEvents(const std::vector<BusEvent>& events);
 
 class EventTracker {
  public:
@@ -20,6 +28,9 @@ class EventTracker {
   void addTransitions(std::span<const host::Transition> transitions);
   // In time order; the last transition is the capture's end, not an edge.
   std::vector<BusEvent> finish();
+  // The events decided so far, by type (in BusEvent::Type's order): what
+  // finish() will give, less what only the end decides.
+  EventCounts decided() const;
 
  private:
   struct Span {

@@ -24,10 +24,11 @@ bool isError(const FrameTiming& frame);
 // estimate, which is off by a part of a sample per edge: a response that
 // follows at once can measure a little below zero, which within that error
 // (of a capture with samples `samplePeriodNs` apart) is no overlap and
-// counts as none.
+// counts as none. A tally whose response spaces nobody shows may leave
+// the sample period out.
 class IdentifierTally {
  public:
-  IdentifierTally(const LdfView* ldf, int64_t samplePeriodNs)
+  explicit IdentifierTally(const LdfView* ldf, int64_t samplePeriodNs = 0)
       : ldf_(ldf), samplePeriodNs_(samplePeriodNs) {}
   void add(const FrameTiming& frame, uint32_t generation);
   std::vector<IdentifierStats> finish();

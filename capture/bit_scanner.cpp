@@ -1,5 +1,6 @@
 #include "capture/bit_scanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -91,6 +92,9 @@ MultiBitScanner::MultiBitScanner(unsigned unitsize, const std::vector<unsigned>&
   wordPath_ = !scanners_.empty() && scanners_.front().wordPath_;
   for (const BitScanner& s : scanners_)
     mask_ |= s.laneMask_;
+  sampleBits_ = 8 * unitsize;
+  for (size_t b = 0; b < bits.size(); ++b)
+    laneOfBit_[bits[b]] = static_cast<uint8_t>(b);
 }
 
 void MultiBitScanner::scan(const uint8_t* data, size_t count, uint8_t* levels,
@@ -101,37 +105,59 @@ void MultiBitScanner::scan(const uint8_t* data, size_t count, uint8_t* levels,
       scanners_[b].scanBytewise(data, 0, count, &levels[b], &(*changes)[b]);
     return;
   }
-  const size_t bytes = count * scanners_.front().unitsize_;
-  // Each bit's word of samples that change nothing, and all of them at
-  // once: the bits' lanes do not overlap.
-  uint64_t refs[kMaxBits];
-  uint64_t all = 0;
-  for (size_t b = 0; b < n; ++b) {
-    refs[b] = levels[b] ? scanners_[b].laneMask_ : 0;
-    all |= refs[b];
-  }
-  const auto words = [&](size_t at, size_t count) {
-    all = 0;
-    for (size_t b = 0; b < n; ++b) {
-      for (size_t w = 0; w < count; ++w)
-        refs[b] = scanners_[b].scanWord(data, at + 8 * w, refs[b], &(*changes)[b]);
-      all |= refs[b];
+  // Each sample against the one before it: a word's samples shifted up by
+  // one, the last sample of the word before coming in at the bottom. A set
+  // bit of a chosen lane is a change of that bit at that sample, so a word
+  // costs a few operations whatever the number of bits, and each change one
+  // step more.
+  const unsigned unit = scanners_.front().unitsize_;
+  const unsigned top = 64 - sampleBits_;  // where a word's last sample begins
+  const size_t bytes = count * unit;
+  uint64_t before = 0;  // the sample before, in the last sample's place
+  for (size_t b = 0; b < n; ++b)
+    if (levels[b]) before |= uint64_t{1} << (top + scanners_[b].byte_ * 8 + scanners_[b].shift_);
+  const auto diff = [&](uint64_t w, uint64_t prev) {
+    const uint64_t shifted = sampleBits_ == 64 ? 0 : w << sampleBits_;
+    return (w ^ (shifted | (prev >> top))) & mask_;
+  };
+  // On the word path a sample is 1, 2, 4 or 8 bytes: shifts, not divisions,
+  // for each change.
+  const unsigned unitShift = static_cast<unsigned>(std::countr_zero(unit));
+  const unsigned sampleShift = unitShift + 3;
+  const auto record = [&](size_t at, uint64_t changed) {
+    while (changed) {
+      const unsigned pos = static_cast<unsigned>(std::countr_zero(changed));
+      changed &= changed - 1;
+      (*changes)[laneOfBit_[pos & (sampleBits_ - 1)]].push_back((at >> unitShift) +
+                                                                (pos >> sampleShift));
     }
   };
+  // The words with a change are gathered first, a stretch at a time, each
+  // word stored and the count moved on only when it changed: with several
+  // busy buses a change is in about every other stretch of 32 samples, and a
+  // branch on it would be mispredicted as often.
+  constexpr size_t kStretchWords = 256;
+  uint64_t diffs[kStretchWords];
+  uint32_t places[kStretchWords];
   size_t at = 0;
-  while (at + 32 <= bytes) {
-    const uint64_t any = (load(data + at) ^ all) | (load(data + at + 8) ^ all) |
-                         (load(data + at + 16) ^ all) | (load(data + at + 24) ^ all);
-    if (any & mask_) words(at, 4);
-    at += 32;
-  }
-  for (; at + 8 <= bytes; at += 8) {
-    if ((load(data + at) ^ all) & mask_) words(at, 1);
+  while (at + 8 <= bytes) {
+    const size_t words = std::min(kStretchWords, (bytes - at) / 8);
+    size_t changed = 0;
+    for (size_t w = 0; w < words; ++w) {
+      const uint64_t word = load(data + at + 8 * w);
+      diffs[changed] = diff(word, before);
+      places[changed] = static_cast<uint32_t>(w);
+      changed += diffs[changed] != 0;
+      before = word;
+    }
+    for (size_t i = 0; i < changed; ++i)
+      record(at + 8 * places[i], diffs[i]);
+    at += 8 * words;
   }
   for (size_t b = 0; b < n; ++b) {
     const BitScanner& s = scanners_[b];
-    levels[b] = refs[b] ? 1 : 0;
-    s.scanBytewise(data, at / s.unitsize_, count, &levels[b], &(*changes)[b]);
+    if (at > 0) levels[b] = (before >> (top + s.byte_ * 8 + s.shift_)) & 1;
+    s.scanBytewise(data, at / unit, count, &levels[b], &(*changes)[b]);
   }
 }
 

@@ -4,6 +4,7 @@
 // time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,8 @@ class MultiBitScanner {
   std::vector<BitScanner> scanners_;
   bool wordPath_;
   uint64_t mask_ = 0;  // every bit's lanes
+  unsigned sampleBits_ = 8;
+  std::array<uint8_t, kMaxBits> laneOfBit_{};  // the scanner of each bit of a sample
 };
 
 }  // namespace lindec::capture

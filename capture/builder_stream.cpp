@@ -24,6 +24,7 @@ bool BuilderStream::readAhead(size_t entries) {
 
 bool BuilderStream::next(std::vector<host::Transition>* block) {
   if (failed_) return false;
+  if (live_) return nextLive(block);
   if (!readAhead(block_ + TransitionBuilder::kUnsettled)) {
     failed_ = true;
     return false;
@@ -32,6 +33,23 @@ bool BuilderStream::next(std::vector<host::Transition>* block) {
   const size_t before = block->size();
   builder_.take(block, block_);
   return block->size() > before;
+}
+
+bool BuilderStream::nextLive(std::vector<host::Transition>* block) {
+  // One read a block while few entries wait, so a block comes back as soon
+  // as the input gives anything, and a fast input does not pile up.
+  if (!inputEnded_ && mostHeld() < block_ + TransitionBuilder::kUnsettled && !readOn(block_)) {
+    failed_ = true;
+    return false;
+  }
+  if (inputEnded_ && !endInput()) {
+    failed_ = true;
+    return false;
+  }
+  taken_ = true;
+  const size_t before = block->size();
+  builder_.takeLive(block, block_);
+  return block->size() > before || !ended_;
 }
 
 bool BuilderStream::nextLanes(std::vector<std::vector<host::Transition>>* blocks) {

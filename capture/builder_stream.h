@@ -27,6 +27,11 @@ namespace lindec::capture {
 // 4 MiB of transitions.
 inline constexpr size_t kPeriodLookahead = size_t{1} << 18;
 
+// A live input cannot wait for that many before its first block: its
+// sample period is settled on the first 1024 level changes (ten frames or
+// so), or all of a shorter stream.
+inline constexpr size_t kLivePeriodLookahead = 1024;
+
 class BuilderStream : public TransitionStream {
  public:
   bool next(std::vector<host::Transition>* block) final;
@@ -47,11 +52,22 @@ class BuilderStream : public TransitionStream {
   // end of the capture or on an error (error() set).
   bool nextLanes(std::vector<std::vector<host::Transition>>* blocks);
   size_t lanes() const { return 1 + more_.size(); }
+  int64_t streamTime() const override { return builder_.lastTime(); }
+  bool caughtUp() const override { return caughtUp_; }
   const CaptureInfo& laneFacts(size_t k) const { return k == 0 ? info_ : more_[k - 1].info; }
 
+  // Whether each lane can be read on a thread of its own with nextLane.
+  virtual bool readsLanesApart() const { return false; }
+  // Where it can: as nextLanes for lane k alone, so that the lanes' blocks
+  // are made side by side. Each lane is read by one thread at a time, several
+  // lanes at once; a stream is read either this way or with nextLanes.
+  virtual bool nextLane(size_t /*k*/, std::vector<host::Transition>* /*block*/) { return false; }
+  // Lane k is read no more: it no longer holds the others back.
+  virtual void leaveLane(size_t /*k*/) {}
+
  protected:
-  explicit BuilderStream(size_t blockTransitions)
-      : block_(blockTransitions > 0 ? blockTransitions : 1) {}
+  explicit BuilderStream(size_t blockTransitions, bool live = false)
+      : live_(live), block_(blockTransitions > 0 ? blockTransitions : 1) {}
 
   // Picks a channel among `names` for each request (askChannels', else
   // `single`), as selectChannel does, into *chosen, one lane each with its
@@ -62,6 +78,7 @@ class BuilderStream : public TransitionStream {
   // The channels askChannels gave; empty for one channel (ReadOptions') or
   // every one.
   const std::vector<std::string>& askedChannels() const { return requests_; }
+  size_t blockTransitions() const { return block_; }
   bool asksEveryChannel() const { return everyChannel_; }
   TransitionBuilder& laneBuilder(size_t k) { return k == 0 ? builder_ : more_[k - 1].builder; }
   CaptureInfo& laneInfo(size_t k) { return k == 0 ? info_ : more_[k - 1].info; }
@@ -92,6 +109,11 @@ class BuilderStream : public TransitionStream {
 
   TransitionBuilder builder_;
   bool inputEnded_ = false;
+  // A live input: readOn returns after one read of the input (which may
+  // give no entry), and the reader keeps caughtUp_ and the lanes' latest
+  // sample time (extendTo) up to date.
+  const bool live_;
+  bool caughtUp_ = false;
 
  private:
   struct Lane {
@@ -100,6 +122,7 @@ class BuilderStream : public TransitionStream {
   };
 
   bool endInput();
+  bool nextLive(std::vector<host::Transition>* block);
 
   std::vector<std::string> requests_;
   bool everyChannel_ = false;

@@ -17,6 +17,25 @@
 
 namespace lindec::capture {
 
+namespace {
+
+// Text captures hold no NUL and next to no other control bytes; a binary
+// file (a raw sample stream, a program, an archive) is full of them.
+bool looksBinary(std::string_view head) {
+  size_t controls = 0;
+  for (const char c : head) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) return true;
+    controls += (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+                 byte != '\v') ||
+                byte == 0x7F;
+  }
+  constexpr size_t kBytesPerStrayControl = 32;
+  return controls > 0 && controls * kBytesPerStrayControl >= head.size();
+}
+
+}  // namespace
+
 // The format by content, and for CSV text which program's layout it has.
 bool sniffCapture(const std::string& path, CaptureFormat* format, CsvDialect* dialect,
                   std::string* error) {
@@ -39,6 +58,13 @@ bool sniffCapture(const std::string& path, CaptureFormat* format, CsvDialect* di
       ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6))) {
     *format = CaptureFormat::Sigrok;
     return true;
+  }
+  if (looksBinary(std::string_view(head, n))) {
+    *error = path +
+             ": not a capture format lindec reads (it holds binary data); lindec reads VCD, CSV of "
+             "transitions, sigrok sessions (.sr) and sigrok CSV, and analysers' CSV exports; a raw "
+             "sample stream, one word per sample, needs --input-format binary --samplerate HZ";
+    return false;
   }
   size_t i = 0;
   while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))

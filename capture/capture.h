@@ -83,6 +83,11 @@ struct ReadOptions {
   // Asked while a pipe has nothing to read (every few tenths of a second):
   // true ends the stream there, as if it had ended (Ctrl-C on a live input).
   std::function<bool()> stop;
+  // A live input (raw sample streams and VCD): each block is handed on as
+  // soon as a read of the input gives it, possibly empty, with the time the
+  // samples read so far reach (TransitionStream::streamTime); a regular
+  // file is followed at its end as it grows, until `stop`.
+  bool live = false;
 };
 
 enum class CaptureFormat { Vcd, Csv, Sigrok };

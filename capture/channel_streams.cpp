@@ -1,5 +1,6 @@
 #include "capture/channel_streams.h"
 
+#include <mutex>
 #include <utility>
 
 #include "capture/builder_stream.h"
@@ -24,6 +25,19 @@ class LaneStream final : public MultiTransitionStream {
     return more;
   }
 
+  bool readsLanesApart() const override { return lanes_->readsLanesApart(); }
+
+  bool nextLane(size_t k, std::vector<host::Transition>* block) override {
+    if (lanes_->nextLane(k, block)) return true;
+    // The facts are final once a lane ended; each lane copies them, one at
+    // a time.
+    std::lock_guard lock(factsMutex_);
+    copyFacts();
+    return false;
+  }
+
+  void leaveLane(size_t k) override { lanes_->leaveLane(k); }
+
  private:
   void copyFacts() {
     infos_.resize(lanes_->lanes());
@@ -33,6 +47,7 @@ class LaneStream final : public MultiTransitionStream {
   }
 
   std::unique_ptr<BuilderStream> lanes_;
+  std::mutex factsMutex_;
 };
 
 }  // namespace

@@ -28,6 +28,20 @@ class MultiTransitionStream {
   // on an error (error() set).
   virtual bool next(std::vector<std::vector<host::Transition>>* blocks) = 0;
 
+  // Whether each channel can be read on a thread of its own with nextLane,
+  // the reading of one then going on while another's is under way.
+  virtual bool readsLanesApart() const { return false; }
+  // Where it can: the next transitions of channel k alone, appended to
+  // *block; its blocks joined are what next() gives that channel. Each
+  // channel is read by one thread at a time, several channels at once; a
+  // stream is read either this way or with next(). A channel that is read
+  // far ahead of another waits for it, so that memory stays bounded: every
+  // channel is read on until it ends, or leaves with leaveLane. False at the
+  // end of the capture or on an error (error() set, and infos() final, once
+  // each channel answered false).
+  virtual bool nextLane(size_t /*k*/, std::vector<host::Transition>* /*block*/) { return false; }
+  virtual void leaveLane(size_t /*k*/) {}
+
   const std::string& error() const { return error_; }
   // One CaptureInfo per chosen channel, in the order asked (channel = that
   // channel's name; the other facts as the one-channel stream gives them,

@@ -40,7 +40,18 @@ bool LineReader::refill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  ++refills_;
+  size_t got = 0;
+  if (live_) {
+    const ssize_t n = live_->read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0) {
+      failed_ = eof_ = true;
+      return false;
+    }
+    got = static_cast<size_t>(n);
+  } else {
+    got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  }
   end_ += got;
   bytesRead_ += got;
   if (got == 0) {
@@ -50,6 +61,14 @@ bool LineReader::refill() {
   }
   if (progress_) progress_(bytesRead_, fileSize_ > bytesRead_ ? fileSize_ : bytesRead_);
   return true;
+}
+
+void LineReader::readLive(std::function<bool()> stop) {
+  live_.emplace(fileno(file_), std::move(stop));
+}
+
+bool LineReader::hasLine() const {
+  return std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr;
 }
 
 bool LineReader::next(std::string_view* line) {

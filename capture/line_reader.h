@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "capture/live_input.h"
 
 namespace lindec::capture {
 
@@ -27,6 +30,15 @@ class LineReader {
   // failed() is true).
   bool next(std::string_view* line);
 
+  // Reads the file as a live input from here on (live_input.h): a refill
+  // takes what has arrived, and the end of a growing file is waited out.
+  void readLive(std::function<bool()> stop);
+  // Reads of the file so far, and whether a whole line waits in the buffer:
+  // a live reader stops where the next line would need another read.
+  uint64_t refills() const { return refills_; }
+  bool hasLine() const;
+  bool caughtUp() const { return live_ && live_->caughtUp(); }
+
   // The number of the line next() returned last, from 1.
   uint64_t lineNumber() const { return lineNumber_; }
   bool failed() const { return failed_; }
@@ -43,6 +55,8 @@ class LineReader {
   uint64_t lineNumber_ = 0;
   uint64_t bytesRead_ = 0;
   uint64_t fileSize_ = 0;
+  uint64_t refills_ = 0;
+  std::optional<LiveInput> live_;
   std::function<void(uint64_t, uint64_t)> progress_;
 };
 

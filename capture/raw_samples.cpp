@@ -18,6 +18,7 @@
 #include "capture/builder_stream.h"
 #include "capture/channel_streams.h"
 #include "capture/lane_readers.h"
+#include "capture/live_input.h"
 #include "capture/numbers.h"
 
 namespace lindec::capture {
@@ -56,7 +57,7 @@ class RawSampleStream final : public BuilderStream {
  public:
   RawSampleStream(std::FILE* file, bool owned, const std::string& name,
                   const RawStreamLayout& layout, const ReadOptions& options)
-      : BuilderStream(options.blockTransitions),
+      : BuilderStream(options.blockTransitions, options.live),
         file_(file),
         owned_(owned),
         name_(name),
@@ -78,6 +79,7 @@ class RawSampleStream final : public BuilderStream {
     }
     if (!chooseBits(options.channel)) return false;
     buffer_.resize(kBlockBytes / layout_.unitsize * layout_.unitsize);
+    if (live_ && fileno(file_) >= 0) liveInput_.emplace(fileno(file_), stop_);
     info_.samplerateHz = layout_.samplerateHz;
     // round(1e9 / rate): floor(2e9 / rate) is odd exactly when rounding goes up.
     info_.samplePeriodNs =
@@ -115,6 +117,13 @@ class RawSampleStream final : public BuilderStream {
   // come (fread would wait for a full buffer). A stream without a
   // descriptor, such as one in memory, is read through its FILE.
   bool readSome(size_t* got) {
+    if (liveInput_) {
+      const ssize_t n = liveInput_->read(buffer_.data() + have_, buffer_.size() - have_);
+      if (n < 0) return false;
+      *got = static_cast<size_t>(n);
+      caughtUp_ = liveInput_->caughtUp();
+      return true;
+    }
     const int fd = fileno(file_);
     if (fd < 0) {
       *got = std::fread(buffer_.data() + have_, 1, buffer_.size() - have_, file_);
@@ -163,6 +172,7 @@ class RawSampleStream final : public BuilderStream {
       std::memmove(buffer_.data(), buffer_.data() + used, have_ - used);
       have_ -= used;
       if (progress_) progress_(bytes_, bytes_);
+      if (live_) break;
     }
     return true;
   }
@@ -188,6 +198,14 @@ class RawSampleStream final : public BuilderStream {
       if (!place(k, changed[k])) return false;
     }
     done_ += samples;
+    // A live stream's time is its latest sample's, changed or not.
+    if (live_) {
+      const unsigned __int128 last = sampleTimeWide(done_ - 1, layout_.samplerateHz);
+      if (last <= static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+        for (size_t k = 0; k < lanes; ++k)
+          laneBuilder(k).extendTo(static_cast<int64_t>(last));
+      }
+    }
     return true;
   }
 
@@ -236,6 +254,7 @@ class RawSampleStream final : public BuilderStream {
   const std::function<void(uint64_t, uint64_t)> progress_;
   const std::function<bool()> stop_;
   std::optional<MultiBitScanner> scanner_;  // a bit a lane
+  std::optional<LiveInput> liveInput_;
   std::vector<uint8_t> buffer_;
   std::vector<std::vector<size_t>> changes_;  // of one scan, a lane each
   size_t have_ = 0;                           // bytes in buffer_

@@ -14,6 +14,7 @@
 #include "capture/builder_stream.h"
 #include "capture/change_list_end.h"
 #include "capture/line_reader.h"
+#include "text/escaped.h"
 
 namespace lindec::capture {
 
@@ -24,7 +25,8 @@ class RowStream : public BuilderStream {
 
   // "PATH:LINE: message" in error_; false.
   bool fail(const std::string& message) {
-    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " + message;
+    error_ = path_ + ":" + std::to_string(std::max<uint64_t>(in_.lineNumber(), 1)) + ": " +
+             text::escapeForMessage(message);
     return false;
   }
   // The end of the input: the checks every row reader makes, then its own.

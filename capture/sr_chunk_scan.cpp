@@ -8,6 +8,23 @@ namespace lindec::capture {
 
 namespace {
 
+// A chunk's gaps are reserved for this much more than the chunk before
+// had, so that they rarely grow by copying, and given back when they came
+// out this much under.
+constexpr size_t kGapsSlackDiv = 8;
+
+// Room for about `expected` gaps; a first chunk grows as it goes.
+void reserveGaps(ChunkChanges* bit, size_t expected) {
+  if (expected > 0) bit->gaps.reserve(expected + expected / kGapsSlackDiv);
+}
+
+// The gaps' unused room given back when it is more than the slack, since a
+// reader may hold many scanned chunks.
+void fitGaps(ChunkChanges* bit) {
+  if (bit->gaps.capacity() - bit->gaps.size() > bit->gaps.size() / kGapsSlackDiv + 1)
+    bit->gaps.shrink_to_fit();
+}
+
 // Small enough to stay in a core's own cache while it is scanned.
 constexpr size_t kWindowBytes = size_t{256} << 10;
 constexpr size_t kInputBytes = size_t{64} << 10;
@@ -38,7 +55,8 @@ ChunkScanner::ChunkScanner(std::string path, const SessionLayout& layout,
       input_(kInputBytes),
       foundBits_(bits.size()),
       level_(bits.size()),
-      lastChange_(bits.size()) {}
+      lastChange_(bits.size()),
+      lastGaps_(bits.size()) {}
 
 ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uint64_t)>& progress) {
   ChunkChanges out;
@@ -47,6 +65,8 @@ ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uin
   std::fill(level_.begin(), level_.end(), 0);
   std::fill(lastChange_.begin(), lastChange_.end(), 0);
   out.more.resize(scanner_.bits() - 1);
+  for (size_t b = 0; b < scanner_.bits(); ++b)
+    reserveGaps(b == 0 ? &out : &out.more[b - 1], lastGaps_[b]);
   const bool ownInflater = chunk.method == ZIP_CM_DEFLATE && !chunk.encrypted;
   Entry f(zip_fopen_index(zip_.get(), chunk.index, ownInflater ? ZIP_FL_COMPRESSED : 0));
   if (!f) {
@@ -57,12 +77,14 @@ ChunkChanges ChunkScanner::scan(const Chunk& chunk, const std::function<void(uin
     return out;
   }
   out.lastLevel = level_[0];
-  out.gaps.shrink_to_fit();
+  lastGaps_[0] = out.gaps.size();
+  fitGaps(&out);
   for (size_t b = 1; b < scanner_.bits(); ++b) {
     ChunkChanges& bit = out.more[b - 1];
     bit.samples = out.samples;
     bit.lastLevel = level_[b];
-    bit.gaps.shrink_to_fit();
+    lastGaps_[b] = bit.gaps.size();
+    fitGaps(&bit);
   }
   return out;
 }

@@ -89,6 +89,7 @@ class ChunkScanner {
   inflate_state inflater_;
   std::vector<uint8_t> level_;        // of the last sample scanned, a bit
   std::vector<uint64_t> lastChange_;  // index of the latest change (0 before any), a bit
+  std::vector<size_t> lastGaps_;      // of the chunk scanned before, a bit
   const std::function<void(uint64_t)>* progress_ = nullptr;  // of the scan under way
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "capture/numbers.h"
+#include "text/escaped.h"
 
 namespace lindec::capture {
 
@@ -14,7 +15,7 @@ bool parseSessionMetadata(std::string_view text, const std::string& where, Sessi
   bool sawSamplerate = false;
   uint64_t lineNumber = 0;
   auto fail = [&](const std::string& message) {
-    *error = where + ":" + std::to_string(lineNumber) + ": " + message;
+    *error = where + ":" + std::to_string(lineNumber) + ": " + text::escapeForMessage(message);
     return false;
   };
   while (!text.empty()) {

@@ -5,14 +5,17 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "capture/builder_stream.h"
 #include "capture/channel_select.h"
+#include "capture/chunk_lanes.h"
 #include "capture/lane_readers.h"
 #include "capture/numbers.h"
+#include "capture/sample_clock.h"
 #include "capture/sigrok.h"
 #include "capture/sr_archive.h"
 #include "capture/sr_chunk_feed.h"
@@ -26,28 +29,9 @@ namespace {
 
 // Chunks a thread may have done ahead of the one being stitched.
 constexpr size_t kChunksAheadPerThread = 4;
-
-// floor(i * 1e9 / rate): exact at any length, so times never drift. It runs
-// for every transition, so the common rates that divide 1e9 take a
-// multiplication, and others 64-bit arithmetic while the product fits.
-class SampleClock {
- public:
-  explicit SampleClock(uint64_t rate)
-      : rate_(rate), period_(kNsPerSecond % rate == 0 ? kNsPerSecond / rate : 0) {}
-
-  int64_t time(uint64_t i) const {
-    if (period_ != 0) return static_cast<int64_t>(i * period_);
-    if (i <= std::numeric_limits<uint64_t>::max() / kNsPerSecond) {
-      return static_cast<int64_t>(i * kNsPerSecond / rate_);
-    }
-    return static_cast<int64_t>(static_cast<unsigned __int128>(i) * kNsPerSecond / rate_);
-  }
-
- private:
-  static constexpr uint64_t kNsPerSecond = 1000000000;
-  uint64_t rate_;
-  uint64_t period_;  // ns per sample when whole, else 0
-};
+// Blocks a lane read on its own thread may run ahead of the slowest lane,
+// as the changes of the chunks held for it.
+constexpr uint64_t kLaneBlocksAhead = 2;
 
 bool timeFits(uint64_t i, uint64_t rate) {
   return static_cast<unsigned __int128>(i) * 1000000000u / rate <=
@@ -106,7 +90,44 @@ class SessionStream final : public BuilderStream {
         std::max<int64_t>(1, static_cast<int64_t>((2000000000u / layout_.samplerateHz + 1) / 2));
     info_.format = "sr";
     shareFacts();
+    if (lanes() > 1) {
+      laneEnded_.resize(lanes());
+      chunkLanes_ = std::make_unique<ChunkLanes>(
+          lanes(), kLaneBlocksAhead * lanes() * blockTransitions(),
+          [this](ChunkChanges* chunk, uint64_t before) {
+            if (!takeChunk(chunk, before)) return false;
+            if (progress_ && feed_)
+              progress_(before + chunk->samples, std::max(before + chunk->samples, totalSamples_));
+            return true;
+          });
+    }
     return true;
+  }
+
+  // Each lane stitches its own bit of the chunks, on the thread that reads
+  // it: the lanes share the chunks, and a lane is never held up by another's
+  // stitching.
+  bool readsLanesApart() const override { return lanes() > 1; }
+
+  bool nextLane(size_t k, std::vector<host::Transition>* block) override {
+    TransitionBuilder& builder = laneBuilder(k);
+    while (!laneEnded_[k] && builder.held() < blockTransitions() + TransitionBuilder::kUnsettled) {
+      const LaneChunk* chunk = chunkLanes_->next(k);
+      if (chunk == nullptr) {
+        if (!endLane(k)) return false;
+        break;
+      }
+      stitchChunk(k == 0 ? chunk->changes : chunk->changes.more[k - 1], chunk->start, &builder,
+                  &laneLevels_[k]);
+      chunkLanes_->pass(k);
+    }
+    const size_t before = block->size();
+    builder.take(block, blockTransitions());
+    return block->size() > before;
+  }
+
+  void leaveLane(size_t k) override {
+    if (chunkLanes_) chunkLanes_->leave(k);
   }
 
   // Nothing read yet: every chunk is scanned before any is stitched, as
@@ -158,20 +179,21 @@ class SessionStream final : public BuilderStream {
         progress_(done_ + chunk.samples, std::max(done_ + chunk.samples, totalSamples_));
       if (chunk.samples == 0) continue;
       for (size_t k = 0; k < lanes(); ++k)
-        stitchChunk(k == 0 ? chunk : chunk.more[k - 1], &laneBuilder(k), &laneLevels_[k]);
+        stitchChunk(k == 0 ? chunk : chunk.more[k - 1], done_, &laneBuilder(k), &laneLevels_[k]);
       done_ += chunk.samples;
     }
     return true;
   }
 
-  // One bit's changes of a chunk, after `*level`, the bit's level at the end
-  // of the chunk before.
-  void stitchChunk(const ChunkChanges& bit, TransitionBuilder* builder, uint8_t* level) {
-    if (done_ == 0 || bit.firstLevel != *level)
-      builder->sample(clock_->time(done_), bit.firstLevel);
+  // One bit's changes of a chunk that starts at sample `start`, after
+  // `*level`, the bit's level at the end of the chunk before.
+  void stitchChunk(const ChunkChanges& bit, uint64_t start, TransitionBuilder* builder,
+                   uint8_t* level) const {
+    if (start == 0 || bit.firstLevel != *level)
+      builder->sample(clock_->time(start), bit.firstLevel);
     uint8_t changed = bit.firstLevel ^ 1;
     bit.forEachChange([&](uint64_t at) {
-      builder->sample(clock_->time(done_ + at), changed);
+      builder->sample(clock_->time(start + at), changed);
       changed ^= 1;
     });
     *level = bit.lastLevel;
@@ -249,6 +271,33 @@ class SessionStream final : public BuilderStream {
   }
 
   bool complete() override {
+    if (!checkEnd()) return false;
+    for (size_t k = 0; k < lanes(); ++k)
+      laneBuilder(k).extendTo(clock_->time(done_ - 1));
+    return true;
+  }
+
+  // A lane read apart whose chunks ended: the checks of the end, made once
+  // for all lanes, then its last sample.
+  bool endLane(size_t k) {
+    {
+      std::lock_guard lock(endMutex_);
+      if (!endChecked_) {
+        endChecked_ = true;
+        error_ = chunkLanes_->error();
+        done_ = chunkLanes_->samples();
+        endPassed_ = error_.empty() && checkEnd();
+      }
+      if (!endPassed_) return false;
+    }
+    laneBuilder(k).extendTo(clock_->time(done_ - 1));
+    laneBuilder(k).end();
+    laneEnded_[k] = 1;
+    return true;
+  }
+
+  // The facts and checks of the end, once done_ counts every sample.
+  bool checkEnd() {
     if (done_ == 0) {
       error_ = path_ + ": " + chunks_.front().name + ": no samples";
       return false;
@@ -258,8 +307,6 @@ class SessionStream final : public BuilderStream {
                formatSamplerate(layout_.samplerateHz) + " last longer than 2^63 ns";
       return false;
     }
-    for (size_t k = 0; k < lanes(); ++k)
-      laneBuilder(k).extendTo(clock_->time(done_ - 1));
     info_.sampleCount = done_;
     shareFacts();
     return true;
@@ -289,6 +336,13 @@ class SessionStream final : public BuilderStream {
   uint8_t changed_ = 0;               // the level of the next change; they alternate
   bool gathered_ = false;             // every chunk taken from feed_ into scanned_
   std::deque<ChunkChanges> scanned_;  // gathered, not yet stitched
+
+  // Lanes read apart.
+  std::unique_ptr<ChunkLanes> chunkLanes_;
+  std::vector<char> laneEnded_;  // a lane's last sample added
+  std::mutex endMutex_;
+  bool endChecked_ = false;
+  bool endPassed_ = false;
 };
 
 }  // namespace

@@ -59,6 +59,26 @@ void TransitionBuilder::take(std::vector<host::Transition>* block, size_t max) {
   }
 }
 
+void TransitionBuilder::takeLive(std::vector<host::Transition>* block, size_t max) {
+  if (ended_ || out_.empty()) {
+    take(block, max);
+    return;
+  }
+  const size_t settled = lastTime_ > out_.back().time ? out_.size() : out_.size() - 1;
+  if (settled <= head_) return;
+  const size_t n = std::min(max, settled - head_);
+  const auto from = out_.begin() + static_cast<std::ptrdiff_t>(head_);
+  block->insert(block->end(), from, from + static_cast<std::ptrdiff_t>(n));
+  head_ += n;
+  // The last two entries stay, taken or not: a later sample compares with
+  // the last, and one that cancels it reads the one before.
+  if (head_ >= kCompactAfter && head_ * 2 >= out_.size()) {
+    const size_t drop = std::min(head_, out_.size() - kUnsettled);
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(drop));
+    head_ -= drop;
+  }
+}
+
 int64_t TransitionBuilder::settledStepGcd() const {
   int64_t g = 0;
   const size_t settled = settledEnd();

@@ -42,6 +42,10 @@ class TransitionBuilder {
   void end();
   // Moves up to `max` settled entries from the front to the end of *block.
   void take(std::vector<host::Transition>* block, size_t max);
+  // The same for a live input, which cannot wait for two more entries:
+  // every entry is settled but the last, and the last too once a later
+  // sample was seen (no sample can come at its time any more).
+  void takeLive(std::vector<host::Transition>* block, size_t max);
   // The greatest common divisor of the steps between the settled entries
   // not yet taken; 0 for fewer than two.
   int64_t settledStepGcd() const;

@@ -36,6 +36,11 @@ class TransitionStream {
   }
 
   const std::string& error() const { return error_; }
+  // A live stream (ReadOptions::live): the time its latest sample lies at,
+  // changed or not, so that a quiet line still advances the stream; and
+  // whether the input had nothing more waiting after the latest block.
+  virtual int64_t streamTime() const { return 0; }
+  virtual bool caughtUp() const { return false; }
   // The facts of the capture. All are known once the stream is open, but
   // sampleCount, unknownLevels and note, which are final once next()
   // answered false.

@@ -27,6 +27,12 @@ bool readVcd(const std::string& path, const ReadOptions& options, Capture* out, 
 // The same as a stream; null with *error when the header is at fault.
 std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const ReadOptions& options,
                                                 std::string* error);
+// The same, read through `path` (such as /dev/stdin, for a live pipe) and
+// named `name` in messages.
+std::unique_ptr<TransitionStream> openVcdStreamNamed(const std::string& path,
+                                                     const std::string& name,
+                                                     const ReadOptions& options,
+                                                     std::string* error);
 
 // Writes `transitions` (times >= 0 and increasing) as one wire `wireName` in
 // scope `top`, timescale 1 ns. A last entry that repeats the level becomes a

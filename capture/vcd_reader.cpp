@@ -13,6 +13,7 @@
 #include "capture/line_reader.h"
 #include "capture/numbers.h"
 #include "capture/vcd.h"
+#include "text/escaped.h"
 
 namespace lindec::capture {
 
@@ -88,11 +89,14 @@ int levelOf(char c) {
 class VcdStream final : public BuilderStream {
  public:
   VcdStream(const std::string& path, const ReadOptions& options)
-      : BuilderStream(options.blockTransitions), path_(path) {}
+      : BuilderStream(options.blockTransitions, options.live), path_(path), name_(path) {}
+  // Messages name the input `name` rather than the path it is read by.
+  void nameAs(std::string name) { name_ = std::move(name); }
 
   // The header, then the transitions that settle the sample period.
   bool open(const ReadOptions& options) {
     if (!in_.open(path_, options.progress, &error_)) return false;
+    if (live_) in_.readLive(options.stop);
     channelRequest_ = options.channel;
     std::string_view token;
     while (!inBody_) {
@@ -104,7 +108,7 @@ class VcdStream final : public BuilderStream {
     }
     info_.format = "vcd";
     shareFacts();
-    if (!readAhead(kPeriodLookahead)) return false;
+    if (!readAhead(live_ ? kLivePeriodLookahead : kPeriodLookahead)) return false;
     const int64_t floor = std::max<int64_t>(1, static_cast<int64_t>(timescaleFs_ / kFsPerNs));
     for (size_t k = 0; k < lanes(); ++k)
       laneInfo(k).samplePeriodNs = std::max(laneBuilder(k).settledStepGcd(), floor);
@@ -117,7 +121,7 @@ class VcdStream final : public BuilderStream {
   }
 
   bool fail(const std::string& message) {
-    error_ = path_ + ":" + std::to_string(line_) + ": " + message;
+    error_ = name_ + ":" + std::to_string(line_) + ": " + text::escapeForMessage(message);
     return false;
   }
 
@@ -142,7 +146,13 @@ class VcdStream final : public BuilderStream {
 
   bool readOn(size_t entries) override {
     std::string_view token;
+    const uint64_t refills = in_.refills();
     while (mostHeld() < entries) {
+      // A live input hands on what one read gave: the lines in the buffer.
+      if (live_ && in_.refills() > refills && at_ >= text_.size() && !in_.hasLine()) {
+        caughtUp_ = in_.caughtUp();
+        return true;
+      }
       if (!nextToken(&token)) {
         inputEnded_ = true;
         return true;
@@ -339,6 +349,7 @@ class VcdStream final : public BuilderStream {
   }
 
   const std::string path_;
+  std::string name_;
   LineReader in_;
   std::string_view text_;  // the line being read, valid until the next one is
   size_t at_ = 0;          // in text_
@@ -369,6 +380,16 @@ class VcdStream final : public BuilderStream {
 std::unique_ptr<TransitionStream> openVcdStream(const std::string& path, const ReadOptions& options,
                                                 std::string* error) {
   auto stream = std::make_unique<VcdStream>(path, options);
+  const bool opened = stream->open(options);
+  return openedOrNull(std::move(stream), opened, error);
+}
+
+std::unique_ptr<TransitionStream> openVcdStreamNamed(const std::string& path,
+                                                     const std::string& name,
+                                                     const ReadOptions& options,
+                                                     std::string* error) {
+  auto stream = std::make_unique<VcdStream>(path, options);
+  stream->nameAs(name);
   const bool opened = stream->open(options);
   return openedOrNull(std::move(stream), opened, error);
 }

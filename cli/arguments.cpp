@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace lindec::cli {
 
@@ -37,7 +38,17 @@ bool parseArguments(const std::vector<std::string>& words, const std::vector<Fla
       return name == s.name && (longForm != (name.size() == 1));
     });
     if (spec == specs.end()) {
-      *error = "unknown option '" + word + "'";
+      std::vector<std::string> names;
+      for (const FlagSpec& known : specs)
+        if (known.refusal.empty() && std::string_view(known.name).size() > 1)
+          names.push_back(known.name);
+      const std::string near = longForm ? nearestName(name, names) : std::string();
+      *error = "unknown option '" + word + "'" +
+               (near.empty() ? std::string() : "; did you mean '--" + near + "'?");
+      return false;
+    }
+    if (!spec->refusal.empty()) {
+      *error = spec->refusal;
       return false;
     }
     std::string value;
@@ -64,12 +75,55 @@ bool parseArguments(const std::vector<std::string>& words, const std::vector<Fla
   return true;
 }
 
+namespace {
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn `a` into `b`; '_' and '-' count as the same letter.
+size_t editDistance(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) {
+    auto fold = [](char c) { return c == '_' ? '-' : c; };
+    return fold(x) == fold(y);
+  };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i)
+    d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j)
+    d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names) {
+  // A third of the word's letters, at least one and at most three, may be
+  // wrong: more, and the suggestion is a guess.
+  const size_t allowed = std::clamp<size_t>(word.size() / 3, 1, 3);
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  for (const std::string& name : names) {
+    const size_t distance = editDistance(word, name);
+    if (distance < bestDistance) {
+      best = name;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 std::string describeFlags(const std::vector<FlagSpec>& specs) {
   constexpr size_t kTextColumn = 28;
   constexpr size_t kWidth = 100;
   std::string out;
   for (const FlagSpec& spec : specs) {
-    if (spec.help == nullptr) continue;
+    if (spec.help == nullptr || !spec.refusal.empty()) continue;
     std::string flag = "  ";
     if (spec.shortAlias != nullptr) flag += std::string("-") + spec.shortAlias + ", ";
     flag += std::string("--") + spec.name;

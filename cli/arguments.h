@@ -19,6 +19,12 @@ struct FlagSpec {
   const char* help = nullptr;
   // A one-letter flag that is another spelling of this long one.
   const char* shortAlias = nullptr;
+  // Which commands of a table several share take the flag: bits the
+  // table's owner gives them; every command by default.
+  unsigned commands = ~0u;
+  // Set for a flag the command knows of but does not take: parsing refuses
+  // it with this sentence, and --help leaves it out.
+  std::string refusal = {};
 };
 
 struct ParsedArguments {
@@ -33,10 +39,16 @@ struct ParsedArguments {
 
 // Accepts `--name value`, `--name=value` and, for short aliases, `-o value`
 // (given as specs whose name is one letter). "--" ends the flags. False with
-// a message for an unknown flag, a missing value, a value given to a flag
+// a message for an unknown flag (with the nearest one the specs take, when
+// one is near), a refused one, a missing value, a value given to a flag
 // that takes none, or a repeated flag that may appear only once.
 bool parseArguments(const std::vector<std::string>& words, const std::vector<FlagSpec>& specs,
                     ParsedArguments* out, std::string* error);
+
+// Of `names`, the one nearest to `word` when it is near enough to be what
+// was meant (a slip of one or two letters, dashes for underscores); else
+// empty.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
 
 // The option list of a --help text: each flag with its sentence, wrapped
 // beside the flags' column.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "analysis/analysis_text.h"
 #include "capture/channel_streams.h"
@@ -11,6 +12,7 @@
 #include "cli/decode_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/ldf_spool.h"
 #include "cli/memory_file.h"
 #include "cli/pcapng_output.h"
@@ -21,6 +23,7 @@
 #include "parallel/ordered_tasks.h"
 #include "session/break_finder.h"
 #include "session/bus_engines.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -41,6 +44,7 @@ struct Bus {
   std::unique_ptr<WindowWriter> writer;
   size_t edges = 0;
   int lastLevel = -1;
+  IdCensus census;  // with an LDF file: whether the bus's identifiers are in it
   std::unique_ptr<LineNoise> noise;
   std::unique_ptr<analysis::LineQualityMeter> lineMeter;
 };
@@ -75,13 +79,35 @@ bool busesWithTraffic(const DecodeRequest& request, Progress& progress, std::vec
   std::vector<session::BreakFinder> finders(count, session::BreakFinder({}));
   std::vector<uint64_t> index(count, 0);
   std::vector<char> found(count, 0);
-  std::vector<std::vector<host::Transition>> blocks;
-  while ((blocks.clear(), stream->next(&blocks))) {
-    for (size_t k = 0; k < blocks.size() && k < count; ++k) {
-      for (const host::Transition& t : blocks[k]) {
-        const host::Transition seen{t.time, static_cast<uint8_t>((t.level != 0) != request.invert)};
-        if (!found[k] && finders[k].take(index[k]++, seen)) found[k] = 1;
-      }
+  // Channel k's next block: whether a break and sync field is in it.
+  auto seek = [&](size_t k, const std::vector<host::Transition>& block) {
+    for (const host::Transition& t : block) {
+      const host::Transition seen{t.time, static_cast<uint8_t>((t.level != 0) != request.invert)};
+      if (finders[k].take(index[k]++, seen)) return true;
+    }
+    return false;
+  };
+  if (stream->readsLanesApart()) {
+    // Each channel on a thread of its own, and only until it shows one:
+    // then the quiet channels alone read on.
+    std::vector<std::thread> lanes;
+    for (size_t k = 0; k < count; ++k) {
+      lanes.emplace_back([&, k] {
+        std::vector<host::Transition> block;
+        while (!found[k] && stream->nextLane(k, &block)) {
+          found[k] = seek(k, block);
+          block.clear();
+        }
+        stream->leaveLane(k);
+      });
+    }
+    for (std::thread& lane : lanes)
+      lane.join();
+  } else {
+    std::vector<std::vector<host::Transition>> blocks;
+    while ((blocks.clear(), stream->next(&blocks))) {
+      for (size_t k = 0; k < blocks.size() && k < count; ++k)
+        if (!found[k]) found[k] = seek(k, blocks[k]);
     }
   }
   if (!stream->error().empty()) {
@@ -140,6 +166,31 @@ int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<B
   return -1;
 }
 
+int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                    const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                    PluginOptions* options, infer::InferredCluster* cluster) {
+  if (request.capturePath == "-") {
+    return usageError("--bus " + channel +
+                      ":auto reads the capture twice: give a file, not standard input");
+  }
+  std::string error;
+  capture::Capture whole;
+  auto again = openCaptureInput(request.input, busReadOptions(request, progress, channel), &error);
+  if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
+  if (request.invert) capture::invertLevels(&whole);
+  if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
+    LineNoise filter(request, false, busName);
+    filter.setSamplePeriod(whole.samplePeriodNs);
+    filter.filterWhole(&whole.transitions);
+  }
+  if (int code = inferFromCapture(request, plugin, whole, progress, cluster); code >= 0) {
+    return code;
+  }
+  if (!ldf->write(infer::writeLdf(*cluster, request.capturePath), &error)) return inputError(error);
+  options->emplace_back(kLdfDescriptor, ldf->path());
+  return -1;
+}
+
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
                  PhaseTimes& times) {
   std::string error;
@@ -168,34 +219,21 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       bus->options.emplace_back(kLdfDescriptor, bus->spec.ldf);
       if (!checkLdfReadable(bus->options, &error)) return inputError(error);
       if (!spoolStreamedLdf(&bus->options, &bus->copied, &error)) return inputError(error);
+      if (int code = checkLdfContent(bus->options, bus->spec.ldf, "bus " + bus->name + ": ");
+          code >= 0)
+        return code;
     }
     buses.push_back(std::move(bus));
   }
   // --bus CHANNEL:auto: that bus's cluster from a layer-1 pass over it.
   for (auto& bus : buses) {
     if (bus->spec.ldf != "auto") continue;
-    if (request.capturePath == "-") {
-      return usageError("--bus " + bus->spec.channel +
-                        ":auto reads the capture twice: give a file, not standard input");
-    }
-    capture::Capture whole;
-    auto again = openCaptureInput(request.input,
-                                  busReadOptions(request, progress, bus->spec.channel), &error);
-    if (!capture::readAll(std::move(again), &whole, &error)) return inputError(error);
-    if (request.invert) capture::invertLevels(&whole);
-    if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
-      LineNoise filter(request, false, bus->name);
-      filter.setSamplePeriod(whole.samplePeriodNs);
-      filter.filterWhole(&whole.transitions);
-    }
     infer::InferredCluster cluster;
-    if (int code = inferFromCapture(request, plugin, whole, progress, &cluster); code >= 0) {
+    if (int code = inferChannelLdf(request, plugin, progress, bus->spec.channel, bus->name,
+                                   &bus->inferred, &bus->options, &cluster);
+        code >= 0) {
       return code;
     }
-    if (!bus->inferred.write(infer::writeLdf(cluster, request.capturePath), &error)) {
-      return inputError(error);
-    }
-    bus->options.emplace_back(kLdfDescriptor, bus->inferred.path());
     noteInferredCluster(cluster, bus->name, false);
   }
 
@@ -257,6 +295,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     }
     WindowWriterChoice choice;
     choice.format = request.format;
+    if (withLdf && bus.spec.ldf != "auto") choice.census = &bus.census;
     choice.recordsView = request.recordsView || !withLdf;
     choice.layers = request.layers;
     choice.filter = request.filter;
@@ -268,7 +307,10 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
       if (request.quiet && !hasLineWith(log, {"ERROR", "WARNING"})) return;
       std::lock_guard lock(logMutex);  // one bus's lines together
       for (const std::string& line : log)
-        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(), line.c_str());
+        std::fprintf(stderr, "lindec: bus %s: %s\n", name.c_str(),
+                     text::escapeForMessage(line).c_str());
+      if (const std::string summary = ldfErrorSummary(log); !summary.empty())
+        std::fprintf(stderr, "lindec: bus %s: warning: %s\n", name.c_str(), summary.c_str());
     };
     const bool shown = request.onlyBuses.empty() || request.onlyBuses.count(bus.name);
     if (request.stats || request.timing) {
@@ -306,42 +348,73 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
         static_cast<int32_t>(numericOption(bus.probe, kJitterDescriptor, 200));
     engine.options.cutter.framesPerWindow = request.window;
     engine.options.threads = threads;
-    engine.options.ahead = std::max<size_t>(2, threads / buses.size() + 2);
+    // Twice a bus's even share of the threads: the windows in flight of a
+    // bus are decoding, waiting for the next one's border or being
+    // formatted, and a busy bus takes more than its share while a quiet one
+    // waits for input. Memory grows with buses times this.
+    engine.options.ahead = std::max<size_t>(2, 2 * threads / buses.size() + 2);
     engine.consumer = bus.writer.get();
     engines.push_back(std::move(engine));
   }
 
-  bool ended = false;
-  std::vector<host::Transition> raw;
-  auto read = [&](std::vector<std::vector<host::Transition>>* blocks) {
-    if (ended) return false;
-    // At the end each bus's glitch stage hands on what it still holds.
-    ended = !input->next(blocks);
-    blocks->resize(buses.size());
-    bool any = false;
-    for (size_t k = 0; k < buses.size(); ++k) {
-      Bus& bus = *buses[k];
-      std::vector<host::Transition>& block = (*blocks)[k];
-      if (request.invert) capture::invertLevels(&block);
-      if (bus.noise->active()) {
-        raw.swap(block);
-        block.clear();
-        if (ended) {
-          bus.noise->end(&block);
-        } else {
-          bus.noise->push(raw, &block);
-        }
-      }
-      any = any || !block.empty();
-      for (const host::Transition& t : block) {
-        const int level = t.level != 0;
-        if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
-        bus.lastLevel = level;
-      }
+  // Bus k's next block from the capture, `raw`, into *block (empty) as its engine
+  // takes it: levels inverted, through the bus's glitch stage (which after
+  // the last block, `last`, hands on what it still holds), edges counted.
+  // It keeps to bus k's own state, so buses read apart run it side by side.
+  auto see = [&](size_t k, std::vector<host::Transition>* raw, bool last,
+                 std::vector<host::Transition>* block) {
+    Bus& bus = *buses[k];
+    if (request.invert) capture::invertLevels(raw);
+    if (!bus.noise->active()) {
+      block->swap(*raw);
+    } else if (last) {
+      bus.noise->end(block);
+    } else {
+      bus.noise->push(*raw, block);
     }
-    return !ended || any;
+    for (const host::Transition& t : *block) {
+      const int level = t.level != 0;
+      if (bus.lastLevel >= 0 && level != bus.lastLevel) ++bus.edges;
+      bus.lastLevel = level;
+    }
   };
-  const std::vector<session::EngineResult> results = session::runBusEngines(engines, threads, read);
+  std::vector<session::EngineResult> results;
+  if (input->readsLanesApart()) {
+    // Each bus's reader makes its own channel's blocks, side by side.
+    std::vector<std::vector<host::Transition>> raws(buses.size());
+    std::vector<char> laneEnded(buses.size(), 0);
+    results = session::runBusEngines(
+        engines, threads,
+        [&](size_t k, std::vector<host::Transition>* block) {
+          // A block the glitch stage holds whole is no block: read on.
+          while (!laneEnded[k]) {
+            raws[k].clear();
+            laneEnded[k] = !input->nextLane(k, &raws[k]);
+            see(k, &raws[k], laneEnded[k] != 0, block);
+            if (!block->empty()) return true;
+          }
+          return false;
+        },
+        [&](size_t k) { input->leaveLane(k); });
+  } else {
+    bool ended = false;
+    std::vector<host::Transition> raw;
+    results = session::runBusEngines(engines, threads,
+                                     [&](std::vector<std::vector<host::Transition>>* blocks) {
+                                       if (ended) return false;
+                                       ended = !input->next(blocks);
+                                       blocks->resize(buses.size());
+                                       bool any = false;
+                                       for (size_t k = 0; k < buses.size(); ++k) {
+                                         std::vector<host::Transition>& block = (*blocks)[k];
+                                         raw.swap(block);
+                                         block.clear();
+                                         see(k, &raw, ended, &block);
+                                         any = any || !block.empty();
+                                       }
+                                       return !ended || any;
+                                     });
+  }
   times.done("decode and write");
 
   bool written = true;
@@ -391,6 +464,7 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     }
   }
   written = std::fflush(out) == 0 && written && merger.ok();
+  if (!merger.ok()) error = std::strerror(merger.writeErrno());
   if (interrupted()) {
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
@@ -418,6 +492,8 @@ int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progr
     if (bus->edges == 0 && !request.quiet) {
       std::fprintf(stderr, "lindec: warning: bus %s has no transitions\n", bus->name.c_str());
     }
+    if (const std::string foreign = bus->census.warning(bus->spec.ldf); !foreign.empty())
+      std::fprintf(stderr, "lindec: bus %s: warning: %s\n", bus->name.c_str(), foreign.c_str());
   }
   return ExitOk;
 }

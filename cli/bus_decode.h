@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/decode_request.h"
+#include "cli/decode_steps.h"
 #include "cli/terminal.h"
 #include "host/plugin_loader.h"
 
@@ -24,6 +25,16 @@ bool parseBusSpecs(const std::vector<std::string>& values, std::vector<BusSpec>*
 // The request's buses, `all` resolved to the channels with traffic. The
 // exit code after saying why when they cannot be had, else -1.
 int resolveBuses(const DecodeRequest& request, Progress& progress, std::vector<BusSpec>* buses);
+
+// The cluster of one channel of the capture from a layer-1 pass over it
+// (--bus CHANNEL:auto; through the request's glitch filter, its notes
+// naming `busName`) into *cluster, and as an LDF in *ldf that *options
+// then names; a file
+// only, since the capture is read twice. The exit code after saying why it
+// cannot be had, else -1.
+int inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,
+                    const std::string& channel, const std::string& busName, TemporaryLdf* ldf,
+                    PluginOptions* options, infer::InferredCluster* cluster);
 
 // Runs the request's buses. Returns the exit code.
 int runBusDecode(const DecodeRequest& request, host::PluginLoader& plugin, Progress& progress,

@@ -1,5 +1,6 @@
 #include "cli/bus_merge.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -67,6 +68,11 @@ bool BusMerger::ok() const {
   return ok_;
 }
 
+int BusMerger::writeErrno() const {
+  std::lock_guard lock(mutex_);
+  return writeErrno_;
+}
+
 bool BusMerger::nextTime(size_t k, int64_t* time) const {
   if (held_[k].empty()) return false;
   const Held& front = held_[k].front();
@@ -119,6 +125,7 @@ void BusMerger::emitReady() {
     if (ok_ &&
         std::fwrite(front.pieces.bytes.data() + begin, 1, end - begin, out_) != end - begin) {
       ok_ = false;
+      writeErrno_ = errno;
     }
     front.next = to;
     if (front.next == front.pieces.times.size()) held_[best].pop_front();

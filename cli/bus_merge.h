@@ -43,6 +43,9 @@ class BusMerger {
   void push(size_t bus, OutputPieces pieces, int64_t nothingBefore, bool ended = false);
   // False once a write failed.
   bool ok() const;
+  // Why the write failed (errno as it was then; 0 while ok), since later
+  // calls on any thread may change errno before the failure is told.
+  int writeErrno() const;
 
  private:
   struct Held {
@@ -59,6 +62,7 @@ class BusMerger {
   std::vector<int64_t> nothingBefore_;
   std::vector<char> ended_;
   bool ok_ = true;
+  int writeErrno_ = 0;
 };
 
 // The lines of `text` as pieces, each with the time its line starts with:

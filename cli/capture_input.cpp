@@ -7,6 +7,7 @@
 #include "capture/numbers.h"
 #include "capture/raw_samples.h"
 #include "capture/stdin_spool.h"
+#include "capture/vcd.h"
 
 namespace lindec::cli {
 
@@ -122,6 +123,17 @@ std::unique_ptr<capture::TransitionStream> openCaptureInput(const CaptureInput& 
                            : capture::openCapture(input.path, options, error);
   }
   if (input.rawStream) return capture::openRawSamples(stdin, kStdinName, layout, options, error);
+  // A live pipe cannot be kept to its end first: it is read as the VCD it
+  // must then be.
+  if (options.live) {
+    auto stream = capture::openVcdStreamNamed("/dev/stdin", kStdinName, options, error);
+    if (!stream) {
+      *error +=
+          " (a live standard input is read as VCD, or as a raw sample stream with "
+          "--input-format binary)";
+    }
+    return stream;
+  }
   auto spooled = std::make_unique<SpooledStream>();
   if (!spooled->open(options, error)) return nullptr;
   return spooled;

@@ -23,8 +23,11 @@
 #include "cli/decode_steps.h"
 #include "cli/decode_stream.h"
 #include "cli/frame_view.h"
+#include "cli/id_census.h"
+#include "cli/ldf_complaints.h"
 #include "cli/ldf_spool.h"
 #include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "cli/pcapng_output.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
@@ -42,6 +45,7 @@
 #include "infer/ldf_writer.h"
 #include "parallel/ordered_tasks.h"
 #include "session/window_engine.h"
+#include "text/escaped.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -83,8 +87,9 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     ldfComplained = hasLineWith(log, {"ERROR", "WARNING"});
     if (!request.quiet || ldfComplained) {
       for (const std::string& line : log)
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
     }
+    noteLdfErrors(log);
     if (!withLdf && !request.stats && request.format == OutputFormat::Text &&
         !request.recordsView && !request.quiet) {
       std::fprintf(stderr,
@@ -93,6 +98,11 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     }
   };
   choice.interrupted = interrupted;
+  // A live decode's frames are on the output as soon as they are complete.
+  choice.flushEach = feed.live.enabled;
+  // An inferred LDF defines every identifier the capture shows.
+  IdCensus census;
+  if (withLdf && !request.inferLdf) choice.census = &census;
   std::unique_ptr<StatsSession> stats;
   if (request.stats || request.timing) {
     StatsSetup statsSetup;
@@ -100,8 +110,13 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
     statsSetup.ldfPath = optionValue(options, kLdfDescriptor);
     statsSetup.compositeConfig = optionValue(options, "<compositeConfig>");
     statsSetup.layer2 = !statsSetup.ldfPath.empty();
-    statsSetup.json = request.statsJson;
+    // A live analysis writes JSON Lines: its intervals, then the whole.
+    statsSetup.json = request.statsJson || (request.stats && feed.live.enabled);
     if (request.stats) statsSetup.pulses = noise.pulses();
+    if (request.stats && feed.live.enabled) {
+      statsSetup.intervalNs = request.intervalNs;
+      statsSetup.intervalOut = out;
+    }
     stats = std::make_unique<StatsSession>(statsSetup);
     if (request.stats) choice.stats = stats.get();
     choice.timing = request.timing;
@@ -111,12 +126,16 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (!request.stats) lineMeter = noise.meter(capture.samplePeriodNs);
   choice.lineQuality = lineMeter.get();
   WindowWriter writer(out, std::move(choice));
+  if (feed.live.enabled) writer.start();
 
+  // Ctrl-C ends a live input, and what was read is decoded to its end.
+  if (feed.live.enabled) engine.recipe.cancelled = nullptr;
+  engine.live = feed.live;
   const session::EngineResult result = session::runWindowEngine(engine, feed.read, writer);
   times.done("decode and write");
   bool written = writer.finish(result);
   written = std::fflush(out) == 0 && written;
-  if (interrupted()) {
+  if (interrupted() && !feed.live.enabled) {
     std::fprintf(stderr, "lindec: interrupted\n");
     // An interrupted run leaves any earlier file of that name as it was.
     return ExitInterrupted;
@@ -153,6 +172,14 @@ int streamDecode(const DecodeRequest& request, host::PluginLoader& plugin, Feed&
   if (!writer.sawSyncField()) warnOfQuietChannel(request, capture, feed.edges);
   if (stats && stats->line()) noise.hint(*stats->line());
   if (lineMeter) noise.hint(lineMeter->finish());
+  if (withLdf && !request.inferLdf) census.note(ldfOption(request));
+  // Ctrl-C is how a live decode usually ends: its output is whole, and the
+  // exit code tells it from the end of the input.
+  if (feed.live.enabled && interrupted()) {
+    std::fprintf(stderr, "lindec: interrupted: the stream was decoded up to %s s\n",
+                 formatSeconds(feed.live.streamTime()).c_str());
+    return ExitInterrupted;
+  }
   return ExitOk;
 }
 
@@ -166,6 +193,11 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
       code >= 0) {
     return code;
   }
+  const capture::CaptureInfo& info = *streamed.feed.info;
+  if (request.follow && info.format != "binary" && info.format != "vcd") {
+    return usageError("--follow reads a raw sample stream (--input-format binary) or a VCD; " +
+                      request.capturePath + " is a " + info.format + " capture");
+  }
   catchInterrupts();
   const int code = streamDecode(request, plugin, streamed.feed, request.options,
                                 !ldfOption(request).empty(), times, *streamed.noise);
@@ -177,12 +209,8 @@ int streamCapture(const DecodeRequest& request, host::PluginLoader& plugin, Prog
 
 }  // namespace
 
-std::string decodeOptionsHelp() {
-  return describeFlags(decodeFlags());
-}
-
-std::string decodeInputOptionsHelp() {
-  return describeFlags(inputFlags());
+std::string optionsHelp(DecodingCommand command) {
+  return describeFlags(flagsOf(command));
 }
 
 const FlagSpec& busFlag() {
@@ -194,6 +222,7 @@ const FlagSpec& busFlag() {
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath) {
   DecodeRequest request;
+  request.command = kInferCommand;
   std::string error;
   if (!parseRequest(args, &request, &error)) return usageError(error);
   if (!ldfOption(request).empty() || request.inferLdf) {
@@ -285,6 +314,19 @@ access::InstanceView WholeDecode::instanceOf(uint32_t layer) {
 
 namespace {
 
+// A command whose output is its own flag (the report's -o) checks it
+// against the request's inputs: the usage exit code when it is one.
+int refuseOutputOverInput(const DecodeRequest& request, const ParsedArguments& parsed) {
+  std::string error;
+  for (const char* flag : {"o", "output"}) {
+    if (auto output = parsed.value(flag);
+        output && !checkOutputIsNoInput(*output, inputsOf(request), &error)) {
+      return usageError(error);
+    }
+  }
+  return -1;
+}
+
 // One capture in memory through the plug-in with `options`: an LDF given as
 // a stream copied to a file first, the cluster inferred with `inferLdf`.
 int passOverCapture(const DecodeRequest& request, PluginOptions options, bool inferLdf,
@@ -293,6 +335,8 @@ int passOverCapture(const DecodeRequest& request, PluginOptions options, bool in
   out->ldfName = optionValue(options, kLdfDescriptor);
   if (!spoolStreamedLdf(&options, &out->held->copied, &error)) return inputError(error);
   out->options = std::move(options);
+  const std::string prefix = out->busName.empty() ? "" : "bus " + out->busName + ": ";
+  if (int code = checkLdfContent(out->options, out->ldfName, prefix); code >= 0) return code;
   if (inferLdf) {
     // The bus's own options stay: only its LDF is the inferred one.
     infer::InferredCluster cluster;
@@ -388,8 +432,10 @@ int decodeWholeBuses(const std::vector<std::string>& args, const char* command, 
                      std::vector<std::unique_ptr<WholeDecode>>* out) {
   setDecodeCommand(command, usage);
   DecodeRequest request;
+  request.command = kReportCommand;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  if (int code = refuseOutputOverInput(request, *parsed); code >= 0) return code;
   if (request.buses.empty()) {
     out->push_back(std::make_unique<WholeDecode>());
     return decodeOneCapture(request, out->back().get());
@@ -425,8 +471,10 @@ int decodeWholeCapture(const std::vector<std::string>& args, const char* command
                        WholeDecode* out) {
   setDecodeCommand(command, usage);
   DecodeRequest request;
+  request.command = kReportCommand;
   std::string error;
   if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
+  if (int code = refuseOutputOverInput(request, *parsed); code >= 0) return code;
   return decodeOneCapture(request, out);
 }
 
@@ -450,11 +498,12 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   setDecodeCommand(stats ? "stats" : "decode", stats ? kStatsUsage : kUsage);
   DecodeRequest request;
   request.stats = stats;
+  request.command = stats ? kStatsCommand : kDecodeCommand;
   std::string error;
   for (const auto& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::printf("%s%s%s", stats ? kStatsUsage : kUsage, stats ? kStatsAbout : kAbout,
-                  describeFlags(decodeFlags()).c_str());
+                  optionsHelp(request.command).c_str());
       return ExitOk;
     }
   }
@@ -485,7 +534,9 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (!checkLdfReadable(request.options, &error)) return inputError(error);
   // Every window's pass and the statistics load the LDF anew.
   TemporaryLdf copied;
+  const std::string givenLdf = ldfOption(request);
   if (!spoolStreamedLdf(&request.options, &copied, &error)) return inputError(error);
+  if (int code = checkLdfContent(request.options, givenLdf); code >= 0) return code;
 
   host::PluginLoader plugin;
   if (int code = loadPlugin(request, &plugin); code >= 0) return code;
@@ -570,7 +621,8 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
   if (!request.jsonl &&
       (!request.quiet || ldfFailed || hasLineWith(host.log(), {"ERROR", "WARNING"}))) {
     for (const std::string& line : host.log())
-      std::fprintf(stderr, "%s\n", line.c_str());
+      std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
+    if (!ldfFailed) noteLdfErrors(host.log());
   }
   bool written = true;
   if (request.stats) {
@@ -609,7 +661,7 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
         break;
       }
       case OutputFormat::Pcapng:
-        written = writeLinPcapng(out, capture.channel, results);
+        written = writeLinPcapng(out, capture.channel, results, statsSource.instance.database());
         break;
       case OutputFormat::SignalsCsv:
         writeSignalsCsv(out, results, choice.instance);
@@ -647,6 +699,11 @@ int runDecodeCommand(const std::vector<std::string>& args, bool stats) {
     return ExitLayerFailed;
   }
   if (!hasSyncField(results)) warnOfQuietChannel(request, capture, edgeCount(capture.transitions));
+  if (withLdf && !request.inferLdf) {
+    IdCensus census;
+    census.add(results);
+    census.note(ldfOption(request));
+  }
   return ExitOk;
 }
 

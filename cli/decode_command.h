@@ -9,6 +9,7 @@
 #include "capture/capture.h"
 #include "cli/arguments.h"
 #include "cli/decode_setup.h"
+#include "cli/decoding_commands.h"
 #include "cli/exit_codes.h"
 #include "decoder_access/instance_view.h"
 #include "host/decode_pass.h"
@@ -38,12 +39,11 @@ struct InferredBus {
 int inferClustersOfCapture(const std::vector<std::string>& args, std::vector<InferredBus>* buses,
                            std::string* capturePath);
 
-// The option list of decode's --help, which ldf --infer takes too.
-std::string decodeOptionsHelp();
-// Its input and plug-in options alone, which the report takes.
-std::string decodeInputOptionsHelp();
 // Decode's --bus, which the report takes too.
 const FlagSpec& busFlag();
+// The option list of the --help of a command that decodes: the options of
+// decode's table it takes.
+std::string optionsHelp(DecodingCommand command);
 
 // A capture read whole and decoded in one pass with every input and plug-in
 // option decode takes (a file or '-', raw streams, --invert, --threads,

@@ -1,10 +1,14 @@
 #include "cli/decode_request.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
 #include "capture/numbers.h"
 #include "cli/exit_codes.h"
+#include "cli/output_guard.h"
 #include "cli/terminal.h"
 #include "lin/frame_ids.h"
 #include "text/integers.h"
@@ -16,19 +20,28 @@ namespace {
 // More threads than this only add start-up cost, on any machine in use.
 constexpr uint64_t kMaxThreads = 1024;
 constexpr uint64_t kMaxWindowFrames = uint64_t{1} << 32;
+// Every flag of the commands that decode, with the commands that take it:
+// a flag another of them takes is refused by name, and --help lists only a
+// command's own.
 const std::vector<FlagSpec> kFlags = {
     {"ldf", true, false, "FILE|auto",
-     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)"},
-    {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply"},
+     "the cluster's LDF; 'auto' infers one from the capture (as lindec ldf --infer writes it)",
+     nullptr, kLdfUsers},
+    {"ldf", true, false, nullptr, nullptr, nullptr, kInferCommand,
+     "--ldf has no place when the cluster is being inferred"},
+    {"composite-config", true, false, "NAME", "the LDF's composite configuration to apply", nullptr,
+     kLdfUsers},
     {"jitter-sync-field-div", true, false, "N",
-     "a sync field's later periods may differ from its first by period / N (default: from the "
-     "sample resolution, at most 200)"},
+     "a sync field's later periods may differ from its first by period / N, N from 1 to 1000000 "
+     "(default: from the sample resolution, at most 200)"},
     {"max-spike-time", true, false, "NS",
-     "level changes that last less than NS nanoseconds are spikes, not bits (12800)"},
+     "level changes that last less than NS nanoseconds, 0 to 10000000, are spikes, not bits "
+     "(12800)"},
     {"glitch-filter", true, false, "DURATION|auto|off",
      "removes pulses shorter than DURATION (2us, 8000ns, 0.5bit) from the line before the "
      "decode; auto: a quarter bit at the fastest rate the sync fields show (off)"},
-    {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding"},
+    {"hide-noenc", false, false, nullptr, "leaves out signals the LDF gives no encoding", nullptr,
+     kLdfUsers},
     {"option", true, true, "'DESCRIPTOR=VALUE'",
      "sets any option of the plug-in by its descriptor"},
     {"channel", true, false, "NAME|NUMBER",
@@ -44,37 +57,59 @@ const std::vector<FlagSpec> kFlags = {
     {"invert", false, false, nullptr,
      "reads the line inverted, for a probe on the microcontroller side of a transceiver"},
     {"view", true, false, "frames|records",
-     "text: one line per frame (the default), or every record of the layers --layers names"},
-    {"layers", true, false, "1,2,3", "the layers --view records prints (all; implies that view)"},
+     "text: one line per frame (the default), or every record of the layers --layers names",
+     nullptr, kDecodeCommand},
+    {"layers", true, false, "1,2,3", "the layers --view records prints (all; implies that view)",
+     nullptr, kDecodeCommand},
     {"errors-only", false, false, nullptr,
-     "text: only frames with an error, and bytes without a header"},
-    {"id", true, false, "ID,...", "text: only frames of these identifiers, such as 0x10,0x2A"},
+     "text: only frames with an error, and bytes without a header", nullptr, kDecodeCommand},
+    {"id", true, false, "ID,...", "text: only frames of these identifiers, such as 0x10,0x2A",
+     nullptr, kDecodeCommand},
     {"bus", true, true, "CHANNEL[:LDF]|all",
      "decodes this channel as one bus of several, with its own LDF (a file or auto); 'all' takes "
-     "every channel with a break and sync field; repeatable"},
-    {"only-bus", true, false, "NAME,...", "text: only the frames of these buses"},
-    {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly"},
+     "every channel with a break and sync field; repeatable",
+     nullptr, kDecodeCommand | kStatsCommand | kInferCommand | kMonitorCommand},
+    {"only-bus", true, false, "NAME,...", "text: only the frames of these buses", nullptr,
+     kDecodeCommand},
+    {"quiet", false, false, nullptr, "no notes, and no LDF messages when it loaded cleanly",
+     nullptr, kStreamWriters},
     {"format", true, false, "text|jsonl|pcapng|signals-csv|signals-jsonl",
      "text for people, JSON Lines for tools, pcapng for Wireshark, or one row per signal value "
-     "(text)"},
-    {"output", true, false, "FILE", "write the output to FILE rather than standard output", "o"},
-    {"o", true},
-    {"color", true, false, "auto|always|never", "terminal colours in the text (auto)"},
+     "(text)",
+     nullptr, kDecodeCommand},
+    {"format", true, false, "text|json", "text for people, or one JSON object (text)", nullptr,
+     kStatsCommand},
+    {"output", true, false, "FILE", "write the output to FILE rather than standard output", "o",
+     kStreamWriters},
+    {"o", true, false, nullptr, nullptr, nullptr, kStreamWriters},
+    {"color", true, false, "auto|always|never", "terminal colours in the text (auto)", nullptr,
+     kStreamWriters},
     {"plugin", true, false, "PATH", "the decoder plug-in to load (the liblindec.so beside lindec)"},
     {"progress", true, false, "auto|always|never",
      "a progress line on stderr for long captures (auto: on a terminal)"},
     {"threads", true, false, "N",
-     "threads that read a sigrok session and format the records (one per hardware thread); 1 "
-     "reads and writes on one thread; the output is the same whatever N"},
+     "threads that read a sigrok session and format the records, 1 to 1024 (one per hardware "
+     "thread); 1 reads and writes on one thread; the output is the same whatever N"},
     {"window", true, false, "FRAMES",
      "frames per window of the stream: each window is decoded on its own, several at once, and "
-     "the output is the same at any size; 0 decodes the capture in one pass (512)"},
+     "the output is the same at any size; 0 decodes the capture in one pass, at most 4294967296 "
+     "(512)",
+     nullptr, kStreamWriters},
+    {"follow", false, false, nullptr,
+     "a live input (a pipe, or a file that grows): each frame is written as soon as it is "
+     "complete, until the input ends or Ctrl-C; raw sample streams and VCD",
+     nullptr, kStreamWriters | kMonitorCommand},
+    {"interval", true, false, "SECONDS",
+     "stats --follow: a JSON line of the running figures every SECONDS of stream time (1)", nullptr,
+     kStatsCommand},
     {"phase-times", false, false, nullptr,
-     "the wall time of each phase (read, decode, write) on stderr, for benchmarks"},
+     "the wall time of each phase (read, decode, write) on stderr, for benchmarks", nullptr,
+     kStreamWriters},
     {"timing", false, false, nullptr,
      "jsonl: each layer-2 record with a header carries its \"timing\" (as lindec stats measures "
-     "it)"},
-    {"help", false, false, nullptr, "this text"},
+     "it)",
+     nullptr, kDecodeCommand},
+    {"help", false, false, nullptr, "this text", nullptr, kStreamWriters},
 };
 
 // The command this run serves and its usage, for its messages.
@@ -113,6 +148,44 @@ bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* erro
   }
   if (ids->empty()) {
     *error = "--id names no identifier";
+    return false;
+  }
+  return true;
+}
+
+// --follow and --interval, after --window and the input's options.
+bool parseFollow(const ParsedArguments& parsed, DecodeRequest* request, std::string* error) {
+  request->follow = parsed.has("follow");
+  if (auto interval = parsed.value("interval")) {
+    if (!request->stats || !request->follow) {
+      *error = "--interval sets how often stats --follow writes its running figures";
+      return false;
+    }
+    constexpr int64_t kMaxIntervalNs = int64_t{1000000000} * 1000000;  // 10^6 s
+    if (!capture::parseDecimalShifted(*interval, 9, &request->intervalNs) ||
+        request->intervalNs <= 0 || request->intervalNs > kMaxIntervalNs) {
+      *error =
+          "--interval takes a positive number of seconds (at most 1000000, to the "
+          "nanosecond), not '" +
+          *interval + "'";
+      return false;
+    }
+  }
+  if (!request->follow) return true;
+  if (parsed.has("window") && request->window == 0) {
+    *error = "--follow decodes in windows as the input comes; --window 0 reads it all first";
+    return false;
+  }
+  if (parsed.has("bus")) {
+    *error = "--follow decodes one bus (--channel); --bus is not live yet";
+    return false;
+  }
+  if (parsed.value("ldf").value_or("") == "auto") {
+    *error = "--ldf auto infers the cluster from the whole capture, which --follow does not have";
+    return false;
+  }
+  if (parsed.has("end-time")) {
+    *error = "--end-time ends a CSV list of changes; --follow reads raw sample streams and VCD";
     return false;
   }
   return true;
@@ -172,28 +245,57 @@ int usageError(const std::string& message) {
   return ExitUsage;
 }
 
-const std::vector<FlagSpec>& decodeFlags() {
-  return kFlags;
+std::vector<FlagSpec> flagsOf(DecodingCommand command) {
+  // In bit order.
+  static constexpr const char* kNames[] = {"decode", "stats", "report", "ldf --infer", "monitor"};
+  std::vector<FlagSpec> flags;
+  for (const FlagSpec& flag : kFlags) {
+    if ((flag.commands & command) != 0) {
+      flags.push_back(flag);
+      continue;
+    }
+    // A spelling the command takes in another sense (stats' --format) wins;
+    // else it is refused once, naming every command that takes it.
+    unsigned takenBy = 0;
+    for (const FlagSpec& other : kFlags)
+      if (std::string_view(other.name) == flag.name) takenBy |= other.commands;
+    bool known = false;
+    for (const FlagSpec& other : flags)
+      known = known || std::string_view(other.name) == flag.name;
+    if ((takenBy & command) != 0 || known) continue;
+    std::vector<std::string> takers;
+    for (unsigned bit = 0; bit < std::size(kNames); ++bit)
+      if ((takenBy & (1u << bit)) != 0) takers.push_back(kNames[bit]);
+    std::string list;
+    for (size_t k = 0; k < takers.size(); ++k)
+      list += (k == 0 ? "" : k + 1 == takers.size() ? " and " : ", ") + takers[k];
+    FlagSpec refused = flag;
+    refused.refusal = std::string(std::string_view(flag.name).size() == 1 ? "-" : "--") +
+                      flag.name + " is " + (takers.size() == 1 ? "a " : "an option of ") + list +
+                      (takers.size() == 1 ? " option" : "") + "; lindec " +
+                      kNames[std::countr_zero(static_cast<unsigned>(command))] +
+                      " does not take it";
+    flags.push_back(std::move(refused));
+  }
+  return flags;
 }
 
-// Decode's flags less those that choose what decode writes: the input and
-// plug-in options a command that writes something else takes.
-std::vector<FlagSpec> inputFlags() {
-  static const std::set<std::string_view> kOutputFlags = {
-      "view",  "layers", "errors-only", "id",     "quiet", "format", "output",  "o",
-      "color", "window", "phase-times", "timing", "help",  "bus",    "only-bus"};
-  std::vector<FlagSpec> flags;
-  for (const FlagSpec& flag : kFlags)
-    if (!kOutputFlags.count(flag.name)) flags.push_back(flag);
+const std::vector<FlagSpec>& decodeFlags() {
+  static const std::vector<FlagSpec> flags = flagsOf(kDecodeCommand);
   return flags;
 }
 
 bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, std::string* error,
                   const std::vector<FlagSpec>* extraFlags, ParsedArguments* parsedOut) {
   ParsedArguments parsed;
-  std::vector<FlagSpec> flags = kFlags;
+  std::vector<FlagSpec> flags = flagsOf(request->command);
   if (extraFlags != nullptr) {
-    flags = inputFlags();
+    // The command's own spelling of a refused flag (the report's -o) wins.
+    std::erase_if(flags, [&](const FlagSpec& flag) {
+      return std::any_of(extraFlags->begin(), extraFlags->end(), [&](const FlagSpec& extra) {
+        return std::string_view(extra.name) == flag.name;
+      });
+    });
     flags.insert(flags.end(), extraFlags->begin(), extraFlags->end());
   }
   if (!parseArguments(args, flags, &parsed, error)) return false;
@@ -207,12 +309,6 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
   request->channel = parsed.value("channel").value_or("");
   std::string format = parsed.value("format").value_or("text");
   if (request->stats) {
-    for (const char* flag : {"timing", "layers", "view", "errors-only", "id"}) {
-      if (parsed.has(flag)) {
-        *error = std::string("--") + flag + " is a decode option; stats measures every frame";
-        return false;
-      }
-    }
     if (!oneOf(format, {"text", "json"})) {
       *error = "--format is text or json, not '" + format + "'";
       return false;
@@ -280,6 +376,7 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
     }
     request->window = n;
   }
+  if (!parseFollow(parsed, request, error)) return false;
   if (auto layers = parsed.value("layers");
       layers && !parseLayers(*layers, &request->layers, error)) {
     return false;
@@ -342,8 +439,27 @@ bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, 
   request->quiet = parsed.has("quiet");
   request->invert = parsed.has("invert");
   request->inferLdf = parsed.value("ldf") == "auto";
+  if (request->inferLdf && parsed.has("composite-config")) {
+    *error =
+        "--composite-config picks a configuration of an LDF file; the LDF --ldf auto infers "
+        "has none";
+    return false;
+  }
 
-  return parsePluginOptions(parsed, request->inferLdf, &request->options, error);
+  if (!parsePluginOptions(parsed, request->inferLdf, &request->options, error)) return false;
+  // A command whose output is its own flag (the report's -o) checks it
+  // with inputsOf once parsed.
+  return checkOutputIsNoInput(request->outputPath, inputsOf(*request), error);
+}
+
+std::vector<std::string> inputsOf(const DecodeRequest& request) {
+  std::vector<std::string> inputs = {request.capturePath};
+  for (const auto& [descriptor, value] : request.options)
+    if (descriptor == kLdfDescriptor) inputs.push_back(value);
+  for (const std::string& bus : request.buses)
+    if (size_t colon = bus.find(':'); colon != std::string::npos)
+      inputs.push_back(bus.substr(colon + 1));
+  return inputs;
 }
 
 bool stopRequested(const DecodeRequest& request) {

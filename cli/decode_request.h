@@ -14,6 +14,7 @@
 #include "cli/arguments.h"
 #include "cli/capture_input.h"
 #include "cli/decode_setup.h"
+#include "cli/decoding_commands.h"
 #include "cli/record_filter.h"
 #include "cli/window_writer.h"
 #include "noise/glitch_width.h"
@@ -37,8 +38,7 @@ inline constexpr const char* kStatsAbout =
     "Decodes the capture as lindec decode does, then measures it: each frame's timing against\n"
     "its nominal time, each identifier's counts, errors and periods, the bus load, wake-up\n"
     "pulses, sleep and go-to-sleep commands, and which of the LDF's schedule tables ran.\n"
-    "--format json gives one JSON object; decode's --view, --layers, --errors-only, --id and\n"
-    "--timing have no place here.\n"
+    "--format json gives one JSON object.\n"
     "\n"
     "options:\n";
 
@@ -68,6 +68,7 @@ class PhaseTimes {
 };
 
 struct DecodeRequest {
+  DecodingCommand command = kDecodeCommand;  // whose flags the command line is read with
   std::string capturePath;
   CaptureInput input;
   int64_t endTimeNs = -1;  // --end-time, for lists of changes
@@ -96,6 +97,8 @@ struct DecodeRequest {
   // --bus CHANNEL[:LDF] as given, in order; empty: one bus, --channel's.
   std::vector<std::string> buses;
   std::set<std::string> onlyBuses;  // --only-bus
+  bool follow = false;              // a live input, each frame written as it is complete
+  int64_t intervalNs = 1000000000;  // stats --follow: stream time between running figures
   // Whether to stop now. Empty: the command's own Ctrl-C (catchInterrupts
   // and interrupted). A program that runs the decode inside itself (the
   // Python module) gives its own and keeps its own signal handling.
@@ -110,17 +113,21 @@ void setDecodeCommand(const char* command, const char* usage);
 // "lindec COMMAND: MESSAGE" and the usage on stderr; the usage exit code.
 int usageError(const std::string& message);
 
-// Decode's flags, and those less the ones that choose what decode writes:
-// the input and plug-in options a command that writes something else takes.
+// The flags `command` takes, and the others of the table refused with the
+// commands that take them.
+std::vector<FlagSpec> flagsOf(DecodingCommand command);
+// Decode's flags.
 const std::vector<FlagSpec>& decodeFlags();
-std::vector<FlagSpec> inputFlags();
 
-// Parses decode's command line (with `extraFlags`, when given, in place of
-// the output flags; the parsed words into *parsedOut when given). False
-// with a message for the usage error.
+// Parses the command line of request->command (with `extraFlags`, when
+// given, added; the parsed words into *parsedOut when given). False with a
+// message for the usage error.
 bool parseRequest(const std::vector<std::string>& args, DecodeRequest* request, std::string* error,
                   const std::vector<FlagSpec>* extraFlags = nullptr,
                   ParsedArguments* parsedOut = nullptr);
+
+// The files the request reads: the capture, its LDF and each bus's LDF.
+std::vector<std::string> inputsOf(const DecodeRequest& request);
 
 // The LDF the plug-in is to load, or empty.
 std::string ldfOption(const DecodeRequest& request);

@@ -9,6 +9,8 @@
 #include "cli/exit_codes.h"
 #include "cli/jitter_default.h"
 #include "decoder_access/ldf_load.h"
+#include "text/escaped.h"
+#include "text/integers.h"
 
 namespace lindec::cli {
 
@@ -83,6 +85,21 @@ bool parsePluginOptions(const ParsedArguments& parsed, bool skipLdf, PluginOptio
       options->emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
     }
   }
+  // However the value was spelt, the range holds.
+  for (const auto& [descriptor, value] : *options) {
+    for (const NumericOption& range : kNumericOptions) {
+      int64_t number = 0;
+      if (descriptor != range.descriptor ||
+          (text::parseInteger(value, &number) == text::IntegerParse::Ok && number >= range.min &&
+           number <= range.max)) {
+        continue;
+      }
+      *error = std::string("--") + range.flag + " takes " + range.what + " from " +
+               std::to_string(range.min) + " to " + std::to_string(range.max) + ", not '" + value +
+               "'";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -120,8 +137,11 @@ int MessageCapture::take(int code, const std::string& message, bool usage) {
 }
 
 int inputError(const std::string& message) {
-  if (MessageCapture* capture = MessageCapture::active()) return capture->take(ExitUsage, message);
-  std::fprintf(stderr, "lindec: %s\n", message.c_str());
+  // Whatever reader or check the message came from, no raw input byte
+  // reaches the terminal, nor a caller that shows it.
+  const std::string shown = text::escapeForMessage(message);
+  if (MessageCapture* capture = MessageCapture::active()) return capture->take(ExitUsage, shown);
+  std::fprintf(stderr, "lindec: %s\n", shown.c_str());
   return ExitUsage;
 }
 

@@ -24,6 +24,23 @@ namespace lindec::cli {
 
 inline constexpr const char* kJitterDescriptor = "<jitterSyncFieldDiv>";
 inline constexpr const char* kLdfDescriptor = "<ldf>";
+inline constexpr const char* kCompositeDescriptor = "<compositeConfig>";
+
+// The plug-in's numeric options and the values that make sense for them,
+// as --help states them. A spike filter longer than a bit at the slowest
+// rate (100 baud) would take every bit for a spike; a divisor below 1
+// accepts any sync field, or none.
+struct NumericOption {
+  const char* descriptor;
+  const char* flag;
+  const char* what;
+  int64_t min;
+  int64_t max;
+};
+inline constexpr NumericOption kNumericOptions[] = {
+    {"<maxSpikeTime>", "max-spike-time", "nanoseconds", 0, 10000000},
+    {kJitterDescriptor, "jitter-sync-field-div", "a divisor", 1, 1000000},
+};
 // Captures at least this long show progress on a terminal by default.
 inline constexpr uint64_t kProgressSampleThreshold = 100000000;
 

@@ -139,11 +139,7 @@ int readInput(const DecodeRequest& request, Progress& progress, capture::Capture
     std::fprintf(stderr, "lindec: interrupted\n");
     return ExitInterrupted;
   }
-  if (request.endTimeNs >= 0 && capture->format != "export-csv" &&
-      capture->format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + capture->format + " capture");
-  }
+  if (int code = checkEndTime(request, *capture); code >= 0) return code;
   if (!capture->note.empty() && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %s\n", capture->note.c_str());
   }
@@ -254,6 +250,14 @@ int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fa
   char* end = nullptr;
   const long long number = std::strtoll(value->c_str(), &end, 10);
   return end != value->c_str() && *end == '\0' ? number : fallback;
+}
+
+int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture) {
+  if (request.endTimeNs < 0 || capture.format == "export-csv" || capture.format == "sigrok-csv") {
+    return -1;
+  }
+  return usageError("--end-time sets the end of a CSV export that lists changes; " +
+                    request.capturePath + " is a " + capture.format + " capture");
 }
 
 }  // namespace lindec::cli

@@ -108,4 +108,8 @@ void noteFilledJitter(const DecodeRequest& request, const std::set<std::string>&
 // it is not one.
 int64_t numericOption(const host::Host& host, const char* descriptor, int64_t fallback);
 
+// --end-time ends a list of changes only: the usage exit code after saying
+// so for another capture, else -1.
+int checkEndTime(const DecodeRequest& request, const capture::CaptureInfo& capture);
+
 }  // namespace lindec::cli

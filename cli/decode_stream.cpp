@@ -30,7 +30,15 @@ Feed feedOf(const capture::Capture& capture) {
 int openStreamedCapture(const DecodeRequest& request, Progress& progress, StreamedCapture* out,
                         bool tapPulses) {
   std::string error;
-  out->stream = openCaptureInput(request.input, readOptionsOf(request, progress), &error);
+  capture::ReadOptions readOptions = readOptionsOf(request, progress);
+  readOptions.live = request.follow;
+  if (request.follow) {
+    // A live input has no size to show progress against, and Ctrl-C may
+    // come while it has not yet said what it is.
+    readOptions.progress = nullptr;
+    catchInterrupts();
+  }
+  out->stream = openCaptureInput(request.input, readOptions, &error);
   if (!out->stream) {
     progress.finish();
     return inputError(error);
@@ -43,6 +51,13 @@ int openStreamedCapture(const DecodeRequest& request, Progress& progress, Stream
   out->feed.info = &info;
   out->noise = std::make_unique<LineNoise>(request, tapPulses);
   out->noise->setSamplePeriod(info.samplePeriodNs);
+  if (request.follow) {
+    out->feed.live.enabled = true;
+    out->feed.live.streamTime = [out] {
+      return out->noise->decidedUntil(out->stream->streamTime());
+    };
+    out->feed.live.caughtUp = [out] { return out->stream->caughtUp(); };
+  }
   out->readRaw = [out, invert = request.invert](std::vector<host::Transition>* block) {
     if (!out->stream->next(block)) {
       out->readError = out->stream->error();

@@ -33,6 +33,7 @@ struct Feed {
   // The capture in memory, when it is; else its quiet-channel warning
   // cannot list the edges of what was read.
   const capture::Capture* whole = nullptr;
+  session::LiveInput live;  // --follow
 };
 
 // A capture in memory as a feed; the capture must outlive it.

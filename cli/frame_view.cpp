@@ -12,6 +12,7 @@
 #include "lin/frame_ids.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -231,7 +232,10 @@ std::vector<FrameViewLine> frameViewLines(host::Host& host,
     // more than nothing).
     if (line.item != nullptr &&
         (record->flags == 0 || (line.item->flags & (ItemError | UnusedTraffic)) == 0)) {
-      line.said = itemText(host.display(3, line.item), line.name, choice, *line.item);
+      // Texts from the LDF and the bus (an ASCII signal) may hold control
+      // characters; escaped, each frame stays one line.
+      line.said =
+          text::escapeControls(itemText(host.display(3, line.item), line.name, choice, *line.item));
     }
   }
   return lines;

@@ -2,35 +2,11 @@
 
 #include <cstdint>
 
+#include "text/escaped.h"
+
 namespace lindec::cli {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0. Overlong
-// forms, surrogates and code points beyond U+10FFFF are not valid.
-size_t utf8SequenceLength(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t lead = byte(i);
-  size_t length = 0;
-  uint32_t minimum = 0;
-  uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, minimum = 0x80, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, minimum = 0x800, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, minimum = 0x10000, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return code >= minimum && code <= 0x10FFFF && !surrogate ? length : 0;
-}
 
 void appendLatin1(std::string* out, uint8_t byte) {
   out->push_back(static_cast<char>(0xC0 | (byte >> 6)));
@@ -52,7 +28,7 @@ std::string faithfulUtf8(std::string_view text) {
     const auto c = static_cast<uint8_t>(text[i]);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-    } else if (size_t length = utf8SequenceLength(text, i)) {
+    } else if (size_t length = text::utf8SequenceLength(text, i)) {
       out.append(text.substr(i, length));
       i += length - 1;
     } else {
@@ -115,7 +91,7 @@ void appendJsonString(std::string* out, std::string_view text) {
       out->append("\\u00");
       out->push_back(kHex[c >> 4]);
       out->push_back(kHex[c & 0x0F]);
-    } else if (size_t length = utf8SequenceLength(text, i)) {
+    } else if (size_t length = text::utf8SequenceLength(text, i)) {
       out->append(text.substr(i, length));
       i += length - 1;
     } else {

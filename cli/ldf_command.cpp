@@ -7,22 +7,27 @@
 #include <system_error>
 
 #include "cli/arguments.h"
+#include "cli/composite_configs.h"
 #include "cli/database_json.h"
 #include "cli/decode_command.h"
+#include "cli/decode_request.h"
 #include "cli/exit_codes.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "infer/ldf_writer.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kLdfUsage =
     "usage: lindec ldf FILE [--composite-config NAME] [--format text|json|gcc] [--strict]\n"
     "       lindec ldf --infer CAPTURE -o OUT.ldf [decode options]\n";
-constexpr const char* kAbout =
+constexpr const char* kLdfAbout =
     "\n"
     "Loads a LIN description file as a decode loads it and prints the parser's messages, then a\n"
     "count of errors and warnings on stderr. With --infer, writes an LDF of the cluster a capture\n"
@@ -30,7 +35,7 @@ constexpr const char* kAbout =
     "\n"
     "options:\n";
 
-const std::vector<FlagSpec> kFlags = {
+const std::vector<FlagSpec> kLdfFlags = {
     {"composite-config", true, false, "NAME", "the composite configuration to apply"},
     {"format", true, false, "text|json|gcc",
      "the parser's own lines, the database as JSON, or file:line:column: messages for editors "
@@ -44,35 +49,9 @@ const std::vector<FlagSpec> kFlags = {
     {"help", false, false, nullptr, "this text"},
 };
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kUsage);
+int ldfUsageError(const std::string& message) {
+  std::fprintf(stderr, "lindec ldf: %s\n%s", message.c_str(), kLdfUsage);
   return ExitUsage;
-}
-
-struct Complaints {
-  unsigned errors = 0;
-  unsigned warnings = 0;
-};
-
-bool isError(const std::string& line) {
-  return line.find("ERROR") != std::string::npos;
-}
-
-bool isWarning(const std::string& line) {
-  return !isError(line) && line.find("WARNING") != std::string::npos;
-}
-
-Complaints countComplaints(const std::vector<std::string>& log) {
-  Complaints complaints;
-  for (const std::string& line : log) {
-    complaints.errors += isError(line);
-    complaints.warnings += isWarning(line);
-  }
-  return complaints;
-}
-
-std::string plural(unsigned n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
 // The severity word and the text after it, when `text` starts with one.
@@ -135,16 +114,16 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
     }
     host::Host host;
     const LdfLoad load = loadLdfFile(host, path, "");
-    const Complaints complaints = countComplaints(host.log());
+    const LdfComplaints complaints = countLdfComplaints(host.log());
     if (load.result != LdfLoadResult::Loaded || complaints.errors + complaints.warnings > 0) {
       for (const std::string& line : host.log())
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", text::escapeForMessage(line).c_str());
       std::fprintf(stderr, "lindec: the LDF written to '%s' does not load cleanly\n", path.c_str());
       return ExitLayerFailed;
     }
   }
   std::fprintf(stderr, "lindec: inferred %s from %u header(s)%s%s\n",
-               plural(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
+               countOf(static_cast<unsigned>(cluster.frames.size()), "identifier").c_str(),
                cluster.headers, path == "-" ? "" : "; wrote ", path == "-" ? "" : path.c_str());
   if (const std::string unanswered = infer::unknownUnansweredIds(cluster); !unanswered.empty()) {
     std::fprintf(stderr,
@@ -158,6 +137,7 @@ int writeInferredLdf(const infer::InferredCluster& cluster, const std::string& c
 // Writes the cluster of a capture as an LDF, and loads it again: what this
 // writes must load without a complaint.
 int runInfer(const std::vector<std::string>& args) {
+  setDecodeCommand("ldf --infer", kLdfUsage);
   std::vector<std::string> decodeArgs;
   std::optional<std::string> output;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -192,6 +172,7 @@ int runInfer(const std::vector<std::string>& args) {
         "'cluster-{bus}.ldf', not '" +
         *output + "'");
   }
+  std::vector<std::string> paths;
   for (const InferredBus& bus : buses) {
     std::string path = *output;
     if (folder) {
@@ -199,7 +180,14 @@ int runInfer(const std::vector<std::string>& args) {
     } else if (several) {
       path.replace(path.find("{bus}"), 5, bus.name);
     }
-    if (int code = writeInferredLdf(bus.cluster, capturePath, path); code != ExitOk) return code;
+    // Every name is checked before the first file is written.
+    std::string error;
+    if (!checkOutputIsNoInput(path, {capturePath}, &error)) return usageError(error);
+    paths.push_back(std::move(path));
+  }
+  for (size_t k = 0; k < buses.size(); ++k) {
+    if (int code = writeInferredLdf(buses[k].cluster, capturePath, paths[k]); code != ExitOk)
+      return code;
   }
   return ExitOk;
 }
@@ -209,24 +197,27 @@ int runInfer(const std::vector<std::string>& args) {
 int runLdf(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s%s%s\ndecode options for --infer:\n%s", kUsage, kAbout,
-                  describeFlags(kFlags).c_str(), decodeOptionsHelp().c_str());
+      std::printf("%s%s%s\ndecode options that --infer takes:\n%s", kLdfUsage, kLdfAbout,
+                  describeFlags(kLdfFlags).c_str(), optionsHelp(kInferCommand).c_str());
       return ExitOk;
     }
     if (arg == "--infer") return runInfer(args);
   }
   ParsedArguments parsed;
   std::string error;
-  if (!parseArguments(args, kFlags, &parsed, &error)) return usageError(error);
-  if (parsed.has("o") || parsed.has("output")) return usageError("-o goes with --infer");
+  if (!parseArguments(args, kLdfFlags, &parsed, &error)) return ldfUsageError(error);
+  if (parsed.has("o") || parsed.has("output")) return ldfUsageError("-o goes with --infer");
   if (parsed.positional.size() != 1) {
-    return usageError(parsed.positional.empty() ? "no LDF given" : "more than one LDF given");
+    return ldfUsageError(parsed.positional.empty() ? "no LDF given" : "more than one LDF given");
   }
   std::string format = parsed.value("format").value_or("text");
   if (format != "text" && format != "json" && format != "gcc") {
-    return usageError("--format is text, json or gcc, not '" + format + "'");
+    return ldfUsageError("--format is text, json or gcc, not '" + format + "'");
   }
   const std::string& path = parsed.positional[0];
+  if (!checkCompositeConfig(path, parsed.value("composite-config").value_or(""), &error)) {
+    return ldfUsageError(error);
+  }
 
   // The load runs through the decoder's own code on our host.
   host::Host host;
@@ -235,7 +226,7 @@ int runLdf(const std::vector<std::string>& args) {
     std::fprintf(stderr, "lindec: %s\n", load.error.c_str());
     return ExitLayerFailed;
   }
-  if (load.result == LdfLoadResult::DoesNotFit) return usageError(load.error);
+  if (load.result == LdfLoadResult::DoesNotFit) return ldfUsageError(load.error);
 
   if (format == "json") {
     static const LdfDatabase kNoDatabase{};
@@ -244,17 +235,22 @@ int runLdf(const std::vector<std::string>& args) {
   } else if (format == "gcc") {
     for (const std::string& line : host.log()) {
       if (std::string message = gccLine(line, path); !message.empty())
-        std::printf("%s\n", message.c_str());
+        std::printf("%s\n", text::escapeForMessage(message).c_str());
     }
   } else {
     for (const std::string& line : host.log())
-      std::printf("%s\n", line.c_str());
+      std::printf("%s\n", text::escapeForMessage(line).c_str());
   }
   std::fflush(stdout);
-  const Complaints complaints = countComplaints(host.log());
-  std::fprintf(stderr, "%s, %s\n", plural(complaints.errors, "error").c_str(),
-               plural(complaints.warnings, "warning").c_str());
+  const LdfComplaints complaints = countLdfComplaints(host.log());
+  std::fprintf(stderr, "%s, %s\n", countOf(complaints.errors, "error").c_str(),
+               countOf(complaints.warnings, "warning").c_str());
   if (load.result != LdfLoadResult::Loaded) return ExitLayerFailed;
+  // A file with errors and no frame is no LDF: a decode refuses it too.
+  if (complaints.errors > 0 && load.database() != nullptr && size(&load.database()->frames) == 0) {
+    std::fprintf(stderr, "lindec: '%s' is not an LDF: it defines no frame\n", path.c_str());
+    return ExitLayerFailed;
+  }
   if (parsed.has("strict") && complaints.errors + complaints.warnings > 0) return ExitLdfComplaints;
   return ExitOk;
 }

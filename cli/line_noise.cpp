@@ -41,7 +41,9 @@ bool LineNoise::next(const std::function<bool(std::vector<host::Transition>*)>& 
     }
     stage_.feed(raw_, block);
     noteWidth();
-    if (!block->empty()) return true;
+    // A live input answers with nothing now and then, so that the decode
+    // can see time pass: so does the stage.
+    if (!block->empty() || raw_.empty()) return true;
   }
   return false;
 }

@@ -46,6 +46,11 @@ class LineNoise {
   void filterWhole(std::vector<host::Transition>* transitions);
 
   noise::PulseQueue* pulses() { return tapPulses_ ? &pulses_ : nullptr; }
+  // How far what next() handed on is final, for a live input read up to
+  // `streamTime` (the stage holds back what it has not decided).
+  int64_t decidedUntil(int64_t streamTime) const {
+    return active() ? stage_.decidedUntil(streamTime) : streamTime;
+  }
   // A meter of the line's quality over the windows, for the hint.
   std::unique_ptr<analysis::LineQualityMeter> meter(int64_t samplePeriodNs);
 

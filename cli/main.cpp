@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/decode_command.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_command.h"
+#include "cli/monitor_command.h"
 #include "cli/report_command.h"
 #include "cli/synth_command.h"
 
@@ -28,6 +30,8 @@ const Command kCommands[] = {
      lindec::cli::runStats},
     {"report", "write a decode as one self-contained HTML page (waveform, frames, signals)",
      lindec::cli::runReport},
+    {"monitor", "a live view of the bus in the terminal, one row per identifier",
+     lindec::cli::runMonitor},
 };
 
 void printUsage(std::FILE* out) {
@@ -59,7 +63,12 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (name == command.name) return command.run(args);
   }
-  std::fprintf(stderr, "lindec: unknown command '%s'\n", name.c_str());
+  std::vector<std::string> names;
+  for (const Command& command : kCommands)
+    names.push_back(command.name);
+  const std::string near = lindec::cli::nearestName(name, names);
+  std::fprintf(stderr, "lindec: unknown command '%s'%s\n", name.c_str(),
+               near.empty() ? "" : ("; did you mean '" + near + "'?").c_str());
   printUsage(stderr);
   return lindec::cli::ExitUsage;
 }

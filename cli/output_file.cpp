@@ -38,6 +38,7 @@ bool OutputFile::open(const std::string& given, std::string* error) {
       file_ = std::fopen(given.c_str(), "wb");
       if (file_ == nullptr) *error = given + ": cannot write: " + std::strerror(errno);
       direct_ = true;
+      path_ = given;
       return file_ != nullptr;
     }
     if (char* resolved = realpath(given.c_str(), nullptr)) {

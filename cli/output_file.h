@@ -22,6 +22,9 @@ class OutputFile {
   bool open(const std::string& path, std::string* error);
   bool isOpen() const { return file_ != nullptr; }
   std::FILE* file() { return file_; }
+  // The name to write under, for a writer that opens the file by name
+  // itself (a zip archive): the temporary file, or the device.
+  const std::string& writePath() const { return direct_ ? path_ : temporary_; }
   // Flushes, closes and renames the file to its own name. False with
   // *error when any of it failed; the temporary file is then removed.
   bool commit(std::string* error);

@@ -1,6 +1,7 @@
 #include "cli/pcapng_output.h"
 
 #include "capture/pcapng_writer.h"
+#include "decoder_access/ldf_database.h"
 #include "decoder_access/lin_protocol.h"
 #include "lin/frame_ids.h"
 #include "lin/sleep.h"
@@ -31,11 +32,22 @@ uint8_t receivedPid(const Layer2Record& r) {
   return lin::receivedPid(r.id, r.flags);
 }
 
-uint8_t checksumType(const Layer2Record& r, const uint8_t* data) {
-  // A header nobody answered (an empty event-triggered slot, say) carries no checksum.
-  if ((r.flags & (ChecksumError | Incomplete | PidError)) != 0 || r.dataCount == 0) {
-    return kChecksumUnknown;
+// The frame's model as its LDF states it, for a frame the LDF defines (so
+// that a wrong checksum still shows which sum was due); else the model the
+// received checksum satisfies, unknown when it satisfies none.
+uint8_t checksumType(const Layer2Record& r, const uint8_t* data, const LdfDatabase* database) {
+  // A header nobody answered (an empty event-triggered slot, say) carries
+  // no checksum, and a header with a parity error names no frame for sure.
+  if ((r.flags & PidError) != 0 || r.dataCount == 0) return kChecksumUnknown;
+  uint32_t index = 0;
+  if (database != nullptr && (r.flags & IdUndefined) == 0 &&
+      findFrameById(database, r.id, r.configGeneration, &index)) {
+    // Layer 2 checks an unset model as enhanced.
+    const LdfFrame* frame = getFrame(database, index);
+    if (frame != nullptr)
+      return frame->checksumModel == ChecksumClassic ? kChecksumClassic : kChecksumEnhanced;
   }
+  if ((r.flags & (ChecksumError | Incomplete)) != 0) return kChecksumUnknown;
   uint8_t classic = 0;
   for (uint32_t i = 0; i < r.dataCount; ++i)
     classic = addChecksumByte(classic, data[i]);
@@ -72,12 +84,12 @@ std::vector<uint8_t> header(uint8_t length, uint8_t type, uint8_t checksumKind, 
 
 }  // namespace
 
-std::vector<uint8_t> linFrameMessage(const Layer2Record& record) {
+std::vector<uint8_t> linFrameMessage(const Layer2Record& record, const LdfDatabase* database) {
   if ((record.flags & Headerless) != 0) return {};
   const uint8_t* data = frameData(record);
   const uint32_t payload = record.dataCount < kMaxPayload ? record.dataCount : kMaxPayload;
   std::vector<uint8_t> message =
-      header(static_cast<uint8_t>(payload), kMessageTypeFrame, checksumType(record, data),
+      header(static_cast<uint8_t>(payload), kMessageTypeFrame, checksumType(record, data, database),
              receivedPid(record), record.checksum, errorBits(record));
   message.insert(message.end(), data, data + payload);
   return message;
@@ -94,13 +106,13 @@ std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
 namespace {
 
 void writePackets(capture::PcapngWriter& writer, const std::vector<host::LayerResult>& results,
-                  uint32_t interface) {
+                  uint32_t interface, const LdfDatabase* database) {
   auto timestamp = [](int64_t t) { return t < 0 ? 0 : static_cast<uint64_t>(t); };
   for (const auto& result : results) {
     if (result.layer != 2) continue;
     for (int32_t i = 0; i < result.count(); ++i) {
       const auto& record = *static_cast<const Layer2Record*>(result.record(i));
-      const std::vector<uint8_t> frame = linFrameMessage(record);
+      const std::vector<uint8_t> frame = linFrameMessage(record, database);
       if (frame.empty()) continue;
       writer.packet(interface, timestamp(record.startTime), frame.data(),
                     static_cast<uint32_t>(frame.size()));
@@ -129,15 +141,15 @@ bool writeLinPcapngHeader(std::FILE* out, const std::vector<std::string>& buses)
 }
 
 bool writeLinPcapngPackets(std::FILE* out, const std::vector<host::LayerResult>& results,
-                           uint32_t interface) {
+                           uint32_t interface, const LdfDatabase* database) {
   capture::PcapngWriter writer = capture::PcapngWriter::continuing(out);
-  writePackets(writer, results, interface);
+  writePackets(writer, results, interface, database);
   return writer.ok();
 }
 
 bool writeLinPcapng(std::FILE* out, const std::string& channel,
-                    const std::vector<host::LayerResult>& results) {
-  return writeLinPcapngHeader(out, channel) && writeLinPcapngPackets(out, results) &&
+                    const std::vector<host::LayerResult>& results, const LdfDatabase* database) {
+  return writeLinPcapngHeader(out, channel) && writeLinPcapngPackets(out, results, 0, database) &&
          std::fflush(out) == 0;
 }
 

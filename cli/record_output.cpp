@@ -17,6 +17,7 @@
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
 #include "parallel/ordered_tasks.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -341,9 +342,11 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
       *text += "  #";
       appendNumber(text, line.index + choice.indexBase[line.layer]);
       *text += "  ";
+      // Texts from the LDF and the bus may hold control characters;
+      // escaped, each record stays one line.
       if (!shown.label(k).empty()) {
         *text += '[';
-        *text += shown.label(k);
+        text::appendEscapedControls(text, shown.label(k));
         *text += "] ";
       }
       shown.forEachSpan(k, [&](const DisplayedBatch::Span& span) {
@@ -356,7 +359,7 @@ void writeText(std::FILE* out, host::Host& host, const std::vector<LayerResult>&
         }
         std::string_view colour = choice.colour ? styleColour(span.style) : "";
         *text += colour;
-        *text += span.text;
+        text::appendEscapedControls(text, span.text);
         if (!colour.empty()) *text += kColourReset;
       });
       text->push_back('\n');

@@ -8,14 +8,18 @@
 #include "cli/decode_command.h"
 #include "cli/decode_setup.h"
 #include "cli/exit_codes.h"
+#include "cli/id_census.h"
 #include "cli/json.h"
+#include "cli/ldf_complaints.h"
 #include "cli/output_file.h"
 #include "cli/stats_output.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_database.h"
 #include "decoder_access/ldf_load.h"
+#include "decoder_access/signal_values.h"
 #include "report/html_report.h"
 #include "report/layer1_frames.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -68,6 +72,18 @@ bool decoderInternals(WholeDecode& session, host::Host& ldfHost, report::ReportI
   }
   const std::string ldf = optionValue(session.options, kLdfDescriptor);
   if (ldf.empty()) return true;
+  // The signal tables' own values, with their texts made UTF-8 as JSON's are.
+  if (access::InstanceView view = session.instanceOf(3)) {
+    input->layer3Signals = [view](const Layer3Record& item, access::ItemSignals* out) {
+      if (!access::itemSignals(view, item, out)) return false;
+      for (access::SignalValue& value : out->values) {
+        value.name = faithfulUtf8(value.name);
+        value.unit = faithfulUtf8(value.unit);
+        value.text = faithfulUtf8(value.text);
+      }
+      return true;
+    };
+  }
   const LdfLoad load = loadLdfFile(ldfHost, ldf, optionValue(session.options, "<compositeConfig>"));
   if (load.result == LdfLoadResult::NoInstance || load.result == LdfLoadResult::DoesNotFit) {
     *error = load.error;
@@ -143,7 +159,7 @@ int runReport(const std::vector<std::string>& args) {
           "three layers,\na frame table, the LDF's signals plotted over time and the "
           "bus timing. It takes decode's\ninput and plug-in options; with --bus, every bus "
           "named is on the one page.\n\noptions:\n%s%s",
-          kUsage, describeFlags(flags).c_str(), decodeInputOptionsHelp().c_str());
+          kUsage, describeFlags(flags).c_str(), optionsHelp(kReportCommand).c_str());
       return ExitOk;
     }
   }
@@ -159,10 +175,23 @@ int runReport(const std::vector<std::string>& args) {
     const std::string prefix =
         session->busName.empty() ? "" : "lindec: bus " + session->busName + ": ";
     for (const std::string& line : session->host().log())
-      std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+      std::fprintf(stderr, "%s%s\n", prefix.c_str(), text::escapeForMessage(line).c_str());
+    if (const std::string summary = ldfErrorSummary(session->host().log()); !summary.empty())
+      std::fprintf(stderr, "%swarning: %s\n", prefix.empty() ? "lindec: " : prefix.c_str(),
+                   summary.c_str());
   }
   for (const auto& session : sessions)
     if (!session->passed()) return finishReport(*session);
+  for (const auto& session : sessions) {
+    // An inferred LDF defines the identifiers the capture shows: never foreign.
+    IdCensus census;
+    census.add(session->results());
+    if (const std::string foreign = census.warning(session->ldfName); !foreign.empty()) {
+      std::fprintf(stderr, "lindec: %swarning: %s\n",
+                   session->busName.empty() ? "" : ("bus " + session->busName + ": ").c_str(),
+                   foreign.c_str());
+    }
+  }
 
   const std::string& capturePath = sessions.front()->capturePath;
   const std::string title = faithfulUtf8(parsed.value("title").value_or(

@@ -1,8 +1,7 @@
 #include "cli/signal_table.h"
 
-#include <charconv>
-
 #include "cli/json.h"
+#include "text/escaped.h"
 
 namespace lindec::cli {
 
@@ -23,6 +22,13 @@ void appendValue(std::string* out, const SignalValue& value) {
   *out += value.value ? formatSignalNumber(*value.value) : "null";
 }
 
+// A text of the LDF or the bus in the CSV: UTF-8 by the rule of the JSON
+// outputs, so that the file is UTF-8 whatever the LDF's encoding, and its
+// control characters escaped, so that each row is one line.
+void appendCsvText(std::string* out, const std::string& text) {
+  appendCsvField(out, text::escapeControls(faithfulUtf8(text)));
+}
+
 void emit(std::FILE* out, std::string* line) {
   line->push_back('\n');
   std::fwrite(line->data(), 1, line->size(), out);
@@ -30,12 +36,6 @@ void emit(std::FILE* out, std::string* line) {
 }
 
 }  // namespace
-
-std::string formatSignalNumber(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
 
 void appendCsvField(std::string* out, const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) {
@@ -60,15 +60,15 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
   }
   forEachSignalValue(results, instance, [&](const ItemSignals& item, const SignalValue& value) {
     line += std::to_string(item.startTime) + ",";
-    appendCsvField(&line, item.frame);
+    appendCsvText(&line, item.frame);
     line += "," + std::to_string(item.id) + ",";
-    appendCsvField(&line, value.name);
+    appendCsvText(&line, value.name);
     line += "," + value.raw + ",";
     if (value.value) line += formatSignalNumber(*value.value);
     line.push_back(',');
-    appendCsvField(&line, value.unit);
+    appendCsvText(&line, value.unit);
     line.push_back(',');
-    appendCsvField(&line, value.text);
+    appendCsvText(&line, value.text);
     line += item.error ? ",1" : ",0";
     emit(out, &line);
   });

@@ -38,9 +38,8 @@ void writeSignalsCsv(std::FILE* out, const std::vector<host::LayerResult>& resul
 // `field` as a CSV field: quoted where it holds a comma, a quote or a line end.
 void appendCsvField(std::string* out, const std::string& field);
 
-// A signal's value as every view writes it: the shortest decimal that
-// reads back as it, so a whole number has no decimals.
-std::string formatSignalNumber(double value);
+// A signal's value as every view writes it (decoder_access/signal_values).
+using access::formatSignalNumber;
 
 // One JSON object per row, with the same keys.
 void writeSignalsJsonl(std::FILE* out, const std::vector<host::LayerResult>& results,

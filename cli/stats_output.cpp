@@ -72,6 +72,8 @@ struct StatsSession::State {
   analysis::LdfView ldf;
   std::vector<std::string> warnings;
   std::unique_ptr<analysis::BusAccumulator> accumulator;
+  std::unique_ptr<analysis::IntervalTally> intervals;
+  std::optional<int64_t> reached;  // the stream time the windows so far reach
   // The JSON's frames: comma-separated objects, in memory while short.
   std::string frames;
   std::FILE* spool = nullptr;
@@ -87,6 +89,25 @@ struct StatsSession::State {
     // Without a spool file the frames stay in memory.
     if (spool != nullptr && std::fwrite(frames.data(), 1, frames.size(), spool) == frames.size())
       frames.clear();
+  }
+
+  // The intervals closed once the stream reached `now` (at its end, the
+  // open one too), each a JSON line.
+  void writeIntervals(int64_t now, bool end, const analysis::EventCounts* finalEvents = nullptr) {
+    intervals->eventsDecided(finalEvents != nullptr ? *finalEvents : accumulator->eventsSoFar());
+    if (end) {
+      intervals->finish(now);
+    } else {
+      intervals->advance(now);
+    }
+    const std::vector<analysis::IntervalFigures> done = intervals->takeClosed();
+    std::FILE* out = setup.intervalOut;
+    if (done.empty() || out == nullptr) return;
+    for (const analysis::IntervalFigures& figures : done) {
+      const std::string line = analysis::intervalJsonLine(figures);
+      std::fwrite(line.data(), 1, line.size(), out);
+    }
+    std::fflush(out);
   }
 
   void copySpool(std::FILE* out) {
@@ -115,8 +136,14 @@ StatsSession::StatsSession(const StatsSetup& setup) : state_(std::make_unique<St
     readLdf(setup, true, &s.ldf, &analysisSetup.tables, &s.warnings);
     analysisSetup.ldf = &s.ldf;
   }
-  if (setup.json) {
-    analysisSetup.onFrame = [&s](const analysis::FrameTiming& frame) { s.spoolFrame(frame); };
+  if (setup.intervalNs > 0) {
+    s.intervals = std::make_unique<analysis::IntervalTally>(setup.intervalNs, analysisSetup.ldf);
+  }
+  if (setup.json || s.intervals) {
+    analysisSetup.onFrame = [&s](const analysis::FrameTiming& frame) {
+      if (s.setup.json) s.spoolFrame(frame);
+      if (s.intervals) s.intervals->add(frame);
+    };
   }
   s.accumulator = std::make_unique<analysis::BusAccumulator>(std::move(analysisSetup));
 }
@@ -133,12 +160,26 @@ void StatsSession::useInstance(const access::InstanceView& instance) {
   state_->ldf = analysis::LdfView::ofInstance(instance);
 }
 
-void StatsSession::add(const analysis::AnalysisWindow& window) {
-  state_->accumulator->add(window);
+void StatsSession::add(const analysis::AnalysisWindow& window, std::optional<int64_t> reached) {
+  State& s = *state_;
+  if (s.intervals && !window.transitions.empty()) {
+    s.writeIntervals(window.transitions.front().time, false);
+  }
+  s.accumulator->add(window);
+  auto reach = [&s](int64_t time) { s.reached = std::max(s.reached.value_or(time), time); };
+  if (!window.transitions.empty()) reach(window.transitions.back().time);
+  if (reached) reach(*reached);
+  if (s.intervals && s.reached) s.writeIntervals(*s.reached, false);
 }
 
 analysis::BusAnalysis StatsSession::finish() {
-  analysis::BusAnalysis result = state_->accumulator->finish();
+  State& s = *state_;
+  analysis::BusAnalysis result = s.accumulator->finish();
+  // The frames measured at the end go to the last interval.
+  if (s.intervals && s.reached) {
+    const analysis::EventCounts events = analysis::countEvents(result.events);
+    s.writeIntervals(*s.reached, true, &events);
+  }
   result.warnings.insert(result.warnings.begin(), state_->warnings.begin(), state_->warnings.end());
   state_->line = result.line;
   return result;

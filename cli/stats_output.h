@@ -35,12 +35,16 @@ struct StatsSource {
 // What a stats session reads besides the windows.
 struct StatsSetup {
   int64_t samplePeriodNs = 0;
-  std::string ldfPath;                  // empty: no LDF
-  std::string compositeConfig;          // as given to the decode
-  access::InstanceView instance;        // as in StatsSource
-  bool layer2 = false;                  // whether layer 2 ran: the windows carry its records
-  bool json = false;                    // what write() writes
-  bool keepFrames = false;              // finish() gives every frame's timing (the HTML report)
+  std::string ldfPath;            // empty: no LDF
+  std::string compositeConfig;    // as given to the decode
+  access::InstanceView instance;  // as in StatsSource
+  bool layer2 = false;            // whether layer 2 ran: the windows carry its records
+  bool json = false;              // what write() writes
+  bool keepFrames = false;        // finish() gives every frame's timing (the HTML report)
+  // stats --follow: a JSON line of the running figures to `intervalOut`
+  // (flushed) for every `intervalNs` of stream time.
+  int64_t intervalNs = 0;
+  std::FILE* intervalOut = nullptr;
   noise::PulseQueue* pulses = nullptr;  // as in StatsSource
 };
 
@@ -57,7 +61,9 @@ class StatsSession {
 
   // The facts decode --timing measures a window's frames with.
   const analysis::LdfView* ldf() const;
-  void add(const analysis::AnalysisWindow& window);
+  // `reached`: the stream time the window's input reaches (the next
+  // window's start), which closes the intervals before it.
+  void add(const analysis::AnalysisWindow& window, std::optional<int64_t> reached = {});
   // Reads the LDF facts from this decoder instance from now on: a stream's
   // latest window's, whose database holds every node-configuration change
   // so far (its assignments answer for every earlier generation too). The

@@ -22,13 +22,17 @@
 #include "capture/sigrok.h"
 #include "capture/vcd.h"
 #include "cli/arguments.h"
+#include "cli/composite_configs.h"
 #include "cli/exit_codes.h"
 #include "cli/ldf_frames.h"
+#include "cli/output_file.h"
+#include "cli/output_guard.h"
 #include "cli/terminal.h"
 #include "decoder_access/ldf_load.h"
 #include "host/host.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "text/escaped.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -88,17 +92,19 @@ const std::vector<FlagSpec> kFlags = {
     {"bus-script", true, true, "CHANNEL=SCRIPT",
      "one bus of a multi-bus capture: the frame script SCRIPT ('-' for standard input) on the "
      "wire, column or probe CHANNEL; repeat for each bus, in place of SCRIPT"},
-    {"baud", true, false, "N", "the rate until the script's first 'baud' line (19200)"},
+    {"baud", true, false, "N",
+     "the rate until the script's first 'baud' line, 100 to 1000000 (19200)"},
     {"samplerate", true, false, "HZ",
-     "samples per second of a sigrok session, such as 2MHz (1 MHz); VCD and CSV files keep every "
-     "edge to the ns instead"},
+     "samples per second of a sigrok session, such as 2MHz, up to 1 GHz (1 MHz); VCD and CSV "
+     "files keep every edge to the ns instead"},
     {"chunk-bytes", true, false, "N",
-     "samples in each logic chunk of a sigrok session (4194304); small chunks put chunk "
-     "borders inside bytes and fields"},
+     "samples in each logic chunk of a sigrok session, 1 to 1073741824 (4194304); small chunks "
+     "put chunk borders inside bytes and fields"},
     {"random", true, false, "N",
-     "N random frames after the script: identifiers 0x00 to 0x3B, 1 to 8 data bytes, default "
+     "N random frames after the script, 0 to 1000000: identifiers 0x00 to 0x3B, 1 to 8 data "
+     "bytes, default "
      "checksum models; with --ldf, the LDF's unconditional frames with random signals"},
-    {"seed", true, false, "N", "the seed of the random frames (1)"},
+    {"seed", true, false, "N", "the seed of the random frames, 0 to 2^64 - 1 (1)"},
     {"ldf", true, false, "FILE",
      "the cluster's LDF: frames that name no checksum model take the one their LDF frame has"},
     {"composite-config", true, false, "NAME", "the composite configuration to apply to the LDF"},
@@ -287,15 +293,17 @@ bool parseRequest(const std::vector<std::string>& args, SynthRequest* request, s
       *error = "give SCRIPT or --bus-script, not both";
       return false;
     }
-    return parseBuses(parsed.flags.at("bus-script"), &request->buses, error);
-  }
-  if (!parsed.positional.empty()) {
+    if (!parseBuses(parsed.flags.at("bus-script"), &request->buses, error)) return false;
+  } else if (!parsed.positional.empty()) {
     request->scriptPath = parsed.positional[0];
   } else if (!parsed.has("random")) {
     *error = "no script: name one, '-' for standard input, or give --random N";
     return false;
   }
-  return true;
+  std::vector<std::string> inputs = {request->scriptPath, request->ldfPath};
+  for (const BusScript& bus : request->buses)
+    inputs.push_back(bus.scriptPath);
+  return checkOutputIsNoInput(request->outputPath, inputs, error);
 }
 
 bool readScript(const std::string& path, std::istream& in, const synth::ChecksumRule& checksumRule,
@@ -361,7 +369,10 @@ template <class Lines>
 bool writeOutput(const SynthRequest& request, const Lines& transitions, std::ostream& out,
                  std::string* error) {
   if (request.outputPath != kStdoutName) {
-    return writeFile(request, request.outputPath, transitions, error);
+    // Under a temporary name until complete, as every command's output.
+    OutputFile file;
+    return file.open(request.outputPath, error) &&
+           writeFile(request, file.writePath(), transitions, error) && file.commit(error);
   }
   std::string path = (std::filesystem::temp_directory_path() / "lindec-synth-XXXXXX").string();
   const int fd = mkstemp(path.data());
@@ -400,12 +411,10 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
     return false;
   }
   std::FILE* file = stdout;
+  OutputFile output;
   if (request.outputPath != kStdoutName) {
-    file = std::fopen(request.outputPath.c_str(), "wb");
-    if (file == nullptr) {
-      *error = request.outputPath + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
+    if (!output.open(request.outputPath, error)) return false;
+    file = output.file();
   } else {
     out.flush();
   }
@@ -413,7 +422,9 @@ bool writeRawStream(const SynthRequest& request, const std::vector<capture::Name
   std::signal(SIGPIPE, SIG_IGN);
   catchInterrupts();
   bool written = capture::writeRawSamples(file, lines, options, error);
-  if (file != stdout) written = std::fclose(file) == 0 && written;
+  // An endless stream into a file ends with Ctrl-C: what it wrote is whole
+  // samples, so it takes the file's name too.
+  if (output.isOpen()) written = written && output.commit(error);
   return written;
 }
 
@@ -428,6 +439,10 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
     err << "lindec: " << error << "\n";
     return ExitUsage;
   }
+  if (!checkCompositeConfig(request->ldfPath, request->compositeConfig, &error)) {
+    err << "lindec synth: " << error << "\n" << kUsage;
+    return ExitUsage;
+  }
   const LdfLoad load = loadLdfFile(host, request->ldfPath, request->compositeConfig);
   if (load.result == LdfLoadResult::DoesNotFit) {
     err << "lindec synth: " << load.error << "\n" << kUsage;
@@ -438,7 +453,7 @@ int useLdf(host::Host& host, SynthRequest* request, synth::ChecksumRule* checksu
     return ExitLayerFailed;
   }
   for (const std::string& line : host.log())
-    err << line << "\n";
+    err << text::escapeForMessage(line) << "\n";
   if (load.result == LdfLoadResult::Failed) {
     err << "lindec: cannot load LDF '" << request->ldfPath << "'\n";
     return ExitLayerFailed;

@@ -14,6 +14,7 @@
 #include "cli/signal_table.h"
 #include "decoder_access/instance_view.h"
 #include "lindec/records.h"
+#include "session/analysis_window.h"
 
 namespace lindec::cli {
 
@@ -28,26 +29,6 @@ access::InstanceView instanceOf(session::WindowPass& pass, host::EntryFn entry, 
 
 }  // namespace
 
-analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window) {
-  analysis::AnalysisWindow out;
-  out.transitions = window.window->transitions;
-  const session::WindowPass& pass = *window.pass;
-  if (const host::LayerResult* fields = pass.layer(1); fields != nullptr && fields->count() > 0) {
-    out.layer1 = {static_cast<const Layer1Record*>(fields->record(0)),
-                  static_cast<size_t>(fields->count())};
-  }
-  if (const host::LayerResult* frames = pass.layer(2)) {
-    out.layer2 = std::span<const Layer2Record>();
-    if (frames->count() > 0) {
-      out.layer2 =
-          std::span<const Layer2Record>(static_cast<const Layer2Record*>(frames->record(0)),
-                                        static_cast<size_t>(frames->count()));
-    }
-  }
-  out.firstLayer2Index = window.firstIndex[2];
-  return out;
-}
-
 WindowWriter::WindowWriter(std::FILE* out, WindowWriterChoice choice)
     : out_(out), choice_(std::move(choice)) {}
 
@@ -58,6 +39,7 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
   const std::vector<host::LayerResult>& results = pass.results;
   const host::EntryFn entry = pass.entry;
   if (!sawSync_ && hasSyncField(results)) sawSync_ = true;
+  if (choice_.census != nullptr) choice_.census->add(results);
   if (choice_.stats != nullptr) return;  // the analysis takes the window in order
   if (choice_.hidden) return;
   MemoryFile memory;
@@ -79,7 +61,8 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       if (choice_.timing && pass.passed) {
         // This window's database answers for its node configuration.
         const analysis::LdfView own = analysis::LdfView::ofInstance(instanceOf(pass, entry, 2));
-        timing = timingByRecord(analysisWindowOf(window), own.empty() ? choice_.timingLdf : &own);
+        timing = timingByRecord(session::analysisWindowOf(window),
+                                own.empty() ? choice_.timingLdf : &own);
         choice.layer2Timing = &timing;
       }
       writeJsonRecords(file, host, results, choice);
@@ -102,7 +85,8 @@ void WindowWriter::format(const session::DecodedWindow& window, std::string* out
       break;
     }
     case OutputFormat::Pcapng:
-      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex));
+      writeLinPcapngPackets(file, results, static_cast<uint32_t>(choice_.busIndex),
+                            instanceOf(pass, entry, 2).database());
       break;
     case OutputFormat::SignalsCsv:
       writeSignalsCsv(file, results, choice.instance, window.first && choice_.merger == nullptr);
@@ -129,9 +113,7 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
     } else if (choice_.showLog) {
       choice_.showLog(log);
     }
-    if (choice_.format == OutputFormat::Pcapng && choice_.merger == nullptr) {
-      ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
-    }
+    start();
   }
   // A window whose pass Ctrl-C stopped is not written: the output ends with
   // the last whole window.
@@ -142,7 +124,7 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   if (choice_.stats != nullptr) {
     if (!window.pass->passed) return true;
     choice_.stats->useInstance(instanceOf(*window.pass, window.pass->entry, 2));
-    choice_.stats->add(analysisWindowOf(window));
+    choice_.stats->add(analysisWindowOf(window), window.window->end);
     statsHost_ = std::move(window.pass->host);
     return true;
   }
@@ -157,9 +139,19 @@ bool WindowWriter::take(const session::DecodedWindow& window, std::string& out) 
   }
   ok_ = std::fwrite(preamble.data(), 1, preamble.size(), out_) == preamble.size() && ok_;
   ok_ = std::fwrite(out.data(), 1, out.size(), out_) == out.size() && ok_;
+  if (choice_.flushEach && (!preamble.empty() || !out.empty())) ok_ = std::fflush(out_) == 0 && ok_;
   out.clear();
   out.shrink_to_fit();
   return ok_;
+}
+
+void WindowWriter::start() {
+  if (headerWritten_) return;
+  headerWritten_ = true;
+  if (choice_.format == OutputFormat::Pcapng && choice_.merger == nullptr && !choice_.stats) {
+    ok_ = writeLinPcapngHeader(out_, choice_.channel) && ok_;
+    if (choice_.flushEach) ok_ = std::fflush(out_) == 0 && ok_;
+  }
 }
 
 OutputPieces WindowWriter::markedPieces(std::string out) const {

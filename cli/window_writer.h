@@ -14,9 +14,11 @@
 
 #include "analysis/bus_analysis.h"
 #include "cli/bus_merge.h"
+#include "cli/id_census.h"
 #include "cli/record_filter.h"
 #include "cli/record_output.h"
 #include "cli/stats_output.h"
+#include "session/analysis_window.h"
 #include "session/window_engine.h"
 
 namespace lindec::cli {
@@ -24,6 +26,9 @@ namespace lindec::cli {
 // What to write: the record stream (text or JSON Lines) or one of the
 // formats other tools read.
 enum class OutputFormat { Text, Jsonl, Pcapng, SignalsCsv, SignalsJsonl };
+
+// A window's own transitions and records as the bus analysis takes them.
+using session::analysisWindowOf;
 
 struct WindowWriterChoice {
   OutputFormat format = OutputFormat::Text;
@@ -55,12 +60,11 @@ struct WindowWriterChoice {
   BusMerger* merger = nullptr;
   size_t busIndex = 0;
   std::string busName;
-  size_t busWidth = 0;  // the longest bus name, for the text's column
-  bool hidden = false;  // a bus --only-bus leaves out: nothing written
+  size_t busWidth = 0;         // the longest bus name, for the text's column
+  bool hidden = false;         // a bus --only-bus leaves out: nothing written
+  IdCensus* census = nullptr;  // when given, counts every window's headers
+  bool flushEach = false;      // each window's output is flushed as it is written
 };
-
-// A window's own transitions and records as the bus analysis takes them.
-analysis::AnalysisWindow analysisWindowOf(const session::DecodedWindow& window);
 
 class WindowWriter final : public session::WindowConsumer {
  public:
@@ -68,6 +72,10 @@ class WindowWriter final : public session::WindowConsumer {
 
   void format(const session::DecodedWindow& window, std::string* out) override;
   bool take(const session::DecodedWindow& window, std::string& out) override;
+  // Writes what comes before the first window's output and does not depend
+  // on it (the pcapng header), at once: a live reader sees it before the
+  // first frame.
+  void start();
   // After the last window: JSON Lines' result lines. False when writing failed.
   bool finish(const session::EngineResult& result);
   // Whether any window's layer 1 found a sync field.
@@ -77,6 +85,7 @@ class WindowWriter final : public session::WindowConsumer {
   std::FILE* out_;
   WindowWriterChoice choice_;
   bool started_ = false;
+  bool headerWritten_ = false;
   bool ok_ = true;
   // The window's pieces, marked with the bus, for the merger.
   OutputPieces markedPieces(std::string out) const;

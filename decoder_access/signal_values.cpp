@@ -9,6 +9,7 @@
 
 #include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
+#include "faults/frame_faults.h"
 #include "ldf/database_encoding.h"
 #include "protocol/frame_id.h"
 #include "signal/signal_bits.h"
@@ -17,7 +18,8 @@ namespace lindec::access {
 
 namespace {
 
-constexpr uint8_t kItemFaults = ItemError | PduBroken | PduSequenceError;
+using faults::kItemFaults;
+
 constexpr uint8_t kBcdDigits = 10;
 
 std::string hexBytes(const uint8_t* bytes, uint32_t count) {
@@ -160,4 +162,21 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
   if (data != nullptr) addSignals(database, *frame, data, record.dataCount, out);
   return true;
 }
+
+std::string formatSignalNumber(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string shownSignalValue(const SignalValue& value) {
+  if (value.rule == SignalValue::Rule::Physical && value.value) {
+    std::string shown = formatSignalNumber(*value.value);
+    if (!value.unit.empty()) shown += " " + value.unit;
+    return shown;
+  }
+  if (value.rule == SignalValue::Rule::None || value.text.empty()) return value.raw;
+  return value.text;
+}
+
 }  // namespace lindec::access

@@ -53,4 +53,13 @@ struct ItemSignals {
 // signals the LDF never defined, are left out.
 bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals* out);
 
+// A signal's number as every view writes it: the shortest decimal that
+// reads back as it, so a whole number has no decimals.
+std::string formatSignalNumber(double value);
+
+// A signal's value as a view shows it beside its name: a physical value
+// with its unit, a logical value's text, the BCD digits or the ASCII text,
+// and the raw value of a signal without an encoding.
+std::string shownSignalValue(const SignalValue& value);
+
 }  // namespace lindec::access

@@ -75,6 +75,11 @@ FaultSet faultsOf(const Layer2Record& record);
 // The same from a record's flags, identifier field and data byte count.
 FaultSet faultsOf(uint8_t flags, uint8_t id, uint32_t dataCount);
 
+// The flags that make a layer-3 item faulty: a faulty frame, or a
+// transport PDU that broke off or came out of sequence. An idle marker or
+// traffic no frame used is no fault.
+inline constexpr uint8_t kItemFaults = ItemError | PduBroken | PduSequenceError;
+
 // The names of `faults` in the table's order.
 std::vector<std::string_view> faultNames(FaultSet faults);
 

@@ -40,6 +40,13 @@ class GlitchFilter {
   void finish(std::vector<host::Transition>* out);
 
   int64_t width() const { return width_; }
+  // How far the output is decided: the line as handed on holds from here
+  // back, whatever comes next. Later input may still change what follows
+  // (the open phase may yet prove a glitch). INT64_MAX before any input.
+  int64_t decidedUntil() const {
+    if (!any_) return INT64_MAX;
+    return inRun_ ? runStart_ : phaseStart_;
+  }
 
  private:
   // The phase that starts at `start` with `level` ended at `end`.

@@ -27,6 +27,11 @@ void GlitchStage::feed(std::span<const host::Transition> block,
   if (syncFields_ >= kMeasuredSyncFields || held_.size() >= kLookaheadTransitions) settle(out);
 }
 
+int64_t GlitchStage::decidedUntil(int64_t streamTime) const {
+  if (!settled_) return held_.empty() ? streamTime : std::min(streamTime, held_.front().time);
+  return filter_ ? std::min(streamTime, filter_->decidedUntil()) : streamTime;
+}
+
 void GlitchStage::settle(std::vector<host::Transition>* out) {
   settled_ = true;
   width_ = settleGlitchWidth(request_, shortest_);

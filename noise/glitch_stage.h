@@ -45,6 +45,10 @@ class GlitchStage {
   const GlitchWidth& width() const { return width_; }
   std::optional<double> shortestBitNs() const { return shortest_; }
   double pulseBoundNs() const;
+  // How far the stream handed on is final, for a live input whose reader
+  // has read up to `streamTime`: the look-ahead and the filter's open phase
+  // hold back what they have not decided.
+  int64_t decidedUntil(int64_t streamTime) const;
 
  private:
   void settle(std::vector<host::Transition>* out);

@@ -16,6 +16,7 @@ constexpr int kDeflateLevel = 6;
 void ColumnPack::begin(const std::string& name, bool delta) {
   name_ = prefix_ + name;
   delta_ = delta;
+  wide_ = delta;
   previous_ = 0;
   count_ = 0;
   columnStart_ = bytes_.size();
@@ -27,6 +28,7 @@ void ColumnPack::put(int64_t value) {
   uint64_t stored = delta_ ? static_cast<uint64_t>(value) - static_cast<uint64_t>(previous_)
                            : static_cast<uint64_t>(value);
   previous_ = value;
+  if (value < INT32_MIN || value > INT32_MAX) wide_ = true;
   auto asSigned = static_cast<int64_t>(stored);
   uint64_t zigzag = (stored << 1) ^ static_cast<uint64_t>(asSigned >> 63);
   while (zigzag >= 0x80) {
@@ -41,6 +43,7 @@ void ColumnPack::end() {
   layout_.push_back({{"name", name_},
                      {"count", count_},
                      {"delta", delta_},
+                     {"wide", wide_},
                      {"bytes", bytes_.size() - columnStart_}});
 }
 

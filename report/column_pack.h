@@ -23,7 +23,9 @@ class ColumnPack {
   void put(int64_t value);
   void end();
 
-  // The column list for the page: [{name, count, delta, bytes}] in order.
+  // The column list for the page: [{name, count, delta, wide, bytes}] in
+  // order. A column is wide when its values may need more than 32 bits:
+  // delta columns (their sums grow) and any with a value outside int32.
   const nlohmann::json& layout() const { return layout_; }
   size_t rawBytes() const { return bytes_.size(); }
   // The deflated bytes as base64; false with *error when zlib fails.
@@ -35,6 +37,7 @@ class ColumnPack {
   std::string prefix_;
   std::string name_;
   bool delta_ = false;
+  bool wide_ = false;
   int64_t previous_ = 0;
   uint64_t count_ = 0;
   size_t columnStart_ = 0;

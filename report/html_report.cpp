@@ -7,45 +7,15 @@
 #include "faults/frame_faults.h"
 #include "report/column_pack.h"
 #include "report/page_sources.h"
+#include "report/signal_value_pack.h"
 #include "report/stats_adapter.h"
+#include "report/string_table.h"
 
 namespace lindec::report {
 
 namespace {
 
 using nlohmann::json;
-
-// Repeated texts (labels, the plug-in's remarks) are stored once.
-class StringTable {
- public:
-  // 0 for none, else the 1-based position of `text` in the table.
-  int64_t add(const char* text) {
-    if (text == nullptr) return 0;
-    auto [it, added] = index_.try_emplace(text, static_cast<int64_t>(texts_.size()) + 1);
-    if (added) texts_.push_back(text);
-    return it->second;
-  }
-  json list() const { return texts_; }
-
- private:
-  std::map<std::string, int64_t, std::less<>> index_;
-  std::vector<std::string> texts_;
-};
-
-// Calls `progress` every so often over a long loop.
-class Ticker {
- public:
-  Ticker(const ReportInput& input, const char* step, uint64_t total)
-      : input_(input), step_(step), total_(total) {}
-  void tick(uint64_t done) {
-    if (input_.progress && (done & 0xFFFF) == 0) input_.progress(step_, done, total_);
-  }
-
- private:
-  const ReportInput& input_;
-  const char* step_;
-  uint64_t total_;
-};
 
 void packTransitions(const ReportInput& input, ColumnPack* pack) {
   const auto& transitions = *input.transitions;
@@ -314,12 +284,14 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
     packLayer1(input, &records);
     packLayer2(input, &strings, &records);
     packLayer3(input, &strings, &records);
+    json signalValues = packSignalValues(input, &strings, &records);
     packGlitches(input, &records);
     frames += input.layer2.count;
     errors += errorCount(input);
     const json database = pageDatabase(input.ldf);
     signals += database.is_object() ? database["signals"].size() : 0;
     json meta = busMeta(input, database);
+    meta["signalValues"] = std::move(signalValues);
     meta["name"] = input.busName;
     busList.push_back(std::move(meta));
   }
@@ -333,26 +305,37 @@ bool writePage(const std::vector<const ReportInput*>& buses, bool named, std::FI
   json faultKinds = json::array();
   for (const faults::FaultName& kind : faults::kFaultNames)
     faultKinds.push_back({{"name", kind.name}, {"words", kind.words}});
-  json meta = {{"title", first.title}, {"capture", first.captureName}};
+  // What the page counts as an error besides l2.faults, and the flags it
+  // reads, from the records' own enums rather than copied numbers.
+  const json recordFlags = {
+      {"headerless", Headerless},
+      {"incomplete", Incomplete},
+      {"layer1Errors", StopBitError | UndefinedBitValue},
+      {"layer3Faults", faults::kItemFaults},
+      {"layer3Idle", IdleMarker},
+  };
+  // ORDER LAYER1 KINDS: the names of the layer-1 field kinds by number.
+  const json fieldKinds = json::array({"break", "sync", "data"});
+  static_assert(KindBreak == 0 && KindSync == 1 && KindData == 2, "ORDER LAYER1 KINDS");
+  json meta = {{"title", first.title},
+               {"fieldKinds", fieldKinds},
+               {"capture", first.captureName},
+               {"columns", layout},
+               {"strings", strings.list()},
+               {"faultKinds", faultKinds},
+               {"recordFlags", recordFlags},
+               {"signalRules", signalRuleNames()},
+               {"samplePeriodNs", first.samplePeriodNs}};
   if (named) {
     meta["ldf"] = nullptr;
-    meta["samplePeriodNs"] = first.samplePeriodNs;
-    meta["columns"] = layout;
-    meta["strings"] = strings.list();
-    meta["faultKinds"] = faultKinds;
     meta["database"] = nullptr;
     meta["stats"] = nullptr;
     meta["buses"] = std::move(busList);
   } else {
-    json& one = busList[0];
-    meta["ldf"] = one["ldf"];
-    meta["samplePeriodNs"] = one["samplePeriodNs"];
-    meta["columns"] = layout;
-    meta["strings"] = strings.list();
-    meta["faultKinds"] = faultKinds;
-    meta["database"] = one["database"];
-    meta["stats"] = one["stats"];
-    if (one.contains("framesFrom")) meta["framesFrom"] = one["framesFrom"];
+    // A page of one bus carries its bus's meta as its own.
+    for (auto& [key, value] : busList[0].items()) {
+      if (key != "name") meta[key] = std::move(value);
+    }
   }
   const ReportInput& input = first;
 

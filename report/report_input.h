@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/bus_analysis.h"
+#include "decoder_access/signal_values.h"
 #include "host/transition.h"
 #include "lindec/records.h"
 
@@ -41,6 +42,9 @@ struct ReportInput {
   // of unknown layout), and the label of a layer-3 record.
   std::function<std::optional<std::string>(uint32_t textId)> layer2Text;
   std::function<std::string(const Layer3Record&)> layer3Label;
+  // A layer-3 item's signal values as the signal tables give them; false
+  // for an item without signals. None without an LDF.
+  std::function<bool(const Layer3Record&, access::ItemSignals*)> layer3Signals;
   // The database as `lindec ldf --format json` gives it; null without an LDF.
   nlohmann::json ldf;
   // The bus analysis of the decode (`lindec stats`); not owned.
@@ -53,6 +57,21 @@ struct ReportInput {
     if (item.records == nullptr || layer2.records == nullptr) return -1;
     return item.records - layer2.records;
   }
+};
+
+// Calls `progress` every so often over a long loop.
+class Ticker {
+ public:
+  Ticker(const ReportInput& input, const char* step, uint64_t total)
+      : input_(input), step_(step), total_(total) {}
+  void tick(uint64_t done) {
+    if (input_.progress && (done & 0xFFFF) == 0) input_.progress(step_, done, total_);
+  }
+
+ private:
+  const ReportInput& input_;
+  const char* step_;
+  uint64_t total_;
 };
 
 }  // namespace lindec::report

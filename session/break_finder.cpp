@@ -51,6 +51,8 @@ std::optional<uint64_t> BreakFinder::take(uint64_t index, const host::Transition
         if (isRestartPoint(first, now)) restart = ring_[head_].fallIndex;
         const int64_t bitTime = (ring_[step(first, 4)].fall - ring_[first].fall) >> 3;
         spikeThreshold_ = bitTime >> 5;
+        shortestBit_ = shortestBit_ == 0 ? bitTime : std::min(shortestBit_, bitTime);
+        longestBit_ = std::max(longestBit_, bitTime);
       }
       handOn(slot);
     } else if (count_ >= 2 && !(high < (ring_[head_].low >> 3) && periodHolds(now))) {
@@ -68,6 +70,12 @@ std::optional<uint64_t> BreakFinder::take(uint64_t index, const host::Transition
   ++count_;
   lastSlot_ = slot;
   return std::nullopt;
+}
+
+bool BreakFinder::quiet() const {
+  constexpr int64_t kBreakBits = 11;
+  return started_ && recessive_ && count_ == 1 && shortestBit_ > 0 &&
+         ring_[head_].low < kBreakBits * shortestBit_;
 }
 
 bool BreakFinder::periodHolds(int64_t now) {

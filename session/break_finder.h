@@ -39,6 +39,16 @@ class BreakFinder {
   // identifier's start bit, so restart points come a header late.
   std::optional<uint64_t> take(uint64_t index, const host::Transition& transition);
 
+  // Whether the decoder, were the line to stay recessive, would decode the
+  // traffic so far as it stands: the line is recessive and its ring holds
+  // one pulse, too short to be the break of a header at any rate the bus
+  // has shown (a break lasts over eleven bits), which the next pulse hands
+  // on to the byte sampler with a recessive phase as long as the line
+  // stays quiet.
+  bool quiet() const;
+  // The longest bit time of the headers confirmed so far; 0 before the first.
+  int64_t longestBit() const { return longestBit_; }
+
  private:
   static constexpr int kRing = 7;
   struct Pulse {
@@ -70,6 +80,8 @@ class BreakFinder {
   bool started_ = false;
   bool recessive_ = false;  // the level of the previous sample
   int64_t lastRise_ = 0;
+  int64_t shortestBit_ = 0;
+  int64_t longestBit_ = 0;
 };
 
 }  // namespace lindec::session

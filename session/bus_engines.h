@@ -23,4 +23,13 @@ std::vector<EngineResult> runBusEngines(
     std::vector<BusEngine>& buses, unsigned threads,
     const std::function<bool(std::vector<std::vector<host::Transition>>*)>& read);
 
+// The same where each bus reads its own channel: `read(k, block)` appends
+// the next transitions of bus k's channel, false at the end, and is called
+// by bus k's reader alone, several buses at once; `leave(k)` says that bus k
+// reads no more (its engine stopped, or its channel ended).
+std::vector<EngineResult> runBusEngines(
+    std::vector<BusEngine>& buses, unsigned threads,
+    const std::function<bool(size_t, std::vector<host::Transition>*)>& read,
+    const std::function<void(size_t)>& leave);
+
 }  // namespace lindec::session

@@ -11,13 +11,20 @@ void WindowCutter::feed(std::span<const host::Transition> block, std::vector<Win
   for (const host::Transition& transition : block) {
     const size_t local = held.size();
     if (local > 0 && transition.level == 0 && held.back().level != 0) lastFall_ = local;
-    if (local == 0 && !any_) {
-      any_ = true;
+    if (local == 0 && current_.slotStarts.empty()) {
       current_.slotStarts.push_back(transition.time);
       slotIndexes_.push_back(0);
+      // Until it proves a restart point, the first slot after an idle close
+      // is plain.
+      if (current_.number > 0 && current_.plainSlots.empty() && afterIdle_)
+        current_.plainSlots.push_back(transition.time);
     }
     held.push_back(transition);
     const std::optional<uint64_t> restart = finder_.take(consumed_ + local, transition);
+    if (restart && *restart == consumed_ && !current_.plainSlots.empty() &&
+        current_.plainSlots.front() == held.front().time) {
+      current_.plainSlots.clear();
+    }
     if (options_.framesPerWindow == 0) continue;
     if (restart && *restart > consumed_) {
       const size_t at = static_cast<size_t>(*restart - consumed_);
@@ -42,7 +49,6 @@ void WindowCutter::feed(std::span<const host::Transition> block, std::vector<Win
 void WindowCutter::close(size_t at, bool forced, std::vector<Window>* ready) {
   std::vector<host::Transition>& held = current_.transitions;
   Window next;
-  next.number = current_.number + 1;
   next.forced = forced;
   next.transitions.assign(held.begin() + static_cast<std::ptrdiff_t>(at), held.end());
   std::vector<size_t> nextIndexes;
@@ -62,11 +68,36 @@ void WindowCutter::close(size_t at, bool forced, std::vector<Window>* ready) {
   current_.slotStarts.resize(keep);
   held.resize(at);
   if (!next.transitions.empty()) current_.end = next.transitions.front().time;
-  ready->push_back(std::move(current_));
-  current_ = std::move(next);
+  if (options_.live) current_.following = next.transitions;
+  handOver(std::move(next), ready);
   slotIndexes_ = std::move(nextIndexes);
   consumed_ += at;
+}
+
+void WindowCutter::handOver(Window next, std::vector<Window>* ready) {
+  afterIdle_ = false;
+  next.number = current_.number + 1;
+  next.firstSlot = current_.firstSlot + current_.slotStarts.size();
+  ready->push_back(std::move(current_));
+  current_ = std::move(next);
   lastFall_ = 0;
+}
+
+void WindowCutter::closeAtLastRestart(std::vector<Window>* ready) {
+  if (slotIndexes_.size() > 1) close(slotIndexes_.back(), false, ready);
+}
+
+bool WindowCutter::closeIdle(int64_t now, std::vector<Window>* ready) {
+  const std::vector<host::Transition>& held = current_.transitions;
+  if (!options_.live || held.empty() || !finder_.quiet()) return false;
+  if (now - held.back().time < kIdleCutBits * finder_.longestBit()) return false;
+  current_.end = now;
+  current_.idle = true;
+  consumed_ += held.size();
+  slotIndexes_.clear();
+  handOver(Window{}, ready);
+  afterIdle_ = true;
+  return true;
 }
 
 void WindowCutter::finish(std::vector<Window>* ready) {

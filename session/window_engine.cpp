@@ -15,6 +15,7 @@ namespace lindec::session {
 namespace {
 
 constexpr size_t kTailSlots = 2;
+constexpr size_t kMaxTailSlots = 32;
 // Windows the cutting thread may have cut ahead of the one dispatched next.
 constexpr size_t kCutAhead = 2;
 // Blocks the reading thread may have read ahead of the cutter.
@@ -35,6 +36,12 @@ struct Flight {
   bool sequenced = false;
 };
 
+CutterOptions cutterOptions(const EngineOptions& options) {
+  CutterOptions cutter = options.cutter;
+  cutter.live = options.live.enabled;
+  return cutter;
+}
+
 std::vector<int64_t> startsOf(const std::vector<SlotRef>& slots) {
   std::vector<int64_t> starts;
   starts.reserve(slots.size());
@@ -50,13 +57,13 @@ class Engine {
       : options_(options),
         read_(read),
         consumer_(consumer),
-        cutter_(options.cutter),
+        cutter_(cutterOptions(options)),
         ownPool_(options.pool == nullptr ? std::make_unique<TaskPool>(options.threads) : nullptr),
         pool_(options.pool != nullptr ? *options.pool : *ownPool_) {}
 
   EngineResult run() {
     while (!stopped_) {
-      topUp(options_.ahead);
+      topUp(options_.ahead, false);
       // Every window that can be put in order without waiting is, so that
       // the pool has the formatting of several at once; only when nothing
       // moved does the engine wait, for the oldest thing in flight.
@@ -88,16 +95,21 @@ class Engine {
   // Cuts input until a window is ready or the input ends; false when none
   // is left. With several threads the reading and cutting run on a thread
   // of their own, a few windows ahead.
-  bool cutMore() {
-    if (options_.threads <= 1) {
+  // A live input is always read on a thread of its own, and the engine
+  // waits for it only when `wait` says so: the windows in flight go out
+  // while the line is quiet.
+  bool cutMore(bool wait) {
+    if (options_.threads <= 1 && !live()) {
       readAndCut();
       return !cut_.empty();
     }
     if (!reader_.joinable()) reader_ = std::thread([this] { readAhead(); });
     std::unique_lock lock(cutMutex_);
-    cutReady_.wait(lock, [this] { return !cut_.empty() || inputDone_; });
+    if (wait) cutReady_.wait(lock, [this] { return !cut_.empty() || inputDone_; });
     return !cut_.empty();
   }
+
+  bool live() const { return options_.live.enabled; }
 
   // One step of the cutter: reads blocks until it gives a window or the
   // input ends, and queues what it gave. Called under no lock on one thread.
@@ -109,6 +121,10 @@ class Engine {
         return false;
       }
       cutter_.feed(*block, ready);
+      if (live()) {
+        if (options_.live.caughtUp && options_.live.caughtUp()) cutter_.closeAtLastRestart(ready);
+        if (options_.live.streamTime) cutter_.closeIdle(options_.live.streamTime(), ready);
+      }
     }
     return true;
   }
@@ -123,7 +139,9 @@ class Engine {
     }
   }
 
-  bool readsAhead() const { return options_.threads >= kThreadsForReader; }
+  // A live input's stream time is asked right after its block, on the
+  // cutting thread: it is not read ahead.
+  bool readsAhead() const { return options_.threads >= kThreadsForReader && !live(); }
 
   // On the reading thread: the input's blocks, a few ahead of the cutter.
   void readBlocks() {
@@ -187,9 +205,12 @@ class Engine {
     return !cut_.empty() || !inputDone_;
   }
 
-  // Starts decoding windows until `limit` are in flight or no input is left.
-  void topUp(size_t limit) {
-    while (!stopped_ && failedAt_ < 0 && flight_.size() < limit && cutMore())
+  // Starts decoding windows until `limit` are in flight or no input is left;
+  // on a live input, without `block`, only those already cut unless none is
+  // in flight.
+  void topUp(size_t limit, bool block) {
+    while (!stopped_ && failedAt_ < 0 && flight_.size() < limit &&
+           cutMore(block || !live() || flight_.empty()))
       dispatch();
   }
 
@@ -203,17 +224,37 @@ class Engine {
     }
     flight->tail = recentSlots_;
     // The last slots of the stream so far, for the prefix of the next window.
-    for (size_t k = window.slotStarts.size() > kTailSlots ? window.slotStarts.size() - kTailSlots
-                                                          : 0;
-         k < window.slotStarts.size(); ++k) {
-      if (SlotRef slot = slotAt(window, window.slotStarts[k])) recentSlots_.push_back(slot);
+    std::vector<SlotRef> last;
+    size_t restarts = 0;
+    for (size_t k = window.slotStarts.size();
+         k > 0 && restarts < kTailSlots && last.size() < kMaxTailSlots; --k) {
+      // A plain slot goes with the slot before it.
+      if (k > 1 && isPlainSlot(window, window.slotStarts[k - 1])) continue;
+      SlotRef slot = slotAt(window, window.slotStarts[k - 1]);
+      if (!slot) continue;
+      if (slot->restart || slot->captureStart) ++restarts;
+      last.push_back(std::move(slot));
     }
-    while (recentSlots_.size() > kTailSlots)
-      recentSlots_.erase(recentSlots_.begin());
+    recentSlots_.insert(recentSlots_.end(), last.rbegin(), last.rend());
+    trimTail();
     if (window.number > 0) flight->prefix = prefixSlots(carry_, flight->tail);
     Flight* raw = flight.get();
     flight_.push_back(std::move(flight));
     raw->decoded = pool_.submit([this, raw] { decode(*raw); });
+  }
+
+  // The tail keeps the last kTailSlots slots that begin at a restart point,
+  // which rebuild the bit time, and the plain slots after them (a live
+  // input's traffic after an idle close), at most kMaxTailSlots.
+  void trimTail() {
+    size_t restarts = 0;
+    size_t keep = recentSlots_.size();
+    while (keep > 0 && restarts < kTailSlots && recentSlots_.size() - keep < kMaxTailSlots) {
+      --keep;
+      if (recentSlots_[keep]->restart || recentSlots_[keep]->captureStart) ++restarts;
+    }
+    recentSlots_.erase(recentSlots_.begin(),
+                       recentSlots_.begin() + static_cast<std::ptrdiff_t>(keep));
   }
 
   void decode(Flight& flight) {
@@ -240,7 +281,8 @@ class Engine {
   // (whose prefix tells whether the border held) are decoded.
   bool sequenceable(Flight& flight) {
     if (!ready(flight.decoded)) return false;
-    if (!flight.window.end) return true;
+    if (!flight.window.end || flight.window.idle) return true;
+    if (after(flight) == nullptr && !flight.window.following.empty()) return true;
     Flight* next = after(flight);
     return next != nullptr && ready(next->decoded);
   }
@@ -256,16 +298,29 @@ class Engine {
       }
     }
     while (flight.pass.passed && flight.window.end) {
+      // An idle window the decoder ended at rest goes out as it is; one it
+      // did not takes the next window in, whatever its border.
+      if (flight.window.idle && endsSettled(flight.pass)) {
+        ++result_.idleWritten;
+        break;
+      }
+      if (!flight.window.idle && after(flight) == nullptr && !flight.window.following.empty() &&
+          followingAgrees(flight)) {
+        ++result_.earlyWritten;
+        break;
+      }
       Flight* next = after(flight);
       if (next == nullptr) {
-        topUp(flight_.size() + 1);
+        topUp(flight_.size() + 1, true);
         next = after(flight);
         if (next == nullptr) break;
       }
       next->decoded.wait();
-      const bool rebuilt =
-          next->window.forced || borderAgrees(flight.window, flight.pass, next->pass);
-      if (rebuilt && !endsInOpenPdu(flight.pass)) break;
+      if (!flight.window.idle) {
+        const bool rebuilt =
+            next->window.forced || borderAgrees(flight.window, flight.pass, next->pass);
+        if (rebuilt && !endsInOpenPdu(flight.pass)) break;
+      }
       if (flight.window.transitions.size() + next->window.transitions.size() >
           options_.maxMergedTransitions) {
         break;
@@ -301,6 +356,24 @@ class Engine {
     flight.formatted = pool_.submit([this, raw] { consumer_.format(raw->view, &raw->output); });
   }
 
+  // Whether the next window, of which only its first transitions are read,
+  // will decode this one's last slot as this one did: its prefix's records
+  // are settled once its first header is confirmed, which those
+  // transitions reach. The same check borderAgrees makes on the whole next
+  // window, made before it is complete.
+  bool followingAgrees(const Flight& flight) {
+    if (endsInOpenPdu(flight.pass)) return false;
+    Window next;
+    next.number = flight.window.number + 1;
+    next.firstSlot = flight.window.firstSlot + flight.window.slotStarts.size();
+    next.transitions = flight.window.following;
+    next.slotStarts.push_back(next.transitions.front().time);
+    const Carry carry = carryAfter(carry_, flight.window, flight.pass);
+    WindowPass probe;
+    runWindowPass(options_.recipe, next, prefixSlots(carry, recentSlots_), &probe);
+    return probe.passed && borderAgrees(flight.window, flight.pass, probe);
+  }
+
   // The next window becomes part of this one.
   void takeIn(Flight& flight, Flight& next) {
     Window& window = flight.window;
@@ -310,6 +383,10 @@ class Engine {
     window.slotStarts.insert(window.slotStarts.end(), taken.slotStarts.begin(),
                              taken.slotStarts.end());
     window.end = taken.end;
+    window.idle = taken.idle;
+    window.plainSlots.insert(window.plainSlots.end(), taken.plainSlots.begin(),
+                             taken.plainSlots.end());
+    window.following = std::move(taken.following);
     for (size_t k = 0; k < flight_.size(); ++k) {
       if (flight_[k].get() == &next) {
         flight_.erase(flight_.begin() + static_cast<std::ptrdiff_t>(k));

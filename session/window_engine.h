@@ -47,6 +47,27 @@ class WindowConsumer {
 
 class TaskPool;
 
+// A live input (a pipe or a growing file read as it comes): every frame is
+// handed on as soon as it is complete rather than when a window of
+// `framesPerWindow` has filled, and the output is still the same as
+// decoding the whole stream after the fact. A frame is complete once the
+// next header is confirmed (the window is closed at that restart point
+// whenever the input has caught up with its source, and the border is
+// checked on the next window's first transitions), or once the line has
+// been idle for kIdleCutBits of the slowest bit time with the decoder at
+// rest (an idle close: the window ends at the stream time). A window the
+// decoder did not end at rest (an unanswered header, bytes without a header,
+// an open transport PDU) waits for the next window and takes it in.
+struct LiveInput {
+  bool enabled = false;
+  // The time up to which the input has been read: its latest sample,
+  // whether or not the level changed, so a quiet line still advances it.
+  // Called on the thread that reads, right after each block.
+  std::function<int64_t()> streamTime;
+  // Whether the input had nothing more waiting after the latest block.
+  std::function<bool()> caughtUp;
+};
+
 struct EngineOptions {
   PassRecipe recipe;
   CutterOptions cutter;
@@ -59,6 +80,7 @@ struct EngineOptions {
   // A window grows by taking in its successors to at most this many
   // transitions; beyond, a border that the prefix could not rebuild stays.
   uint64_t maxMergedTransitions = uint64_t{1} << 24;
+  LiveInput live;
 };
 
 struct EngineResult {
@@ -73,10 +95,16 @@ struct EngineResult {
   uint64_t merged = 0;     // windows taken into the one before
   uint64_t forcedCuts = 0;
   int64_t firstForcedCut = 0;
+  // A live input: windows handed on before the next window was complete,
+  // at an idle line and on the next window's first transitions.
+  uint64_t idleWritten = 0;
+  uint64_t earlyWritten = 0;
 };
 
 // Reads blocks with `read` (false at the end of the stream) and decodes
-// them. The consumer gets every window, the last included, in order.
+// them. The consumer gets every window, the last included, in order. A live
+// input's `read` should answer within a fraction of a second even when no
+// transition came (an empty block), so that an idle line is noticed.
 EngineResult runWindowEngine(const EngineOptions& options,
                              const std::function<bool(std::vector<host::Transition>*)>& read,
                              WindowConsumer& consumer);

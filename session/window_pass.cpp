@@ -134,7 +134,7 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
   pass->prefixSlots.clear();
   const Slot* previous = nullptr;
   for (const SlotRef& slot : prefix) {
-    if (previous != nullptr && previous->end != slot->start) {
+    if (previous != nullptr && previous->lastOrdinal + 1 != slot->ordinal) {
       addSeparator(*previous, *slot, &leading);
     }
     previous = slot.get();
@@ -145,8 +145,12 @@ void runWindowPass(const PassRecipe& recipe, const Window& window,
     leading.insert(leading.end(), slot->transitions.begin(), slot->transitions.end());
     pass->prefixSlots.push_back(slot->start);
   }
-  const bool hidesPrefix = !prefix.empty() && !window.transitions.empty();
-  const int64_t cut = hidesPrefix ? window.transitions.front().time : 0;
+  // An empty window (the end of a live stream after an idle close) keeps
+  // none of its prefix's records.
+  const bool hidesPrefix = !prefix.empty();
+  const int64_t cut = !hidesPrefix                 ? 0
+                      : window.transitions.empty() ? INT64_MAX
+                                                   : window.transitions.front().time;
 
   pass->entry = recipe.entry;
   pass->host = std::make_unique<host::Host>();
@@ -185,17 +189,26 @@ SlotRef slotAt(const Window& window, int64_t t) {
   const auto& starts = window.slotStarts;
   auto it = std::upper_bound(starts.begin(), starts.end(), t);
   if (it == starts.begin()) return nullptr;
-  const int64_t start = *(it - 1);
-  const bool last = it == starts.end();
+  auto plain = [&](std::vector<int64_t>::const_iterator at) { return isPlainSlot(window, *at); };
+  auto first = it - 1;
+  while (first != starts.begin() && plain(first))
+    --first;
+  auto next = first + 1;
+  while (next != starts.end() && plain(next))
+    ++next;
+  const int64_t start = *first;
+  const bool last = next == starts.end();
   auto byTime = [](const host::Transition& a, int64_t time) { return a.time < time; };
   const auto& all = window.transitions;
   auto from = std::lower_bound(all.begin(), all.end(), start, byTime);
-  auto to = last ? all.end() : std::lower_bound(from, all.end(), *it, byTime);
+  auto to = last ? all.end() : std::lower_bound(from, all.end(), *next, byTime);
   auto slot = std::make_shared<Slot>();
   slot->start = start;
-  slot->end = last ? window.end.value_or(INT64_MAX) : *it;
-  slot->restart = window.number > 0 || it - 1 != starts.begin();
+  slot->end = last ? window.end.value_or(INT64_MAX) : *next;
+  slot->restart = (window.number > 0 || first != starts.begin()) && !plain(first);
   slot->captureStart = window.number == 0 && from == all.begin();
+  slot->ordinal = window.firstSlot + static_cast<uint64_t>(first - starts.begin());
+  slot->lastOrdinal = window.firstSlot + static_cast<uint64_t>(next - starts.begin()) - 1;
   slot->transitions.assign(from, to);
   return slot;
 }
@@ -230,6 +243,15 @@ bool endsInOpenPdu(const WindowPass& pass) {
     return itemLast == lastFrame && (item.recordCount > 1 || lastFrame->diagClass == FirstFrame);
   }
   return false;
+}
+
+bool endsSettled(const WindowPass& pass) {
+  if (endsInOpenPdu(pass)) return false;
+  const host::LayerResult* frames = pass.layer(2);
+  if (frames == nullptr || frames->written() == 0) return true;
+  const auto& last =
+      *static_cast<const Layer2Record*>(frames->writtenRecord(frames->written() - 1));
+  return (last.flags & (Incomplete | Headerless)) == 0;
 }
 
 bool borderAgrees(const Window& window, const WindowPass& pass, const WindowPass& next) {

@@ -26,6 +26,8 @@ struct Slot {
   int64_t end = 0;            // where the next slot begins
   bool restart = false;       // begins at a restart point's break
   bool captureStart = false;  // begins at the capture's first sample
+  uint64_t ordinal = 0;       // its place among the stream's slots
+  uint64_t lastOrdinal = 0;   // the same for the plain slots it takes in
   std::vector<host::Transition> transitions;
 };
 using SlotRef = std::shared_ptr<const Slot>;
@@ -74,7 +76,9 @@ std::vector<SlotRef> prefixSlots(const Carry& carry, const std::vector<SlotRef>&
 void runWindowPass(const PassRecipe& recipe, const Window& window,
                    const std::vector<SlotRef>& prefix, WindowPass* pass);
 
-// The slot of `window` that holds time `t`, copied out.
+// The slot of `window` that holds time `t`, copied out: from the restart
+// point before it (or the window's start) with the plain slots after it
+// (window_cutter.h), as a header and its response stay together.
 SlotRef slotAt(const Window& window, int64_t t);
 
 // The carry after `window`, whose pass is `pass`, from the carry before it.
@@ -83,6 +87,12 @@ Carry carryAfter(const Carry& before, const Window& window, const WindowPass& pa
 // Whether the window's pass ended with a transport PDU still open: its
 // consecutive frames may follow in the next window.
 bool endsInOpenPdu(const WindowPass& pass);
+
+// Whether the window's pass ended with the decoder at rest: no frame
+// waiting for more bytes (a header without its whole response, a run of
+// bytes without a header) and no transport PDU open. Bytes that follow
+// such an end, however late, cannot change a record of the window.
+bool endsSettled(const WindowPass& pass);
 
 // Whether `next`'s prefix decoded the last slot of `window` to the records
 // `pass` has for it: the prefix rebuilt the decoder's state.

@@ -110,14 +110,27 @@ TEST(MultiBitScanner, EachBitIsWhatItsOwnScanFinds) {
       }
     }
     const MultiBitScanner scanner(unit, bits);
-    std::vector<uint8_t> levels = {0, 1, 1, 0};
-    const std::vector<uint8_t> start = levels;
-    std::vector<std::vector<size_t>> changes(bits.size());
-    scanner.scan(data.data(), 9001, levels.data(), &changes);
-    for (size_t b = 0; b < bits.size(); ++b) {
-      EXPECT_EQ(changes[b], naiveChanges(data, unit, bits[b], start[b]))
-          << "unitsize " << unit << " bit " << bits[b];
-      EXPECT_EQ(levels[b], scanner.bit(b).bitOf(data.data(), 9000));
+    const std::vector<uint8_t> start = {0, 1, 1, 0};
+    // In one scan, and in pieces of any length that carry the levels on, as
+    // a reader's windows do.
+    for (size_t most : {size_t{9001}, size_t{1}, size_t{37}, size_t{700}}) {
+      std::vector<uint8_t> levels = start;
+      std::vector<std::vector<size_t>> changes(bits.size());
+      std::uniform_int_distribution<size_t> piece(1, most);
+      for (size_t at = 0; at < 9001;) {
+        const size_t count = std::min<size_t>(9001 - at, piece(rng));
+        std::vector<std::vector<size_t>> found(bits.size());
+        scanner.scan(data.data() + at * unit, count, levels.data(), &found);
+        for (size_t b = 0; b < bits.size(); ++b)
+          for (size_t c : found[b])
+            changes[b].push_back(at + c);
+        at += count;
+      }
+      for (size_t b = 0; b < bits.size(); ++b) {
+        EXPECT_EQ(changes[b], naiveChanges(data, unit, bits[b], start[b]))
+            << "unitsize " << unit << " bit " << bits[b] << " pieces up to " << most;
+        EXPECT_EQ(levels[b], scanner.bit(b).bitOf(data.data(), 9000));
+      }
     }
   }
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture.h"
@@ -60,15 +62,46 @@ Read readChannels(const std::string& path, ReadOptions options,
   return out;
 }
 
+// Every channel read on a thread of its own, all at once, as a decoder of
+// several buses reads them.
+Read readLanesApart(const std::string& path, ReadOptions options,
+                    const std::vector<std::string>& channels) {
+  Read out;
+  std::unique_ptr<MultiTransitionStream> stream =
+      openCaptureChannels(path, options, channels, &out.error);
+  if (!stream) return out;
+  EXPECT_TRUE(stream->readsLanesApart());
+  out.lines.resize(stream->infos().size());
+  std::vector<std::thread> lanes;
+  for (size_t k = 0; k < out.lines.size(); ++k) {
+    lanes.emplace_back([&, k] {
+      std::vector<host::Transition> block;
+      while (stream->nextLane(k, &block)) {
+        EXPECT_LE(block.size(), options.blockTransitions);
+        out.lines[k].insert(out.lines[k].end(), block.begin(), block.end());
+        block.clear();
+      }
+    });
+  }
+  for (std::thread& lane : lanes)
+    lane.join();
+  out.error = stream->error();
+  out.infos = stream->infos();
+  return out;
+}
+
+using ReadAll =
+    std::function<Read(const std::string&, ReadOptions, const std::vector<std::string>&)>;
+
 // Each channel read alone (readCapture) against all of them read at once.
 void expectSameAsOneByOne(const std::string& path, const std::vector<std::string>& channels,
-                          unsigned threads) {
+                          unsigned threads, const ReadAll& read = readChannels) {
   for (size_t block : {1, 3, 64, 100000}) {
     SCOPED_TRACE(path + " threads " + std::to_string(threads) + " block " + std::to_string(block));
     ReadOptions options;
     options.threads = threads;
     options.blockTransitions = block;
-    const Read all = readChannels(path, options, channels);
+    const Read all = read(path, options, channels);
     ASSERT_EQ(all.error, "");
     ASSERT_EQ(all.infos.size(), channels.size());
     for (size_t k = 0; k < channels.size(); ++k) {
@@ -181,6 +214,71 @@ TEST(ChannelStreams, EachChannelIsWhatItsOwnStreamGivesInEveryFormat) {
   for (const auto& c : cases) {
     for (unsigned threads : {1u, 3u})
       expectSameAsOneByOne(c.path, c.channels, threads);
+  }
+}
+
+// A session's channels read each on a thread of its own: the lanes share
+// the chunks, and the one read ahead waits for the others.
+TEST(ChannelStreams, SessionChannelsReadApartAreWhatTheirOwnStreamsGive) {
+  const struct {
+    std::string path;
+    std::vector<std::string> channels;
+  } cases[] = {
+      {sessionOf("byte.sr", 1, {{1, "lin1"}, {3, "lin2"}, {8, "lin3"}}), {"lin3", "lin1", "2"}},
+      {sessionOf("word.sr", 2, {{1, "a"}, {10, "b"}, {16, "c"}, {5, "d"}}), {"a", "b", "c", "d"}},
+      {sessionOf("odd.sr", 3, {{1, "a"}, {24, "b"}}), {"b", "a"}},
+  };
+  for (const auto& c : cases) {
+    for (unsigned threads : {1u, 3u})
+      expectSameAsOneByOne(c.path, c.channels, threads, readLanesApart);
+  }
+}
+
+// A damaged chunk after the first ends every lane with the one-channel
+// stream's message; a lane that leaves holds the others back no more.
+TEST(ChannelStreams, SessionLanesReadApartEndOnAFaultOrGoOnWhenOneLeaves) {
+  std::string chunk;  // samples of two bytes, both probes changing now and then
+  for (int i = 0; i < 4000; ++i)
+    chunk += {static_cast<char>((i / 5) % 4 | (i % 7 == 0 ? 1 : 0)), '\0'};
+  const std::string metadata = test::metadata("1 MHz", 2, {{1, "a"}, {2, "b"}});
+  const std::string whole = test::tempPath("whole.sr");
+  ASSERT_TRUE(test::writeZip(whole, {{"version", "2"},
+                                     {"metadata", metadata},
+                                     {"logic-1-1", chunk},
+                                     {"logic-1-2", ""},
+                                     {"logic-1-3", chunk}}));
+  const std::string damaged = test::tempPath("damaged.sr");
+  ASSERT_TRUE(test::writeZip(damaged, {{"version", "2"},
+                                       {"metadata", metadata},
+                                       {"logic-1-1", chunk},
+                                       {"logic-1-2", chunk + "x"},
+                                       {"logic-1-3", chunk}}));
+  for (unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ReadOptions options;
+    options.threads = threads;
+    options.blockTransitions = 2;
+    options.channel = "b";
+    Capture one;
+    std::string error;
+    ASSERT_FALSE(readCapture(damaged, options, &one, &error));
+    const Read all = readLanesApart(damaged, options, {"a", "b"});
+    EXPECT_EQ(all.error, error);
+
+    ASSERT_TRUE(readCapture(whole, options, &one, &error)) << error;
+    // Lane a leaves at once; lane b reads the whole capture, far past the
+    // chunks that would otherwise make it wait for a.
+    auto stream = openCaptureChannels(whole, options, {"a", "b"}, &error);
+    ASSERT_TRUE(stream) << error;
+    stream->leaveLane(0);
+    std::vector<host::Transition> line, block;
+    while (stream->nextLane(1, &block)) {
+      line.insert(line.end(), block.begin(), block.end());
+      block.clear();
+    }
+    EXPECT_EQ(stream->error(), "");
+    EXPECT_EQ(edges(line), edges(one.transitions));
+    expectSameFacts(stream->infos()[1], one);
   }
 }
 

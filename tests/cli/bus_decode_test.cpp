@@ -229,6 +229,27 @@ TEST_F(BusDecode, EightSynthesisedBusesDecodeAsTheirProbesAlone) {
   }
 }
 
+// The glitch filter is a stage of each bus's own, run on that bus's reader
+// when a session's buses are read apart: each bus decodes as its probe
+// alone with the filter.
+TEST_F(BusDecode, EachBusOfASessionTakesTheGlitchFilterAsItsProbeAlone) {
+  std::ofstream(path("noisy.lin")) << "baud 19200\nglitches dominant 40 2us every 3ms at 1ms\n";
+  std::ofstream(path("slow.lin")) << "baud 10417\n";
+  const CommandResult made = runLindec(
+      {"synth", "-o", path("g.sr"), "--random", "60", "--seed", "4", "--ldf", kLdf, "--bus-script",
+       "LIN1=" + path("noisy.lin"), "--bus-script", "LIN2=" + path("slow.lin")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const CommandResult all = runLindec({"decode", path("g.sr"), "--glitch-filter", "auto", "--bus",
+                                       "LIN1:" + kLdf, "--bus", "LIN2:" + kLdf});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  for (const std::string name : {"LIN1", "LIN2"}) {
+    const CommandResult alone = runLindec(
+        {"decode", path("g.sr"), "--glitch-filter", "auto", "--channel", name, "--ldf", kLdf});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(busLines(all.out, "text", name, 4), alone.out) << name;
+  }
+}
+
 TEST_F(BusDecode, OneStreamInTimeOrder) {
   writeCapture(path("c.csv"), kFourBuses);
   std::vector<std::string> args = {"decode", path("c.csv"), "--format", "jsonl"};
@@ -306,13 +327,25 @@ TEST_F(BusDecode, EveryPacketIsOnItsBussInterface) {
 
 TEST_F(BusDecode, AllTakesTheChannelsWithTraffic) {
   writeCapture(path("c.csv"), {{"body", 19200, 0, 1}, {"doors", 10417, 100, 2}});
-  const CommandResult all =
-      runLindec({"decode", path("c.csv"), "--bus", "all", "--format", "jsonl"});
-  ASSERT_EQ(all.exitCode, 0) << all.err;
-  std::set<std::string> seen;
-  for (const std::string& line : linesOf(all.out))
-    seen.insert(nlohmann::json::parse(line)["bus"]);
-  EXPECT_EQ(seen, (std::set<std::string>{"body", "doors"}));  // not the quiet column
+  // A session, whose probes are searched each on a thread of its own.
+  std::ofstream(path("quiet.lin")) << "baud 19200\nidle 300ms\n";
+  const std::string example = LINDEC_SOURCE_DIR "/examples/body_cluster.lin";
+  const CommandResult made =
+      runLindec({"synth", "-o", path("c.sr"), "--bus-script", "LIN1=" + example, "--bus-script",
+                 "QUIET=" + path("quiet.lin"), "--bus-script", "LIN3=" + example});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const struct {
+    std::string capture;
+    std::set<std::string> buses;  // not the quiet one
+  } cases[] = {{path("c.csv"), {"body", "doors"}}, {path("c.sr"), {"LIN1", "LIN3"}}};
+  for (const auto& c : cases) {
+    const CommandResult all = runLindec({"decode", c.capture, "--bus", "all", "--format", "jsonl"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    std::set<std::string> seen;
+    for (const std::string& line : linesOf(all.out))
+      seen.insert(nlohmann::json::parse(line)["bus"]);
+    EXPECT_EQ(seen, c.buses) << c.capture;
+  }
 }
 
 TEST_F(BusDecode, InfersOneLdfABus) {
@@ -335,6 +368,25 @@ TEST_F(BusDecode, InfersOneLdfABus) {
       runLindec({"ldf", "--infer", path("c.csv"), "--bus", "doors", "-o", path("one.ldf")});
   EXPECT_EQ(one.exitCode, 2);
   EXPECT_NE(one.err.find("a folder or a pattern with {bus}"), std::string::npos) << one.err;
+}
+
+// The merged stream's write fails on a full device while the buses still
+// decode (enough frames that it fails on a bus's thread, not at the end):
+// the message says why.
+TEST_F(BusDecode, AFailedWriteSaysWhy) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::ofstream(path("slow.lin")) << "baud 9600\n";
+  const CommandResult made = runLindec(
+      {"synth", "-o", path("two.sr"), "--random", "3000", "--seed", "3", "--ldf", kLdf,
+       "--bus-script", "LIN1=" + path("slow.lin"), "--bus-script", "LIN2=" + path("slow.lin")});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const CommandResult result =
+      runShell("\"$LINDEC\" decode " + shellQuoted(path("two.sr")) + " --bus " +
+               shellQuoted("LIN1:" + kLdf) + " --bus LIN2 > /dev/full");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("standard output: write error: No space left on device"),
+            std::string::npos)
+      << result.err;
 }
 
 TEST_F(BusDecode, BadSpecificationsAreRefused) {

@@ -101,6 +101,9 @@ TEST_P(CaptureFormatErrors, ExitWithUsageAndSayWhy) {
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+  // No input byte reaches the terminal raw: only line ends are controls.
+  for (const char c : r.err)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +147,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SignalTableWithoutAnLdf", "$LINDEC decode x.csv --format signals-csv",
                  "need the cluster's LDF"},
         BadInput{"SamplerateWithoutBinary", "$LINDEC decode x.csv --samplerate 1MHz",
-                 "--input-format binary"}),
+                 "--input-format binary"},
+        // A binary file is none of the text formats, whatever its name says.
+        BadInput{
+            "BinaryFileIsNoCapture",
+            "printf '\\177ELF\\002\\001\\001\\000\\000\\000garbage' > \"$TMP/g.bin\" && "
+            "$LINDEC decode \"$TMP/g.bin\"",
+            "g.bin: not a capture format lindec reads (it holds binary data); lindec reads VCD"},
+        BadInput{"RawSamplesWithoutInputFormat",
+                 "printf '\\001\\001\\000\\000\\001\\001' | $LINDEC decode -",
+                 "standard input: not a capture format lindec reads (it holds binary data); "
+                 "lindec reads VCD, CSV of transitions, sigrok sessions (.sr) and sigrok CSV, and "
+                 "analysers' CSV exports; a raw sample stream, one word per sample, needs "
+                 "--input-format binary --samplerate HZ"},
+        BadInput{"BinaryNamedVcd",
+                 "printf '\\000\\001\\002\\003' > \"$TMP/b.vcd\" && $LINDEC decode \"$TMP/b.vcd\"",
+                 "b.vcd: not a capture format lindec reads"},
+        // A stray byte in a text capture is shown escaped.
+        BadInput{"ControlByteInACsvHeader",
+                 "printf 'ti\\033[2Jme,the_bus_line_of_the_body_cluster\\n0,1\\n1,0\\n' | "
+                 "$LINDEC decode -",
+                 "not 'ti\\x1B[2Jme'"},
+        BadInput{
+            "Latin1ByteInACsvHeader",
+            "printf 'Zeit \\265s,lin\\n0,1\\n' > \"$TMP/z.csv\" && $LINDEC decode \"$TMP/z.csv\"",
+            "z.csv:1: missing header row: the first column must be 'time' or 'time_ns', not "
+            "'Zeit \\xB5s'"},
+        BadInput{"ControlByteInAVcdValue",
+                 "printf '$timescale 1ns $end\\n$var wire 1 ! lin $end\\n$enddefinitions $end\\n"
+                 "#0\\n1!\\n#10\\n\\007!\\n' > \"$TMP/v.vcd\" && $LINDEC decode \"$TMP/v.vcd\"",
+                 "v.vcd:7: unexpected '\\x07!'"}),
     [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 // A pcapng file is binary: on a terminal it needs -o.

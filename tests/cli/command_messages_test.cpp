@@ -197,6 +197,102 @@ bool describes(const std::string& help, const std::string& option) {
           after[text] == '(');
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// A file that is no LDF (here prose, as a README) loads with errors and
+// defines no frame: every command refuses it after its messages rather
+// than decode every frame as undefined.
+TEST_F(CommandMessages, AFileThatIsNoLdfIsRefusedAfterItsMessages) {
+  const std::string prose = file(
+      "README.md", "\x1b[2J# lindec\x01\n\nA LIN bus analyser: 1.5 times faster, see {below}.\n");
+  const std::string verdict = "'" + prose + "' is not an LDF";  // after "lindec: [bus B: ]"
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"decode", kExamples + "body_cluster.vcd", "--ldf", prose},
+        {"decode", kExamples + "body_cluster.vcd", "--ldf", prose, "--window", "0", "--quiet"},
+        {"stats", kExamples + "body_cluster.vcd", "--ldf", prose},
+        {"report", kExamples + "body_cluster.vcd", "--ldf", prose, "-o", path("r.html")},
+        {"decode", kExamples + "body_cluster.vcd", "--bus", "top.lin:" + prose},
+        {"ldf", prose}}) {
+    const CommandResult result = runLindec(args);
+    SCOPED_TRACE(args[0] + " " + args.back());
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    // lindec ldf prints the messages themselves on stdout.
+    const bool ldf = args[0] == "ldf";
+    const size_t log = (ldf ? result.out : result.err).find("ERROR");
+    const size_t refusal = result.err.find(verdict);
+    ASSERT_NE(log, std::string::npos) << result.err;
+    ASSERT_NE(refusal, std::string::npos) << result.err;
+    if (!ldf) {
+      EXPECT_LT(log, refusal);
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(result.err.find('\n', refusal), result.err.size() - 1) << "the last line";
+    // The parser quotes the file's bytes; none reaches the terminal raw.
+    EXPECT_NE((ldf ? result.out : result.err).find("\\x1B[2J#"), std::string::npos);
+    for (const char c : result.out + result.err)
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << result.err;
+  }
+  EXPECT_FALSE(fs::exists(path("r.html")));
+}
+
+// An LDF with an error that still defines frames decodes, with one line
+// that says its frames may be incomplete; an LDF of another cluster gets
+// one line that most identifiers are not in it.
+TEST_F(CommandMessages, AFaultyOrForeignLdfDecodesWithOneLineOfWarning) {
+  std::string text = readWhole(kExamples + "body_cluster.ldf");
+  text.insert(text.find("Nodes {") + 7, "\n  not a node line;");
+  const std::string faulty = file("faulty.ldf", text);
+  const std::string foreign = LINDEC_SOURCE_DIR "/tests/fixtures/ldf/trailer.ldf";
+  const std::string incomplete =
+      "lindec: warning: the LDF has 1 error and 0 warnings; its frames may be incomplete\n";
+  const std::string elsewhere =
+      "lindec: warning: 7 of the 8 identifiers on the bus are not in trailer.ldf: is it this "
+      "bus's LDF?\n";
+  struct Case {
+    std::string ldf;
+    std::vector<std::string> extra;
+    std::string warning;  // once; empty: neither warning
+  };
+  const Case cases[] = {
+      {faulty, {}, incomplete},
+      {faulty, {"--window", "0", "--quiet"}, incomplete},
+      {foreign, {}, elsewhere},
+      {foreign, {"--window", "0"}, elsewhere},
+      {foreign, {"--threads", "3", "--window", "2"}, elsewhere},
+      {kExamples + "body_cluster.ldf", {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"decode", kExamples + "body_cluster.vcd", "--ldf", c.ldf};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CommandResult result = runLindec(args);
+    SCOPED_TRACE(c.ldf);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(result.out.empty());
+    if (c.warning.empty()) {
+      EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(occurrences(result.err, c.warning), 1u) << result.err;
+    }
+  }
+  const CommandResult report =
+      runLindec({"report", kExamples + "body_cluster.vcd", "--ldf", foreign, "-o", path("r.html")});
+  EXPECT_EQ(report.exitCode, 0) << report.err;
+  EXPECT_EQ(occurrences(report.err, elsewhere), 1u) << report.err;
+  const CommandResult bus =
+      runLindec({"decode", kExamples + "body_cluster.vcd", "--bus", "top.lin:" + foreign});
+  EXPECT_EQ(bus.exitCode, 0) << bus.err;
+  EXPECT_EQ(occurrences(bus.err,
+                        "lindec: bus top.lin: warning: 7 of the 8 identifiers on the bus "
+                        "are not in trailer.ldf"),
+            1u)
+      << bus.err;
+}
+
 TEST(CommandHelp, ListsEveryOptionWithASentence) {
   struct Case {
     const char* command;

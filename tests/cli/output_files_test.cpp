@@ -71,6 +71,61 @@ TEST_F(OutputFiles, ACompleteRunReplacesTheFileAndFollowsALink) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+// An output that is one of the command's inputs, by its own name or through
+// a symbolic or hard link, is refused before anything is written: renaming
+// the finished output over it would lose the capture, script or LDF.
+TEST_F(OutputFiles, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  fs::copy_file(kExamples + "body_cluster.vcd", dir_ / "lin.vcd");
+  fs::copy_file(kExamples + "body_cluster.ldf", dir_ / "body.ldf");
+  fs::copy_file(kExamples + "body_cluster.lin", dir_ / "body.lin");
+  fs::create_symlink(dir_ / "body.ldf", dir_ / "ldf-link.ldf");
+  fs::create_hard_link(dir_ / "lin.vcd", dir_ / "hard.vcd");
+  fs::create_hard_link(dir_ / "lin.vcd", dir_ / "top.lin.vcd");  // the bus of the wire top.lin
+  const std::string vcd = path("lin.vcd"), ldf = path("body.ldf");
+  const std::vector<std::vector<std::string>> runs = {
+      {"decode", vcd, "-o", vcd},
+      {"decode", vcd, "--ldf", ldf, "--format", "jsonl", "--output", path("ldf-link.ldf")},
+      {"decode", vcd, "--bus", "lin:" + ldf, "-o", ldf},
+      {"decode", vcd, "--option", "<ldf>=" + ldf, "-o", path("ldf-link.ldf")},
+      {"stats", vcd, "-o", path("hard.vcd")},
+      {"report", vcd, "--ldf", ldf, "-o", path("ldf-link.ldf")},
+      {"report", path("hard.vcd"), "-o", vcd},
+      {"ldf", "--infer", vcd, "-o", vcd},
+      {"ldf", "--infer", vcd, "--bus", "lin", "-o", path("{bus}.vcd")},
+      {"synth", path("body.lin"), "--output-format", "vcd", "-o", path("body.lin")},
+      {"synth", path("body.lin"), "--ldf", ldf, "--output-format", "vcd", "-o", ldf},
+      {"synth", "--bus-script", "a=" + path("body.lin"), "--output-format", "binary", "-o",
+       path("body.lin")},
+  };
+  const std::vector<std::string> before = filesIn(dir_);
+  const std::string vcdText = readWhole(vcd), ldfText = readWhole(ldf),
+                    scriptText = readWhole(dir_ / "body.lin");
+  for (const auto& args : runs) {
+    std::string line;
+    for (const std::string& word : args)
+      line += word + " ";
+    CommandResult result = runLindec(args);
+    EXPECT_EQ(result.exitCode, 2) << line << "\n" << result.err;
+    EXPECT_NE(result.err.find("is the input"), std::string::npos) << line << "\n" << result.err;
+    EXPECT_EQ(readWhole(vcd), vcdText) << line;
+    EXPECT_EQ(readWhole(ldf), ldfText) << line;
+    EXPECT_EQ(readWhole(dir_ / "body.lin"), scriptText) << line;
+    EXPECT_EQ(filesIn(dir_), before) << line;
+  }
+}
+
+// synth writes under a temporary name and renames it, whichever writer
+// (a text file, a zip archive, a raw stream) fills it.
+TEST_F(OutputFiles, SynthReplacesItsOutputWhole) {
+  for (const char* format : {"vcd", "sr", "binary"}) {
+    CommandResult written = runLindec({"synth", kExamples + "body_cluster.lin", "--output-format",
+                                       format, "-o", path("out.txt")});
+    ASSERT_EQ(written.exitCode, 0) << format << written.err;
+    EXPECT_NE(readWhole(dir_ / "out.txt"), "earlier\n");
+    EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"out.txt"})) << format;
+  }
+}
+
 // A raw sample stream at `rate` of `frames` random frames at 19200 baud.
 std::string rawStream(size_t frames, uint64_t rate) {
   synth::RenderOptions options;

@@ -110,8 +110,6 @@ void expectPacketsMatchRecords(const Decoded& d, const std::string& channel) {
       std::snprintf(byte, sizeof byte, "%02x", r["data"][k].get<int>());
       data += byte;
     }
-    const bool checksumGood =
-        (flags & (ChecksumError | Incomplete | PidError)) == 0 && !r["data"].empty();
     SCOPED_TRACE("record " + r.dump());
     EXPECT_EQ(f[0], seconds);
     EXPECT_EQ(f[1], channel);
@@ -124,9 +122,12 @@ void expectPacketsMatchRecords(const Decoded& d, const std::string& channel) {
       EXPECT_EQ(std::stoi(f[4], nullptr, 16) & 0x3F, r["id"].get<int>());
     }
     EXPECT_EQ(f[5], hex2(r["checksum"]));
-    // Diagnostic frames always sum classically; the LDFs here are LIN 2.x.
+    // The model is the LDF's, a wrong or missing checksum or not: diagnostic
+    // frames always sum classically, and the LDFs here are LIN 2.x. Only a
+    // frame with no data or a header with a parity error has none.
     const int id = r["id"];
-    const std::string model = !checksumGood ? "0" : (id == 0x3C || id == 0x3D) ? "1" : "2";
+    const bool noModel = (flags & PidError) || r["data"].empty();
+    const std::string model = noModel ? "0" : (id == 0x3C || id == 0x3D) ? "1" : "2";
     // Layer 2 checks no checksum of an identifier the LDF does not define,
     // so the model of such a frame is only what its bytes happen to satisfy.
     if (!(flags & IdUndefined)) {
@@ -143,6 +144,14 @@ TEST(PcapngForTshark, BundledExampleFrameByFrame) {
                                kSource + "/examples/body_cluster.ldf");
   EXPECT_GT(d.frames.size(), 20u);
   expectPacketsMatchRecords(d, "top.lin");  // the VCD wire
+  // The example's wrong checksum byte still shows the model that was due.
+  size_t wrongChecksums = 0;
+  for (size_t i = 0; i < d.frames.size(); ++i) {
+    if (!(d.frames[i]["flags"].get<int>() & ChecksumError)) continue;
+    ++wrongChecksums;
+    EXPECT_EQ(splitOn(d.packets[i], ';')[6], "2") << d.packets[i];
+  }
+  EXPECT_GT(wrongChecksums, 0u);
   // The example's go-to-sleep command is followed by its event, at the
   // command's end.
   std::string sleeps;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"decode_only_flag",
                 {"-o", "/tmp/x.html", "--format", "jsonl"},
                 2,
-                "unknown option '--format'"},
+                "--format is an option of decode and stats; lindec report does not take it"},
         Refusal{"unwritable",
                 {"-o", "/nonexistent/dir/r.html"},
                 2,

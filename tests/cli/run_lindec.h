@@ -41,6 +41,34 @@ inline std::string readWhole(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Starts `words` (the program first) with standard input the descriptor
+// `input` (/dev/null when negative; `inputPeer`, the pipe's other end, is
+// closed in the child) and stdout and stderr written to the files
+// `outPath` and `errPath`. The process id, or -1 when it could not start.
+inline pid_t spawnCaught(std::vector<std::string> words, int input, int inputPeer,
+                         const std::string& outPath, const std::string& errPath) {
+  std::vector<char*> argv;
+  for (auto& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (inputPeer >= 0) posix_spawn_file_actions_addclose(&actions, inputPeer);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // Runs `words` (the program first) with stdin from /dev/null and stdout and
 // stderr caught in files under `dir`. `whileRunning` gets the process id
 // before the wait.
@@ -48,27 +76,14 @@ inline CommandResult runCaught(std::vector<std::string> words, const std::filesy
                                const std::function<void(pid_t)>& whileRunning = {}) {
   const std::string outPath = (dir / "out").string();
   const std::string errPath = (dir / "err").string();
-  std::vector<char*> argv;
-  for (auto& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
   CommandResult result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  const pid_t pid = spawnCaught(std::move(words), -1, -1, outPath, errPath);
+  if (pid > 0) {
     if (whileRunning) whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   result.out = readWhole(outPath);
   result.err = readWhole(errPath);
   return result;

@@ -23,6 +23,12 @@ inline CommandResult runShell(const std::string& command) {
   return result;
 }
 
+// Whether Debian's python3 with pandas is there, for the tests that read
+// our CSV with it.
+inline bool havePandas() {
+  return runShell("/usr/bin/python3 -c 'import pandas'").exitCode == 0;
+}
+
 // `text` between single quotes for the shell.
 inline std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";

@@ -126,9 +126,7 @@ TEST(SignalTables, ValuesOfEachEncodingKind) {
 }
 
 TEST(SignalTables, LoadInPandasAsTheReadmeShows) {
-  if (runShell("/usr/bin/python3 -c 'import pandas'").exitCode != 0) {
-    GTEST_SKIP() << "python3-pandas is not installed (make test installs it)";
-  }
+  if (!havePandas()) GTEST_SKIP() << "python3-pandas is not installed (make test installs it)";
   const CommandResult r =
       runShell(kExample +
                " --format signals-csv -o \"$TMP/signals.csv\" 2>/dev/null && cd \"$TMP\" && "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,32 @@ TEST(Threads, RenderedSessionsWithSmallChunksDecodeAlike) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     expectSameOutputAnyThreads(session, {"--ldf", kExamples + "body_cluster.ldf"});
   }
+  fs::remove_all(dir);
+}
+
+// Several buses of one session, each stitched from the shared chunks on a
+// reader of its own: small chunks, at three rates, so that the lanes run
+// ahead of each other and wait, and one bus without an LDF. Quiet: the
+// buses' log lines come in the order their decoders start.
+TEST(Threads, SeveralBusesOfASessionDecodeAlike) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("lindec-bus-threads-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string ldf = kExamples + "body_cluster.ldf";
+  std::vector<std::string> synth = {"synth", "--random",      "80", "--seed", "5", "--ldf",
+                                    ldf,     "--chunk-bytes", "997"};
+  const char* bauds[] = {"19200", "9600", "10417"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string script = (dir / ("bus" + std::to_string(k) + ".lin")).string();
+    ASSERT_TRUE(std::ofstream(script) << "baud " << bauds[k] << "\n");
+    synth.insert(synth.end(), {"--bus-script", "LIN" + std::to_string(k + 1) + "=" + script});
+  }
+  const std::string session = (dir / "buses.sr").string();
+  synth.insert(synth.end(), {"-o", session});
+  const CommandResult made = runLindec(synth);
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  expectSameOutputAnyThreads(
+      session, {"--quiet", "--bus", "LIN2:" + ldf, "--bus", "LIN1:" + ldf, "--bus", "LIN3"});
   fs::remove_all(dir);
 }
 

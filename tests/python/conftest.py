@@ -2,7 +2,6 @@
 repository's captures and LDF, and captures the synthesiser writes."""
 
 import codecs
-import io
 import json
 import os
 import subprocess
@@ -31,9 +30,15 @@ def run_cli(*args):
 
 
 def cli_signals(capture, *args):
-    """`decode --format signals-csv` as a DataFrame, texts as the package gives them."""
-    text = faithful_text(run_cli("decode", capture, *args, "--format", "signals-csv"))
-    return pd.read_csv(io.StringIO(text), keep_default_na=False, dtype={"raw": str})
+    """The signal table as the CSV has it, texts as the package gives them: from
+    `decode --format signals-jsonl`, which keeps the texts whole where the CSV
+    escapes their control characters to keep one row a line."""
+    text = faithful_text(run_cli("decode", capture, *args, "--format", "signals-jsonl"))
+    # Not splitlines(): a Latin-1 byte 0x85 is U+0085, which it would split at.
+    table = pd.DataFrame([json.loads(line) for line in text.split("\n") if line])
+    table["raw"] = [str(raw) for raw in table.raw]
+    table["value"] = ["" if pd.isna(value) else repr(float(value)) for value in table.value]
+    return table
 
 
 def cli_records(capture, *args):

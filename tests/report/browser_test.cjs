@@ -390,6 +390,70 @@ async function checkWithoutLdf(ldfArgs, name) {
   await close(opened, name);
 }
 
+// A CSV line's fields; quoted fields may hold commas and doubled quotes.
+function csvFields(line) {
+  const fields = [];
+  const pattern = /("(?:[^"]|"")*"|[^,]*)(,|$)/g;
+  for (let m; (m = pattern.exec(line)) && m.index < line.length + 1;) {
+    fields.push(m[1].startsWith('"') ? m[1].slice(1, -1).replace(/""/g, '"') : m[1]);
+    if (m[2] === '') break;
+  }
+  return fields;
+}
+
+// The page's signal values are the signal table's, on every encoding kind,
+// and the page shows them: a frame's panel and the layer-3 lane's text.
+async function signalValues() {
+  const ldf = path.join(sourceDir, 'examples/body_cluster.ldf');
+  const capture = path.join(outDir, 'signal_values.vcd');
+  run(['synth', path.join(sourceDir, 'tests/fixtures/scripts/signal_encodings.lin'), '-o', capture, '--ldf', ldf]);
+  // Both have the bus's bytes as UTF-8, a byte of no UTF-8 sequence read as
+  // Latin-1 (the ASCII signal's 0xE9 is 'é').
+  const table = run(['decode', capture, '--ldf', ldf, '--format', 'signals-csv']).trim().split('\n');
+  assert.equal(table[0], 'time_ns,frame,id,signal,raw,value,unit,text,error');
+  const expected = table.slice(1).map((line) => {
+    const [time, , , signal, raw, value, unit, text] = csvFields(line);
+    return [Number(time), signal, raw, value === '' ? null : Number(value), unit, text];
+  });
+  const rules = new Set(['logical', 'physical', 'bcd', 'ascii', 'none']);
+  const opened = await openReport(writeReport(capture, ldf, 'signal_values'));
+  const { page } = opened;
+  const shown = await page.evaluate(() => {
+    const m = window.lindecReport.model;
+    const rows = [];
+    for (let k = 0; k < m.c['l3.start'].length; k++) {
+      for (const v of m.itemValues(k)) {
+        rows.push({ row: [m.c['l2.start'][m.c['l3.first'][k]], v.signal.name, String(v.raw), v.value, v.unit, v.text],
+          rule: v.rule, shown: v.shown });
+      }
+    }
+    return rows;
+  });
+  assert.deepEqual(shown.map((v) => v.row), expected, 'every item\'s values as the signal table gives them');
+  assert.deepEqual(new Set(shown.map((v) => v.rule)), rules, 'the capture holds every kind of rule');
+  const shownOf = (signal) => shown.filter((v) => v.row[1] === signal).map((v) => v.shown);
+  assert.deepEqual(shownOf('RainLight_SwVersion'), ['42', '4?', '09', '99', '12']);
+  assert.deepEqual(shownOf('RainLight_Variant'), ['AB', 'A', ' C', 'éA', 'AA']);
+  assert.deepEqual(shownOf('DoorFL_Temperature'), ['10 degC', 'sensor fault']);
+  assert.deepEqual(shownOf('DoorFL_WindowPos'), ['201', '8 %'], 'a raw value no rule covers');
+  assert.deepEqual(shownOf('DoorFL_Button'), ['window down'], 'the frame that answered an event slot');
+
+  // The frame with BCD digits above 9 shows them in its panel.
+  await page.evaluate(() => window.lindecReport.select(4));
+  const panel = await page.$eval('#selection-panel', (e) => e.textContent);
+  assert.match(panel, /RainLight_SwVersion: 4\?\n/);
+  assert.match(panel, /RainLight_Variant: A\n/);
+  // The faulty frame's values stay out of the plots: five versions, four plotted.
+  const plotted = await page.evaluate(() => {
+    const m = window.lindecReport.model;
+    const s = m.db.signals.findIndex((x) => x.name === 'RainLight_SwVersion');
+    return Array.from(m.signalSeries()[s].v, (pair) => m.pairs[pair].plot);
+  });
+  assert.deepEqual(plotted.map((v) => (Number.isNaN(v) ? null : v)), [42, null, 9, 99]);
+  await close(opened, 'signal_values');
+  fs.rmSync(capture);
+}
+
 // A line with glitches: each is marked on the waveform, and the timing
 // section gives the figures; the filtered decode shows the clean frames.
 async function noisyLine() {
@@ -426,6 +490,7 @@ const cases = {
   buses,
   without_ldf: withoutLdf,
   noisy_line: noisyLine,
+  signal_values: signalValues,
 };
 
 cases[caseName]().then(() => console.log(`${caseName}: passed`), (error) => {

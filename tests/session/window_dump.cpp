@@ -1,7 +1,9 @@
 #include "tests/session/window_dump.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 
 #include "lindec/proto_host.h"
 #include "lindec/records.h"
@@ -88,11 +90,9 @@ class DumpConsumer final : public WindowConsumer {
   std::string byLayer[3];
 };
 
-}  // namespace
-
-DumpRun dumpDecode(const std::vector<host::Transition>& transitions,
-                   const std::vector<std::pair<std::string, std::string>>& options,
-                   uint64_t framesPerWindow, unsigned threads) {
+// The engine set up for `options` as the command sets it up.
+EngineOptions engineFor(const std::vector<std::pair<std::string, std::string>>& options,
+                        uint64_t framesPerWindow, unsigned threads) {
   EngineOptions engine;
   engine.recipe.entry = &PROTO_Interface;
   engine.recipe.options = options;
@@ -104,22 +104,55 @@ DumpRun dumpDecode(const std::vector<host::Transition>& transitions,
   engine.cutter.framesPerWindow = framesPerWindow;
   engine.threads = threads;
   engine.ahead = threads + 2;
-  size_t fed = 0;
-  // Blocks of an odd size, so that block borders fall anywhere.
-  constexpr size_t kBlock = 37;
-  auto read = [&](std::vector<host::Transition>* block) {
-    if (fed >= transitions.size()) return false;
-    const size_t n = std::min(kBlock, transitions.size() - fed);
-    block->assign(transitions.begin() + static_cast<std::ptrdiff_t>(fed),
-                  transitions.begin() + static_cast<std::ptrdiff_t>(fed + n));
-    fed += n;
-    return true;
-  };
+  return engine;
+}
+
+DumpRun dumpWith(const EngineOptions& engine,
+                 const std::function<bool(std::vector<host::Transition>*)>& read) {
   DumpConsumer consumer;
   DumpRun run;
   run.result = runWindowEngine(engine, read, consumer);
   run.dump = consumer.byLayer[0] + consumer.byLayer[1] + consumer.byLayer[2];
   return run;
+}
+
+}  // namespace
+
+DumpRun dumpDecode(const std::vector<host::Transition>& transitions,
+                   const std::vector<std::pair<std::string, std::string>>& options,
+                   uint64_t framesPerWindow, unsigned threads) {
+  size_t fed = 0;
+  // Blocks of an odd size, so that block borders fall anywhere.
+  constexpr size_t kBlock = 37;
+  return dumpWith(engineFor(options, framesPerWindow, threads),
+                  [&](std::vector<host::Transition>* block) {
+                    if (fed >= transitions.size()) return false;
+                    const size_t n = std::min(kBlock, transitions.size() - fed);
+                    block->assign(transitions.begin() + static_cast<std::ptrdiff_t>(fed),
+                                  transitions.begin() + static_cast<std::ptrdiff_t>(fed + n));
+                    fed += n;
+                    return true;
+                  });
+}
+
+DumpRun dumpLiveDecode(const std::vector<host::Transition>& transitions,
+                       const std::vector<std::pair<std::string, std::string>>& options,
+                       uint64_t framesPerWindow, unsigned threads, int64_t stepNs) {
+  EngineOptions engine = engineFor(options, framesPerWindow, threads);
+  size_t fed = 0;
+  int64_t reached = transitions.empty() ? 0 : transitions.front().time;
+  std::atomic<int64_t> streamTime = reached;
+  engine.live.enabled = true;
+  engine.live.streamTime = [&] { return streamTime.load(); };
+  engine.live.caughtUp = [] { return true; };
+  return dumpWith(engine, [&](std::vector<host::Transition>* block) {
+    if (fed >= transitions.size()) return false;
+    reached += stepNs;
+    while (fed < transitions.size() && transitions[fed].time <= reached)
+      block->push_back(transitions[fed++]);
+    streamTime = fed < transitions.size() ? reached : transitions.back().time;
+    return true;
+  });
 }
 
 }  // namespace lindec::session

@@ -25,4 +25,11 @@ DumpRun dumpDecode(const std::vector<host::Transition>& transitions,
                    const std::vector<std::pair<std::string, std::string>>& options,
                    uint64_t framesPerWindow, unsigned threads);
 
+// The same decoded as a live input: each read gives the transitions of the
+// next `stepNs` of stream time (often none) and says the input has caught
+// up, so windows close at every restart point and at every idle line.
+DumpRun dumpLiveDecode(const std::vector<host::Transition>& transitions,
+                       const std::vector<std::pair<std::string, std::string>>& options,
+                       uint64_t framesPerWindow, unsigned threads, int64_t stepNs);
+
 }  // namespace lindec::session

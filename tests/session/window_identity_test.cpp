@@ -116,6 +116,62 @@ void expectSameAtEveryWindowSize(const std::vector<host::Transition>& transition
   }
 }
 
+// A live input closes windows at every restart point, at idle lines and
+// with the border checked on the next window's first transitions alone;
+// steps of stream time of a few bits and of some frames.
+void expectSameWhenLive(const std::vector<host::Transition>& transitions, const Options& options,
+                        const std::string& what, EngineResult* reached) {
+  const DumpRun whole = dumpDecode(transitions, options, 0, 1);
+  ASSERT_TRUE(whole.result.passed) << what << ": " << whole.result.error;
+  for (int64_t step : {int64_t{200'000}, int64_t{7'000'000}}) {
+    for (unsigned threads : {1u, 3u}) {
+      const DumpRun live = dumpLiveDecode(transitions, options, 512, threads, step);
+      ASSERT_TRUE(live.result.passed) << what << ": " << live.result.error;
+      reached->idleWritten += live.result.idleWritten;
+      reached->earlyWritten += live.result.earlyWritten;
+      reached->merged += live.result.merged;
+      if (live.dump != whole.dump) {
+        ADD_FAILURE() << what << ", live in steps of " << step << " ns, " << threads
+                      << " thread(s): " << firstDifference(whole.dump, live.dump);
+        return;
+      }
+    }
+  }
+}
+
+// The traffic with the line left idle for 30 ms before some of its falling
+// edges: between frames, and between a header and its response or the
+// bytes of one, which a live decode must not close early.
+std::vector<host::Transition> withPauses(std::vector<host::Transition> transitions, uint64_t seed) {
+  constexpr int64_t kPause = 30'000'000;
+  std::mt19937_64 rng(seed);
+  int64_t shift = 0;
+  for (size_t i = 1; i < transitions.size(); ++i) {
+    if (transitions[i].level == 0 && transitions[i - 1].level != 0 && rng() % 6 == 0)
+      shift += kPause;
+    transitions[i].time += shift;
+  }
+  return transitions;
+}
+
+TEST(WindowIdentity, RandomTrafficFollowedLiveDecodesAsInOnePass) {
+  const test_helpers::ScratchDir dir;
+  const std::string ldf = dir.file("cluster.ldf");
+  EngineResult reached;
+  for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+    const Case c = drawCase(seed, ldf);
+    const std::string what = "seed " + std::to_string(seed);
+    expectSameWhenLive(c.transitions, c.options, what, &reached);
+    expectSameWhenLive(withPauses(c.transitions, seed), c.options, what + " with pauses", &reached);
+    if (HasFailure()) return;
+  }
+  // Every way a live window goes out early, and the one where it waits
+  // for the next, must have been taken.
+  EXPECT_GT(reached.idleWritten, 0u);
+  EXPECT_GT(reached.earlyWritten, 0u);
+  EXPECT_GT(reached.merged, 0u);
+}
+
 TEST(WindowIdentity, RandomTrafficDecodesAlikeAtEveryWindowSize) {
   const test_helpers::ScratchDir dir;
   const std::string ldf = dir.file("cluster.ldf");
@@ -137,9 +193,10 @@ TEST(WindowIdentity, TheBundledExampleDecodesAlikeAtEveryWindowSize) {
   ASSERT_TRUE(
       capture::readCapture(LINDEC_SOURCE_DIR "/examples/body_cluster.vcd", {}, &capture, &error))
       << error;
-  expectSameAtEveryWindowSize(capture.transitions,
-                              {{"<ldf>", LINDEC_SOURCE_DIR "/examples/body_cluster.ldf"}},
-                              "the example");
+  const Options options = {{"<ldf>", LINDEC_SOURCE_DIR "/examples/body_cluster.ldf"}};
+  expectSameAtEveryWindowSize(capture.transitions, options, "the example");
+  EngineResult reached;
+  expectSameWhenLive(capture.transitions, options, "the example", &reached);
 }
 
 }  // namespace

@@ -419,14 +419,9 @@ TEST(SynthCommandLdf, TheSeedFixesTheRandomFrames) {
 // configuration asked for included.
 TEST(SynthCommandLdf, TheLoadsLogGoesToStderr) {
   const std::string out = tempPath("out.vcd");
-  const SynthRun run = synth(
-      {"-o", out, "--random", "2", "--ldf", kBodyClusterLdf, "--composite-config", "Economy"});
+  const SynthRun run = synth({"-o", out, "--random", "2", "--ldf", kBodyClusterLdf});
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_EQ(run.err.rfind("LDFParser: start parsing...", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("WARNING: declared composite configuration name 'Economy' could not be "
-                         "found in LDF!\n"),
-            std::string::npos)
-      << run.err;
   EXPECT_NE(run.err.find("LDFParser: EOF reached ('" + kBodyClusterLdf + "').\n"),
             std::string::npos)
       << run.err;
@@ -458,7 +453,8 @@ TEST(SynthCommandStdout, WritesTheFormatGivenToStandardOutput) {
   EXPECT_NE(unnamed.err.find("give its format with --output-format vcd|csv|sr"), std::string::npos)
       << unnamed.err;
   const SynthRun unknown = synth({script, "-o", "-", "--output-format", "wav"});
-  EXPECT_NE(unknown.err.find("--output-format is vcd, csv, sr or binary, not 'wav'"), std::string::npos);
+  EXPECT_NE(unknown.err.find("--output-format is vcd, csv, sr or binary, not 'wav'"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,5 @@
 // The embedded data: the meta object and the packed columns.
 
-// Columns whose values need more than 32 bits (times, lengths) are kept as
-// doubles, exact to 2^53 ns (104 days); the rest as 32-bit integers.
-const kWideColumns = new Set(['tr.time', 'l1.start', 'l1.length', 'l2.start', 'l2.length',
-  'l2.config', 'l3.start', 'l3.first', 'gl.start']);
-
 async function inflateBase64(text) {
   const binary = atob(text.trim());
   const bytes = new Uint8Array(binary.length);
@@ -22,8 +17,9 @@ const columnName = (name) => name.replace(/^\d+\//, '');
 function readColumns(bytes, layout, into) {
   let at = 0;
   for (const column of layout) {
-    const values = kWideColumns.has(columnName(column.name)) ? new Float64Array(column.count)
-      : new Int32Array(column.count);
+    // Columns the command marks wide (times, lengths, indexes) are kept as
+    // doubles, exact to 2^53 ns (104 days); the rest as 32-bit integers.
+    const values = column.wide ? new Float64Array(column.count) : new Int32Array(column.count);
     const end = at + column.bytes;
     let previous = 0;
     for (let i = 0; i < column.count && at < end; i++) {

@@ -21,6 +21,9 @@ function formatSeconds(ns) {
   return `${sign}${whole}.${String(Math.round(m - whole * 1e9)).padStart(9, '0')}`;
 }
 
+// The frame identifier is the protected identifier's low six bits.
+const kFrameIdMask = 0x3f;
+
 const hex2 = (v) => `0x${(v & 0xff).toString(16).toUpperCase().padStart(2, '0')}`;
 
 

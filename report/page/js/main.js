@@ -15,9 +15,8 @@ function describeFrame(model, i) {
   const fields = [];
   for (let k = lowerBound(starts, c['l2.start'][i]); k < starts.length &&
     starts[k] < c['l2.start'][i] + c['l2.length'][i]; k++) {
-    const kind = c['l1.kind'][k];
-    const name = kind === 0 ? 'break' : kind === 1 ? 'sync' : hex2(c['l1.value'][k]);
-    fields.push(c['l1.flags'][k] ? `${name}(!)` : name);
+    const text = model.fieldText(k);
+    fields.push(model.layer1Error(k) ? `${text}(!)` : text);
   }
   if (fields.length) lines.push(`fields: ${fields.join(' ')}`);
   const item = model.itemOfFrame(i);
@@ -25,7 +24,7 @@ function describeFrame(model, i) {
     const label = model.string(c['l3.label'][item]);
     if (label) lines.push(`item: ${label}`);
   }
-  for (const v of model.signalValues(i)) lines.push(`  ${v.signal.name}: ${v.text}`);
+  for (const v of model.signalValues(i)) lines.push(`  ${v.signal.name}: ${v.shown}`);
   return lines.join('\n');
 }
 

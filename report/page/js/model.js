@@ -12,11 +12,19 @@ class ReportModel {
     this.faultKinds = faultKindsOf(meta);
     const headerless = this.faultKinds.find(([name]) => name === 'headerless');
     this.headerlessBit = headerless ? headerless[1] : 0;
+    this.flags = meta.recordFlags;
+    this.fieldKinds = meta.fieldKinds;
+    this.pairs = (meta.signalValues || []).map(([index, raw, value, unit, text, rule]) => signalPair({
+      signal: this.db.signals[index], index, raw, value, unit: this.string(unit), text: this.string(text),
+      rule: meta.signalRules[rule] }));
+    // Where each layer-3 item's values start in sv.pair.
+    const counts = c['l3.values'];
+    this.valueStart = new Float64Array(counts.length + 1);
+    for (let k = 0; k < counts.length; k++) this.valueStart[k + 1] = this.valueStart[k] + counts[k];
     this.start = c['tr.time'].length ? c['tr.time'][0] : 0;
     this.end = c['tr.time'].length ? c['tr.time'][c['tr.time'].length - 1] : 1;
     if (this.end <= this.start) this.end = this.start + 1;
     this.encodings = new Map(this.db.encodingTypes.map((e) => [e.name, e]));
-    this.signalIndex = new Map(this.db.signals.map((s, i) => [s.name, i]));
     // Frame name by identifier, for records the layer-3 pass did not name.
     this.nameById = new Map();
     for (const f of this.db.frames) {
@@ -33,18 +41,24 @@ class ReportModel {
     return f > 0 ? this.db.frames[f - 1] : null;
   }
 
+  // Bytes received with no header before them.
+  headerless(i) { return (this.c['l2.flags'][i] & this.flags.headerless) !== 0; }
+
+  // The frame identifier of record i's header, or -1 for one without.
+  frameId(i) { return this.headerless(i) ? -1 : this.c['l2.id'][i] & kFrameIdMask; }
+
   frameName(i) {
     const f = this.ldfFrame(i);
     if (f) return f.name;
-    if (this.c['l2.flags'][i] & 0x80) return '';
-    return this.nameById.get(this.c['l2.id'][i] & 0x3f) || '';
+    if (this.headerless(i)) return '';
+    return this.nameById.get(this.frameId(i)) || '';
   }
 
   frameKind(i) {
     const flags = this.c['l2.flags'][i];
-    if (flags & 0x80) return 'header-less';
+    if (this.headerless(i)) return 'header-less';
     const f = this.ldfFrame(i);
-    if (this.c['l2.count'][i] === 0 && !(flags & 0x04)) return 'header only';
+    if (this.c['l2.count'][i] === 0 && !(flags & this.flags.incomplete)) return 'header only';
     const diag = kDiagClasses[this.c['l2.diag'][i]] || '';
     return diag || (f ? f.kind : '');
   }
@@ -59,7 +73,7 @@ class ReportModel {
   }
 
   idText(i) {
-    return (this.c['l2.flags'][i] & 0x80) ? '' : hex2(this.c['l2.id'][i]);
+    return this.headerless(i) ? '' : hex2(this.c['l2.id'][i]);
   }
 
   checksumText(i) {
@@ -76,6 +90,31 @@ class ReportModel {
   // Bytes without a header are an error only with a fault of their own.
   isError(i) { return (this.c['l2.faults'][i] & ~this.headerlessBit) !== 0; }
 
+  // Flagged with any fault kind, header-less bytes included: what the
+  // page's error count adds up, as the command counts it.
+  isFlagged(i) { return this.c['l2.faults'][i] !== 0; }
+
+  // The text the filter searches: the row's name, kind, data and remarks,
+  // built once per row when a filter first asks.
+  searchText(i) {
+    if (!this.searchTexts) this.searchTexts = new Array(this.frames);
+    let text = this.searchTexts[i];
+    if (text === undefined) {
+      text = `${this.frameName(i)} ${this.frameKind(i)} ${this.dataText(i)} ${this.remarks(i)}`.toLowerCase();
+      this.searchTexts[i] = text;
+    }
+    return text;
+  }
+
+  // A layer-1 field's kind by the name the command gives it ('break',
+  // 'sync', 'data'), and its text: the kind, or a data byte's value.
+  fieldKind(k) { return this.fieldKinds[this.c['l1.kind'][k]] || 'data'; }
+  fieldText(k) { return this.fieldKind(k) === 'data' ? hex2(this.c['l1.value'][k]) : this.fieldKind(k); }
+
+  layer1Error(k) { return (this.c['l1.flags'][k] & this.flags.layer1Errors) !== 0; }
+  itemError(k) { return (this.c['l3.flags'][k] & this.flags.layer3Faults) !== 0; }
+  idleMarker(k) { return (this.c['l3.flags'][k] & this.flags.layer3Idle) !== 0; }
+
   // The layer-3 item holding layer-2 record i, or -1.
   itemOfFrame(i) {
     if (!this.items) {
@@ -91,34 +130,6 @@ class ReportModel {
     return this.items[i];
   }
 
-  // Raw value of a scalar signal at bit offset `offset` of `size` bits.
-  static rawValue(data, offset, size) {
-    let value = 0;
-    let scale = 1;
-    for (let b = offset; b < offset + size; b++) {
-      if (((data[b >> 3] >> (b & 7)) & 1) === 1) value += scale;
-      scale *= 2;
-    }
-    return value;
-  }
-
-  // {text, physical, unit}: what a raw value means under a signal's encoding.
-  interpret(signal, raw) {
-    const encoding = signal.encodingType ? this.encodings.get(signal.encodingType) : null;
-    if (encoding) {
-      for (const v of encoding.values) {
-        if (v.kind === 'LogicalValue' && v.value === raw) return { text: v.text, physical: null };
-      }
-      for (const v of encoding.values) {
-        if (v.kind === 'PhysicalValue' && raw >= v.min && raw <= v.max) {
-          const physical = raw * v.scale + v.offset;
-          return { text: `${+physical.toFixed(6)}${v.unit ? ' ' + v.unit : ''}`, physical, unit: v.unit };
-        }
-      }
-    }
-    return { text: String(raw), physical: encoding && this.isLogical(signal) ? null : raw };
-  }
-
   unitOf(signal) {
     const encoding = signal.encodingType ? this.encodings.get(signal.encodingType) : null;
     const physical = encoding && encoding.values.find((v) => v.kind === 'PhysicalValue');
@@ -132,51 +143,60 @@ class ReportModel {
       encoding.values.every((v) => v.kind === 'LogicalValue');
   }
 
-  // The signals a frame carries, with their values in record i.
-  signalValues(i) {
-    const f = this.ldfFrame(i);
-    if (!f || f.kind === 'EventTriggered') return [];
-    const data = this.data(i);
+  // The signal values of layer-3 item k, as the signal tables give them.
+  itemValues(k) {
     const out = [];
-    for (const entry of f.entries) {
-      const index = this.signalIndex.get(entry.signal);
-      if (index === undefined) continue;
-      const signal = this.db.signals[index];
-      if (entry.bitOffset + signal.sizeBits > data.length * 8) continue;
-      if (signal.isByteArray) {
-        const bytes = data.subarray(entry.bitOffset >> 3, (entry.bitOffset + signal.sizeBits) >> 3);
-        out.push({ signal, raw: null, text: Array.from(bytes, hex2).join(' ') });
-      } else {
-        const raw = ReportModel.rawValue(data, entry.bitOffset, signal.sizeBits);
-        out.push({ signal, raw, text: this.interpret(signal, raw).text });
-      }
-    }
+    const pairs = this.c['sv.pair'];
+    for (let p = this.valueStart[k]; p < this.valueStart[k + 1]; p++) out.push(this.pairs[pairs[p]]);
     return out;
   }
 
-  // Per signal: times and raw values of every frame that carried it whole
-  // and without a checksum or identifier error.
+  // The signals record i carries: its item's, when the item starts with it.
+  signalValues(i) {
+    const k = this.itemOfFrame(i);
+    return k >= 0 && this.c['l3.first'][k] === i ? this.itemValues(k) : [];
+  }
+
+  // Per signal: the times and the pair indexes of the values of every item
+  // without a fault.
   signalSeries() {
     if (this.series) return this.series;
     const series = this.db.signals.map(() => ({ t: [], v: [] }));
     const c = this.c;
-    const layouts = this.db.frames.map((f) => (f.kind === 'EventTriggered' ? [] : f.entries
-      .map((e) => [this.signalIndex.get(e.signal), e.bitOffset])
-      .filter(([s]) => s !== undefined && !this.db.signals[s].isByteArray)));
-    for (let i = 0; i < this.frames; i++) {
-      const f = c['l2.frame'][i];
-      if (f === 0 || (c['l2.flags'][i] & 0x17)) continue;
-      const data = this.data(i);
-      for (const [s, offset] of layouts[f - 1]) {
-        const size = this.db.signals[s].sizeBits;
-        if (offset + size > data.length * 8) continue;
-        series[s].t.push(c['l2.start'][i]);
-        series[s].v.push(ReportModel.rawValue(data, offset, size));
+    for (let k = 0; k < c['l3.start'].length; k++) {
+      if (this.itemError(k)) continue;
+      const first = c['l3.first'][k];
+      const t = first >= 0 && first < this.frames ? c['l2.start'][first] : c['l3.start'][k];
+      for (let p = this.valueStart[k]; p < this.valueStart[k + 1]; p++) {
+        const pair = c['sv.pair'][p];
+        const s = series[this.pairs[pair].index];
+        s.t.push(t);
+        s.v.push(pair);
       }
     }
-    this.series = series.map((s) => ({ t: Float64Array.from(s.t), v: Float64Array.from(s.v) }));
+    this.series = series.map((s) => ({ t: Float64Array.from(s.t), v: Int32Array.from(s.v) }));
     return this.series;
   }
+}
+
+// One entry of the command's table of distinct (signal, raw) values, with
+// what the page shows of it.
+function signalPair(pair) {
+  const { raw, value, unit, text, rule } = pair;
+  const numeric = typeof raw === 'number';
+  // The text a person reads: the rule's own text, a physical value with its
+  // unit, else the raw value (a byte array's bytes as the data column
+  // writes them).
+  let shown = text;
+  if (rule === 'physical') shown = value === null ? '' : `${value}${unit ? ' ' + unit : ''}`;
+  if (rule === 'none' || (rule === 'physical' && value === null)) {
+    shown = numeric ? String(raw) : (raw.match(/../g) || []).map((b) => hex2(parseInt(b, 16))).join(' ');
+  }
+  // Where a line plot puts it: logical values and texts are no point on it.
+  let plot = NaN;
+  if (rule === 'physical' || rule === 'bcd') plot = value ?? NaN;
+  else if (rule === 'none' && numeric) plot = raw;
+  return { ...pair, shown, plot };
 }
 
 // The layer-2 records of every bus in one list in time order (at equal

@@ -5,44 +5,6 @@ const kPhysicalLane = 52;
 const kLogicalLane = 28;
 const kStatePalette = ['#ddf4ff', '#dafbe1', '#fff8c5', '#ffebe9', '#fbefff', '#eaeef2', '#ffeff7', '#f0fff4'];
 
-const kBlock = 64;
-
-// Lowest and highest value of each run of kBlock values (NaN left out), so
-// that a pixel column over many values reads a few blocks, not every value.
-function blockExtremes(values) {
-  const n = Math.ceil(values.length / kBlock);
-  const min = new Float64Array(n).fill(Infinity);
-  const max = new Float64Array(n).fill(-Infinity);
-  for (let i = 0; i < values.length; i++) {
-    const b = (i / kBlock) | 0;
-    const v = values[i];
-    if (v < min[b]) min[b] = v;
-    if (v > max[b]) max[b] = v;
-  }
-  return { min, max };
-}
-
-// [min, max] of values[from..to) without NaN; Infinity/-Infinity if none.
-function rangeExtremes(values, blocks, from, to) {
-  let min = Infinity;
-  let max = -Infinity;
-  let i = from;
-  for (; i < to && i % kBlock !== 0; i++) {
-    if (values[i] < min) min = values[i];
-    if (values[i] > max) max = values[i];
-  }
-  for (; i + kBlock <= to; i += kBlock) {
-    const b = i / kBlock;
-    if (blocks.min[b] < min) min = blocks.min[b];
-    if (blocks.max[b] > max) max = blocks.max[b];
-  }
-  for (; i < to; i++) {
-    if (values[i] < min) min = values[i];
-    if (values[i] > max) max = values[i];
-  }
-  return [min, max];
-}
-
 // Where one set of plots goes: the section's own elements on a page of one
 // bus; on a page of several, a box and a legend a bus under its name.
 function signalPlace(model, several) {
@@ -80,20 +42,7 @@ class SignalPlots {
       const logical = model.isLogical(signal) || signal.isByteArray;
       const height = logical ? kLogicalLane : kPhysicalLane;
       const series = this.series[s];
-      // Physical values once, NaN where a raw value has a logical meaning;
-      // a signal takes few distinct raw values, each interpreted once.
-      const meanings = new Map();
-      const physical = new Float64Array(series.v.length);
-      for (let i = 0; i < physical.length; i++) {
-        const raw = series.v[i];
-        let value = meanings.get(raw);
-        if (value === undefined) {
-          const meaning = model.interpret(signal, raw);
-          value = meaning.physical === null || meaning.physical === undefined ? NaN : meaning.physical;
-          meanings.set(raw, value);
-        }
-        physical[i] = value;
-      }
+      const physical = Float64Array.from(series.v, (pair) => model.pairs[pair].plot);
       let low = Infinity;
       let high = -Infinity;
       for (const v of physical) {
@@ -102,17 +51,13 @@ class SignalPlots {
       }
       if (low > high) { low = 0; high = 1; }  // no physical value in the capture
       if (low === high) { low -= 1; high += 1; }
-      const blocks = blockExtremes(physical);
-      this.lanes.push({ signal, s, logical, top, height, physical, blocks, low, high, unit: model.unitOf(signal) });
+      const path = linePath({ extremes: rangeExtremes(physical), toEdge: true });
+      this.lanes.push({ signal, s, logical, top, height, physical, path, low, high, unit: model.unitOf(signal) });
       top += height + 6;
     });
     this.height = Math.max(60, top);
     this.box.style.height = `${this.height}px`;
-    this.box.addEventListener('wheel', (e) => {
-      e.preventDefault();
-      const a = axis(this.view, this.canvas.clientWidth - kGutter);
-      this.view.zoom(Math.exp(e.deltaY * 0.0015), a.t(e.offsetX));
-    }, { passive: false });
+    bindWheelZoom(this.box, this.canvas, view);
     this.writeLegend();
     drawWhenVisible(view, this.box, () => this.draw());
   }
@@ -157,10 +102,7 @@ class SignalPlots {
         ctx.fillText(lane.unit, 2, lane.top + 14);
         drawn.push(lane.unit);
       }
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(kGutter, lane.top, plot, lane.height);
-      ctx.clip();
+      clipTo(ctx, kGutter, lane.top, plot, lane.height);
       if (lane.logical) this.drawStates(ctx, a, plot, lane, drawn);
       else this.drawLine(ctx, a, plot, lane, drawn);
       ctx.restore();
@@ -173,11 +115,8 @@ class SignalPlots {
     return [Math.max(0, lowerBound(t, this.view.start) - 1), lowerBound(t, this.view.end)];
   }
 
-  // A stepped line kept to one vertical stroke per pixel column: within a
-  // column only the lowest and highest value matter.
   drawLine(ctx, a, plot, lane, drawn) {
     const t = this.series[lane.s].t;
-    const v = lane.physical;
     if (t.length === 0) {
       ctx.fillStyle = '#66707a';
       ctx.font = '11px system-ui, sans-serif';
@@ -197,78 +136,10 @@ class SignalPlots {
     ctx.textBaseline = 'bottom';
     ctx.fillText(low, kGutter + 2, lane.top + lane.height - 1);
     drawn.push(high, low);
-    if (last <= first && !(first < t.length)) return;
     ctx.strokeStyle = '#1f6feb';
     ctx.lineWidth = 1.25;
-    ctx.beginPath();
-    if (last - first > plot * 2) {
-      this.drawDenseLine(ctx, a, plot, lane, yOf, first, last);
-      ctx.stroke();
-      return;
-    }
-    let column = null;
-    let min = 0;
-    let max = 0;
-    let lastY = null;
-    let pen = false;
-    const flush = () => {
-      if (column === null) return;
-      ctx.lineTo(column, yOf(min));
-      if (max !== min) ctx.lineTo(column, yOf(max));
-    };
     const end = Math.min(t.length, last + 1);
-    for (let i = first; i < end; i++) {
-      const x = Math.round(Math.max(kGutter - 1, Math.min(kGutter + plot + 1, a.x(t[i]))));
-      const value = v[i];
-      if (Number.isNaN(value)) {
-        flush();
-        column = null;
-        pen = false;
-        continue;
-      }
-      if (x === column) {
-        if (value < min) min = value;
-        if (value > max) max = value;
-        lastY = value;
-        continue;
-      }
-      if (pen) {
-        flush();
-        ctx.lineTo(x, yOf(lastY));
-      } else {
-        ctx.moveTo(x, yOf(value));
-        pen = true;
-      }
-      column = x;
-      min = max = lastY = value;
-    }
-    flush();
-    if (pen) ctx.lineTo(kGutter + plot, yOf(lastY));
-    ctx.stroke();
-  }
-
-  // Far out: per pixel column one stroke from the lowest to the highest
-  // value the column holds, including the value held into it.
-  drawDenseLine(ctx, a, plot, lane, yOf, first, last) {
-    const t = this.series[lane.s].t;
-    const v = lane.physical;
-    let index = first;
-    let pen = false;
-    for (let x = kGutter; x < kGutter + plot; x++) {
-      const next = lowerBound(t, a.t(x + 1), index, Math.min(t.length, last + 1));
-      if (next === 0) continue;
-      const [min, max] = rangeExtremes(v, lane.blocks, Math.max(0, index - 1), next);
-      index = next;
-      if (min === Infinity) {
-        pen = false;
-        continue;
-      }
-      if (pen) ctx.lineTo(x, yOf(min)); else ctx.moveTo(x, yOf(min));
-      ctx.lineTo(x, yOf(max));
-      const held = v[next - 1];
-      if (!Number.isNaN(held)) ctx.lineTo(x, yOf(held));
-      pen = true;
-    }
+    ctx.stroke(lane.path({ t, v: lane.physical }, first, end, a, yOf, plot));
   }
 
   drawStates(ctx, a, plot, lane, drawn) {
@@ -285,7 +156,7 @@ class SignalPlots {
       if (t1 < t[0]) continue;
       const next = lowerBound(t, t1, index, Math.min(t.length, last + 1));
       const changes = next - index;
-      const value = changes > 1 ? null : series.v[Math.max(0, next - 1)];
+      const value = changes > 1 ? null : series.v[Math.max(0, next - 1)];  // a pair
       const run = runs[runs.length - 1];
       if (run && run.value === value && run.x1 === x) run.x1 = x + 1;
       else runs.push({ x0: x, x1: x + 1, value });
@@ -299,11 +170,13 @@ class SignalPlots {
         grey.rect(run.x0, lane.top + 2, run.x1 - run.x0, lane.height - 4);
         continue;
       }
-      ctx.fillStyle = kStatePalette[run.value % kStatePalette.length];
+      const pair = this.model.pairs[run.value];
+      const shade = typeof pair.raw === 'number' ? pair.raw : run.value;
+      ctx.fillStyle = kStatePalette[shade % kStatePalette.length];
       ctx.fillRect(run.x0, lane.top + 2, run.x1 - run.x0, lane.height - 4);
       ctx.strokeStyle = '#8c959f';
       ctx.strokeRect(run.x0 + 0.5, lane.top + 2.5, Math.max(0, run.x1 - run.x0 - 1), lane.height - 5);
-      const text = fitText(this.model.interpret(lane.signal, run.value).text, run.x1 - run.x0, 6.2);
+      const text = fitText(pair.shown, run.x1 - run.x0, 6.2);
       if (text) {
         ctx.fillStyle = '#1d232a';
         ctx.fillText(text, run.x0 + 3, lane.top + lane.height / 2);

@@ -17,7 +17,7 @@ function parseFilterTerm(term) {
   const idMatch = /^(?:id[:=])?(0x[0-9a-f]{1,2}|\d{1,2})$/i.exec(term);
   if (idMatch && (term.toLowerCase().startsWith('0x') || term.toLowerCase().startsWith('id'))) {
     const id = Number(idMatch[1]);
-    return (m, i) => !(m.c['l2.flags'][i] & 0x80) && (m.c['l2.id'][i] & 0x3f) === (id & 0x3f);
+    return (m, i) => m.frameId(i) === (id & kFrameIdMask);
   }
   const errorMatch = /^errors?(?::([\w-]+))?$/i.exec(term);
   if (errorMatch) {
@@ -29,8 +29,7 @@ function parseFilterTerm(term) {
     };
   }
   const text = term.toLowerCase();
-  return (m, i) => `${m.frameName(i)} ${m.frameKind(i)} ${m.dataText(i)} ${m.remarks(i)}`
-    .toLowerCase().includes(text);
+  return (m, i) => m.searchText(i).includes(text);
 }
 
 class FrameTable {

@@ -68,8 +68,8 @@ function writeSummary(model, report, place) {
   let errors = 0;
   let headers = 0;
   for (let i = 0; i < model.frames; i++) {
-    if (c['l2.faults'][i] !== 0) errors++;
-    if (!(c['l2.flags'][i] & 0x80)) headers++;
+    if (model.isFlagged(i)) errors++;
+    if (!model.headerless(i)) headers++;
   }
   item('Capture', model.meta.capture);
   item('LDF', model.meta.ldf || 'none');
@@ -126,13 +126,7 @@ function periodHistogram(model, id, starts) {
   const caption = `${hex2(id)} ${model.nameById.get(id) || ''}: ${periods.length} periods, ${formatDuration(low)} … ${formatDuration(high)}`;
   figure.append(element('figcaption', caption));
   requestAnimationFrame(() => {
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = canvas.clientWidth * ratio;
-    canvas.height = canvas.clientHeight * ratio;
-    const ctx = canvas.getContext('2d');
-    ctx.scale(ratio, ratio);
-    const w = canvas.clientWidth;
-    const h = canvas.clientHeight;
+    const { ctx, width: w, height: h } = fitCanvas(canvas);
     const top = counts.reduce((a, b) => Math.max(a, b), 1);
     ctx.fillStyle = '#1f6feb';
     counts.forEach((n, b) => {
@@ -161,13 +155,7 @@ function busLoadChart(model) {
   figure.append(element('figcaption',
     `Bus load over time: ${bins} intervals of ${formatDuration(over.intervalNs)}, peak ${(peak * 100).toFixed(1)} %`));
   requestAnimationFrame(() => {
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = canvas.clientWidth * ratio;
-    canvas.height = canvas.clientHeight * ratio;
-    const ctx = canvas.getContext('2d');
-    ctx.scale(ratio, ratio);
-    const w = canvas.clientWidth;
-    const h = canvas.clientHeight;
+    const { ctx, width: w, height: h } = fitCanvas(canvas);
     ctx.fillStyle = '#2da44e';
     load.forEach((v, b) => {
       const bh = Math.min(1, v) * (h - 2);
@@ -220,8 +208,8 @@ function writeTiming(model, report, body, heading = 'h3') {
   const charts = element('div', null, 'charts');
   const byId = new Map();
   for (let i = 0; i < model.frames; i++) {
-    if (model.c['l2.flags'][i] & 0x80) continue;
-    const id = model.c['l2.id'][i] & 0x3f;
+    if (model.headerless(i)) continue;
+    const id = model.frameId(i);
     if (!byId.has(id)) byId.set(id, []);
     byId.get(id).push(model.c['l2.start'][i]);
   }

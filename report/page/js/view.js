@@ -69,6 +69,16 @@ function fitCanvas(canvas, cssHeight) {
   return { ctx, width, height, plot: Math.max(1, width - kGutter) };
 }
 
+// The wheel zooms the view about the time under the pointer, on every time plot.
+const kWheelZoomRate = 0.0015;
+function bindWheelZoom(box, canvas, view) {
+  box.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const a = axis(view, canvas.clientWidth - kGutter);
+    view.zoom(Math.exp(e.deltaY * kWheelZoomRate), a.t(e.offsetX));
+  }, { passive: false });
+}
+
 // Maps between time and x within the plot area of a canvas `plot` wide.
 function axis(view, plot) {
   const scale = plot / (view.end - view.start);
@@ -117,6 +127,14 @@ function drawRuler(ctx, view, width, plot, top, drawn) {
     ctx.fillText(label, x + 3, top + 7);
     drawn.push(label);
   }
+}
+
+// Saves the context and clips it to a rectangle; restore() ends the clip.
+function clipTo(ctx, x, y, width, height) {
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(x, y, width, height);
+  ctx.clip();
 }
 
 // Texts drawn on a canvas, mirrored as DOM text for search, copy and readers.

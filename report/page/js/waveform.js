@@ -14,15 +14,15 @@ const kBusHeader = 16;
 const kBusBlock = kWaveHeight - kLanes.line.top + kBusHeader;
 const kColours = {
   break: '#8250df', sync: '#0969da', data: '#2da44e', error: '#d1242f', frame: '#1f6feb',
-  diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a', band: '#57606a',
+  diag: '#bf8700', item: '#0a7d6e', idle: '#c8ccd0', line: '#1d232a',
   selected: 'rgba(255, 196, 0, 0.28)', glitch: '#e16f24',
 };
 
 // A prefix count of records flagged as errors: whether a range holds one is
 // then two reads, however many records it spans.
-function errorPrefix(flags, isError) {
-  const prefix = new Int32Array(flags.length + 1);
-  for (let i = 0; i < flags.length; i++) prefix[i + 1] = prefix[i] + (isError(flags[i], i) ? 1 : 0);
+function errorPrefix(count, isError) {
+  const prefix = new Int32Array(count + 1);
+  for (let i = 0; i < count; i++) prefix[i + 1] = prefix[i] + (isError(i) ? 1 : 0);
   return prefix;
 }
 
@@ -55,9 +55,13 @@ function busLanes(model, k, several) {
     bus.l3End[k3] = end;
     if (end - l3Start[k3] > bus.l3MaxLength) bus.l3MaxLength = end - l3Start[k3];
   }
-  bus.l1Errors = errorPrefix(c['l1.flags'], (f) => f !== 0);
-  bus.l2Errors = errorPrefix(c['l2.faults'], (f, i) => model.isError(i));
-  bus.l3Errors = errorPrefix(c['l3.flags'], (f) => (f & 0x07) !== 0);
+  bus.l1Errors = errorPrefix(c['l1.start'].length, (k) => model.layer1Error(k));
+  bus.l2Errors = errorPrefix(model.frames, (i) => model.isError(i));
+  bus.l3Errors = errorPrefix(l3Start.length, (k) => model.itemError(k));
+  // Each edge changes the level: a column holding one shows both.
+  const levels = c['tr.level'];
+  bus.linePath = linePath({ extremes: (from, to) => (to - from > 1 ? [0, 1] : [levels[from], levels[from]]),
+    toEdge: false });
   for (const name of ['line', 'l1', 'l2', 'l3']) {
     bus[name] = { top: kLanes[name].top + bus.dy, height: kLanes[name].height, name: kLanes[name].name };
   }
@@ -113,11 +117,7 @@ class Waveform {
 
   bindInput() {
     const box = this.box;
-    box.addEventListener('wheel', (e) => {
-      e.preventDefault();
-      const a = axis(this.view, this.canvas.clientWidth - kGutter);
-      this.view.zoom(Math.exp(e.deltaY * 0.0015), a.t(e.offsetX));
-    }, { passive: false });
+    bindWheelZoom(box, this.canvas, this.view);
     box.addEventListener('keydown', (e) => {
       const span = this.view.end - this.view.start;
       const actions = {
@@ -211,10 +211,7 @@ class Waveform {
         ctx.fillText(lane.name, 4, lane.top + lane.height / 2);
         drawn.push(lane.name);
       }
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(kGutter, 0, plot, this.height);
-      ctx.clip();
+      clipTo(ctx, kGutter, 0, plot, this.height);
       this.drawSelection(ctx, a, bus);
       this.drawLine(ctx, a, plot, bus);
       drawGlitchMarks(ctx, a, this.view, bus.model.c, bus.line, kColours.glitch);
@@ -227,10 +224,7 @@ class Waveform {
         bus.l3Errors, (k, o) => this.l3Look(bus.model, k, o), drawn);
       ctx.restore();
     }
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(kGutter, 0, plot, this.height);
-    ctx.clip();
+    clipTo(ctx, kGutter, 0, plot, this.height);
     this.drawCursors(ctx, a);
     ctx.restore();
     mirrorText(this.textMirror, drawn);
@@ -265,8 +259,8 @@ class Waveform {
     });
   }
 
-  // The line as a trace where its edges are wider apart than a pixel or
-  // two, else as a band marking the columns that hold edges.
+  // The line as a trace of its levels: edge by edge near in, far out per
+  // pixel column a stroke across both levels where the column holds an edge.
   drawLine(ctx, a, plot, bus) {
     const times = bus.model.c['tr.time'];
     const levels = bus.model.c['tr.level'];
@@ -277,31 +271,7 @@ class Waveform {
     const last = Math.min(times.length, lowerBound(times, this.view.end) + 1);
     ctx.strokeStyle = kColours.line;
     ctx.lineWidth = 1;
-    if (last - first <= plot / 2) {
-      ctx.beginPath();
-      ctx.moveTo(a.x(times[first]), yOf(levels[first]));
-      for (let i = first + 1; i < last; i++) {
-        const x = a.x(times[i]);
-        ctx.lineTo(x, yOf(levels[i - 1]));
-        ctx.lineTo(x, yOf(levels[i]));
-      }
-      ctx.stroke();
-      return;
-    }
-    ctx.fillStyle = kColours.band;
-    ctx.beginPath();
-    let index = first;
-    for (let x = kGutter; x < kGutter + plot; x++) {
-      const next = lowerBound(times, a.t(x + 1), index, last);
-      if (next - index > 1 || (next > index && index > first)) {
-        ctx.rect(x, lane.top + 3, 1, lane.height - 6);
-      } else {
-        const level = levels[Math.max(0, next - 1)];
-        ctx.rect(x, yOf(level), 1, 1);
-      }
-      index = next;
-    }
-    ctx.fill();
+    ctx.stroke(bus.linePath({ t: times, v: levels }, first, last, a, yOf, plot));
   }
 
   // Records as boxes with their text where they are wide enough; far out,
@@ -312,7 +282,7 @@ class Waveform {
     if (last <= first) return;
     const top = lane.top;
     const h = lane.height;
-    if (last - first > plot / 3) {
+    if (isDense(last - first, plot)) {
       // One path per colour, filled once: a fill per column costs more than
       // the whole search.
       const paths = new Map();
@@ -358,36 +328,30 @@ class Waveform {
 
   // `colourOnly`: the far-out blocks need no text.
   l1Look(model, i) {
-    const c = model.c;
-    const kind = c['l1.kind'][i];
-    const error = c['l1.flags'][i] !== 0;
-    const text = kind === 0 ? 'break' : kind === 1 ? 'sync' : hex2(c['l1.value'][i]);
-    const colour = error ? kColours.error : [kColours.break, kColours.sync, kColours.data][kind] || kColours.data;
+    const error = model.layer1Error(i);
+    const text = model.fieldText(i);
+    const colour = error ? kColours.error : kColours[model.fieldKind(i)] || kColours.data;
     return { colour, text: error ? `${text} !` : text };
   }
 
   l2Look(m, i, colourOnly = false) {
-    if (colourOnly) {
-      return { colour: m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame };
-    }
-    const name = m.frameName(i);
-    const text = [m.idText(i), name, m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
     const colour = m.isError(i) ? kColours.error : m.c['l2.diag'][i] ? kColours.diag : kColours.frame;
+    if (colourOnly) return { colour };
+    const text = [m.idText(i), m.frameName(i), m.isError(i) ? m.remarks(i) : ''].filter(Boolean).join(' ');
     return { colour, text: text || m.remarks(i) };
   }
 
   l3Look(m, k, colourOnly = false) {
     const c = m.c;
-    const flags = c['l3.flags'][k];
-    if (flags & 0x08) return { colour: kColours.idle, text: '' };
-    if (colourOnly) return { colour: (flags & 0x07) ? kColours.error : kColours.item };
+    if (m.idleMarker(k)) return { colour: kColours.idle, text: '' };
+    const error = m.itemError(k);
+    if (colourOnly) return { colour: error ? kColours.error : kColours.item };
     const label = m.string(c['l3.label'][k]);
     const first = c['l3.first'][k];
     let values = '';
     if (first >= 0 && c['l3.count'][k] === 1) {
-      values = m.signalValues(first).map((s) => `${s.signal.name}: ${s.text}`).join(' ');
+      values = m.itemValues(k).map((v) => `${v.signal.name}: ${v.shown}`).join(' ');
     }
-    const error = (flags & 0x07) !== 0;
     return { colour: error ? kColours.error : kColours.item, text: [label, values].filter(Boolean).join(' ') };
   }
 }
