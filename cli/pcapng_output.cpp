@@ -1,8 +1,9 @@
 #include "cli/pcapng_output.h"
 
 #include "capture/pcapng_writer.h"
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
-#include "decoder_access/lin_protocol.h"
+#include "lin/checksum.h"
 #include "lin/frame_ids.h"
 #include "lin/sleep.h"
 
@@ -39,23 +40,19 @@ uint8_t checksumType(const Layer2Record& r, const uint8_t* data, const LdfDataba
   // A header nobody answered (an empty event-triggered slot, say) carries
   // no checksum, and a header with a parity error names no frame for sure.
   if ((r.flags & PidError) != 0 || r.dataCount == 0) return kChecksumUnknown;
-  uint32_t index = 0;
-  if (database != nullptr && (r.flags & IdUndefined) == 0 &&
-      findFrameById(database, r.id, r.configGeneration, &index)) {
-    // Layer 2 checks an unset model as enhanced.
-    const LdfFrame* frame = getFrame(database, index);
-    if (frame != nullptr)
-      return frame->checksumModel == ChecksumClassic ? kChecksumClassic : kChecksumEnhanced;
-  }
+  const LdfFrame* frame = (r.flags & IdUndefined) == 0
+                              ? access::frameByIdAt(database, r.id, r.configGeneration)
+                              : nullptr;
+  // Layer 2 checks an unset model as enhanced.
+  if (frame != nullptr)
+    return frame->checksumModel == ChecksumClassic ? kChecksumClassic : kChecksumEnhanced;
   if ((r.flags & (ChecksumError | Incomplete)) != 0) return kChecksumUnknown;
-  uint8_t classic = 0;
-  for (uint32_t i = 0; i < r.dataCount; ++i)
-    classic = addChecksumByte(classic, data[i]);
-  if (expectedChecksum(classic) == r.checksum) return kChecksumClassic;
-  uint8_t enhanced = receivedPid(r);
-  for (uint32_t i = 0; i < r.dataCount; ++i)
-    enhanced = addChecksumByte(enhanced, data[i]);
-  return expectedChecksum(enhanced) == r.checksum ? kChecksumEnhanced : kChecksumUnknown;
+  const std::span<const uint8_t> bytes(data, r.dataCount);
+  if (lin::linChecksum(lin::ChecksumModel::Classic, 0, bytes) == r.checksum)
+    return kChecksumClassic;
+  return lin::linChecksum(lin::ChecksumModel::Enhanced, receivedPid(r), bytes) == r.checksum
+             ? kChecksumEnhanced
+             : kChecksumUnknown;
 }
 
 // A response that broke off after some bytes, or a byte with a bad stop
