@@ -21,8 +21,12 @@ double rounded(double value, int decimals) {
   return std::round(value * scale) / scale + 0.0;  // never "-0"
 }
 
-Json optionalNs(const std::optional<double>& value) {
-  return value ? Json(ns(*value)) : Json(nullptr);
+std::optional<int64_t> optionalNs(const std::optional<double>& value) {
+  return value ? std::optional(ns(*value)) : std::nullopt;
+}
+
+Json orNull(const std::optional<int64_t>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
 Json statsJson(const std::optional<PeriodStats>& stats, bool withDeviation) {
@@ -32,85 +36,106 @@ Json statsJson(const std::optional<PeriodStats>& stats, bool withDeviation) {
   return out;
 }
 
-const char* eventName(BusEvent::Type type) {
-  switch (type) {
-    case BusEvent::Type::WakeUp:
-      return "wakeup";
-    case BusEvent::Type::Sleep:
-      return "sleep";
-    case BusEvent::Type::GoToSleep:
-      return "goToSleep";
-  }
-  return "";
-}
-
 // An identifier's errors, by kind.
 Json errorCounts(const IdentifierStats& id) {
-  return {{"parity", id.parity},
-          {"checksum", id.checksum},
-          {"incomplete", id.incomplete},
-          {"no-response", id.noResponse},
-          {"framing", id.framing},
-          {"undefined", id.undefined}};
+  return {{"parity", id.parity},          {"checksum", id.checksum}, {"incomplete", id.incomplete},
+          {"no-response", id.noResponse}, {"framing", id.framing},   {"undefined", id.undefined}};
 }
 
 Json optionalText(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
 
-// The text frameTimingJson(f).dump() gives, written directly: a long
-// capture has millions of frames, and building each as a tree of keys
-// costs more than the rest of the analysis. Numbers with a fraction go
-// through the library's own formatting.
-void appendKey(std::string* out, const char* key) {
-  if (out->back() != '{') out->push_back(',');
-  out->push_back('"');
-  out->append(key);
-  out->append("\":");
-}
-void appendInteger(std::string* out, const char* key, int64_t value) {
-  appendKey(out, key);
-  out->append(std::to_string(value));
-}
-void appendReal(std::string* out, const char* key, const std::optional<double>& value) {
-  appendKey(out, key);
-  out->append(value ? Json(*value).dump() : "null");
-}
-void appendOptionalNs(std::string* out, const char* key, const std::optional<double>& value) {
-  appendKey(out, key);
-  out->append(value ? std::to_string(ns(*value)) : "null");
-}
-void appendBool(std::string* out, const char* key, bool value) {
-  appendKey(out, key);
-  out->append(value ? "true" : "false");
+// The frame-timing object, key by key in schema order, handed to a sink
+// that either writes its text or builds its tree: one field list for both.
+template <typename Sink>
+void frameTimingFields(const FrameTiming& f, Sink& out) {
+  out.integer("index", f.index >= 0 ? std::optional<int64_t>(f.index) : std::nullopt);
+  out.integer("id", f.id);
+  out.integer("start", f.start);
+  out.real("baud", rounded(f.baud, 2));
+  out.real("baudDeviation",
+           f.baudDeviation ? std::optional(rounded(*f.baudDeviation, 3)) : std::nullopt);
+  out.real("breakBits", rounded(f.breakBits, 3));
+  out.real("delimiterBits", rounded(f.delimiterBits, 3));
+  out.integer("headerNs", ns(f.headerNs));
+  out.integer("responseSpaceNs", optionalNs(f.responseSpaceNs));
+  std::vector<int64_t> interBytes;
+  interBytes.reserve(f.interByteNs.size());
+  for (double space : f.interByteNs)
+    interBytes.push_back(ns(space));
+  out.integers("interByteNs", interBytes);
+  out.integer("responseNs", optionalNs(f.responseNs));
+  out.integer("frameNs", optionalNs(f.frameNs));
+  out.integer("nominalFrameNs", ns(f.nominalFrameNs));
+  out.boolean("headerTooLong", f.headerTooLong);
+  out.boolean("frameTooLong", f.frameTooLong);
 }
 
-void appendFrameTiming(std::string* out, const FrameTiming& f) {
-  out->push_back('{');
-  appendKey(out, "index");
-  out->append(f.index >= 0 ? std::to_string(f.index) : "null");
-  appendInteger(out, "id", f.id);
-  appendInteger(out, "start", f.start);
-  appendReal(out, "baud", rounded(f.baud, 2));
-  appendReal(out, "baudDeviation",
-             f.baudDeviation ? std::optional(rounded(*f.baudDeviation, 3)) : std::nullopt);
-  appendReal(out, "breakBits", rounded(f.breakBits, 3));
-  appendReal(out, "delimiterBits", rounded(f.delimiterBits, 3));
-  appendInteger(out, "headerNs", ns(f.headerNs));
-  appendOptionalNs(out, "responseSpaceNs", f.responseSpaceNs);
-  appendKey(out, "interByteNs");
-  out->push_back('[');
-  for (size_t i = 0; i < f.interByteNs.size(); ++i) {
-    if (i > 0) out->push_back(',');
-    out->append(std::to_string(ns(f.interByteNs[i])));
+// The object's text as the tree's dump() gives it, written directly: a
+// long capture has millions of frames, and building each as a tree of keys
+// costs more than the rest of the analysis. Numbers with a fraction go
+// through the library's own formatting.
+class TextSink {
+ public:
+  explicit TextSink(std::string* out) : out_(out) { out_->push_back('{'); }
+  ~TextSink() { out_->push_back('}'); }
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+
+  void integer(const char* key, std::optional<int64_t> value) {
+    this->key(key);
+    out_->append(value ? std::to_string(*value) : "null");
   }
-  out->push_back(']');
-  appendOptionalNs(out, "responseNs", f.responseNs);
-  appendOptionalNs(out, "frameNs", f.frameNs);
-  appendInteger(out, "nominalFrameNs", ns(f.nominalFrameNs));
-  appendBool(out, "headerTooLong", f.headerTooLong);
-  appendBool(out, "frameTooLong", f.frameTooLong);
-  out->push_back('}');
+  void real(const char* key, std::optional<double> value) {
+    this->key(key);
+    out_->append(value ? Json(*value).dump() : "null");
+  }
+  void integers(const char* key, const std::vector<int64_t>& values) {
+    this->key(key);
+    out_->push_back('[');
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out_->push_back(',');
+      out_->append(std::to_string(values[i]));
+    }
+    out_->push_back(']');
+  }
+  void boolean(const char* key, bool value) {
+    this->key(key);
+    out_->append(value ? "true" : "false");
+  }
+
+ private:
+  void key(const char* key) {
+    if (out_->back() != '{') out_->push_back(',');
+    out_->push_back('"');
+    out_->append(key);
+    out_->append("\":");
+  }
+  std::string* out_;
+};
+
+class TreeSink {
+ public:
+  void integer(const char* key, std::optional<int64_t> value) {
+    tree[key] = value ? Json(*value) : Json(nullptr);
+  }
+  void real(const char* key, std::optional<double> value) {
+    tree[key] = value ? Json(*value) : Json(nullptr);
+  }
+  void integers(const char* key, const std::vector<int64_t>& values) {
+    tree[key] = Json::array();
+    for (int64_t value : values)
+      tree[key].push_back(value);
+  }
+  void boolean(const char* key, bool value) { tree[key] = value; }
+
+  Json tree = Json::object();
+};
+
+void appendFrameTiming(std::string* out, const FrameTiming& f) {
+  TextSink sink(out);
+  frameTimingFields(f, sink);
 }
 
 }  // namespace
@@ -122,26 +147,9 @@ std::string frameTimingText(const FrameTiming& f) {
 }
 
 Json frameTimingJson(const FrameTiming& f) {
-  Json interBytes = Json::array();
-  for (double space : f.interByteNs)
-    interBytes.push_back(ns(space));
-  return {
-      {"index", f.index >= 0 ? Json(f.index) : Json(nullptr)},
-      {"id", f.id},
-      {"start", f.start},
-      {"baud", rounded(f.baud, 2)},
-      {"baudDeviation", f.baudDeviation ? Json(rounded(*f.baudDeviation, 3)) : Json(nullptr)},
-      {"breakBits", rounded(f.breakBits, 3)},
-      {"delimiterBits", rounded(f.delimiterBits, 3)},
-      {"headerNs", ns(f.headerNs)},
-      {"responseSpaceNs", optionalNs(f.responseSpaceNs)},
-      {"interByteNs", interBytes},
-      {"responseNs", optionalNs(f.responseNs)},
-      {"frameNs", optionalNs(f.frameNs)},
-      {"nominalFrameNs", ns(f.nominalFrameNs)},
-      {"headerTooLong", f.headerTooLong},
-      {"frameTooLong", f.frameTooLong},
-  };
+  TreeSink sink;
+  frameTimingFields(f, sink);
+  return std::move(sink.tree);
 }
 
 namespace {
@@ -177,10 +185,10 @@ Json summaryJson(const BusAnalysis& a) {
 
   Json events = Json::array();
   for (const BusEvent& event : a.events) {
-    Json e = {{"type", eventName(event.type)}, {"start", event.start}};
+    Json e = {{"type", eventName(event.type).json}, {"start", event.start}};
     if (event.type != BusEvent::Type::GoToSleep) e["lengthNs"] = ns(event.lengthNs);
     if (event.type == BusEvent::Type::WakeUp) {
-      e["firstHeaderDelayNs"] = optionalNs(event.firstHeaderDelayNs);
+      e["firstHeaderDelayNs"] = orNull(optionalNs(event.firstHeaderDelayNs));
     }
     events.push_back(std::move(e));
   }
@@ -266,7 +274,7 @@ std::string intervalJsonLine(const IntervalFigures& figures) {
   Json events = Json::object();
   for (BusEvent::Type type :
        {BusEvent::Type::WakeUp, BusEvent::Type::Sleep, BusEvent::Type::GoToSleep}) {
-    events[eventName(type)] = figures.events[static_cast<size_t>(type)];
+    events[eventName(type).json] = figures.events[static_cast<size_t>(type)];
   }
   const Json line = {{"type", "interval"},           {"start", figures.start},
                      {"end", figures.end},           {"frames", figures.bus.frames},

@@ -54,18 +54,6 @@ std::string table(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
-const char* eventName(BusEvent::Type type) {
-  switch (type) {
-    case BusEvent::Type::WakeUp:
-      return "wake-up";
-    case BusEvent::Type::Sleep:
-      return "sleep";
-    case BusEvent::Type::GoToSleep:
-      return "go-to-sleep";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string analysisText(const BusAnalysis& a) {
@@ -115,8 +103,8 @@ std::string analysisText(const BusAnalysis& a) {
     if (event.type == BusEvent::Type::WakeUp) {
       first = event.firstHeaderDelayNs ? ms(*event.firstHeaderDelayNs) + " ms" : "none";
     }
-    rows.push_back(
-        {seconds(static_cast<double>(event.start)), eventName(event.type), length, first});
+    rows.push_back({seconds(static_cast<double>(event.start)),
+                    std::string(eventName(event.type).words), length, first});
   }
   if (!a.events.empty()) out += table(rows);
 

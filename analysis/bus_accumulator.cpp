@@ -11,7 +11,7 @@ struct BusAccumulator::State {
   explicit State(AnalysisSetup from)
       : setup(std::move(from)),
         meter(setup.ldf, setup.layer2),
-        ids(setup.ldf),
+        ids(setup.ldf, setup.samplePeriodNs),
         follower(setup.tables, setup.ldf),
         line(setup.pulses, setup.samplePeriodNs, setup.keepFrames) {}
 
@@ -36,7 +36,7 @@ struct BusAccumulator::State {
   BusTally bus;
   EventTracker events;
   ScheduleFollower follower;
-  LongestFrames longest{kWorstFrames};
+  LongestFrames longest{kStatsLongestFrames};
   LineQualityMeter line;
   std::vector<FrameTiming> frames;
   // Transitions the events see only once the frames before them are

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/ldf_view.h"
@@ -59,6 +60,10 @@ struct IdentifierStats {
   uint64_t parity = 0, checksum = 0, incomplete = 0, noResponse = 0, framing = 0, undefined = 0;
   std::optional<PeriodStats> periodNs;
   uint64_t distinctData = 0;  // different data contents among answered frames
+  // The answered frames' response spaces in whole nanoseconds (stddev
+  // unused), a space a little below zero taken as none (see
+  // IdentifierTally). The report shows them; the statistics do not.
+  std::optional<PeriodStats> responseSpaceNs;
 };
 
 struct BusSummary {
@@ -70,6 +75,7 @@ struct BusSummary {
 };
 
 struct BusEvent {
+  // ORDER EVENT TYPES: kEventNames follows it.
   enum class Type { WakeUp, Sleep, GoToSleep };
   Type type = Type::WakeUp;
   int64_t start = 0;
@@ -77,6 +83,25 @@ struct BusEvent {
   std::optional<double> firstHeaderDelayNs;  // wake-up: end of the pulse to the next header
   bool untilCaptureEnd = false;              // sleep that lasts to the end of the capture
 };
+
+// What each view calls an event: JSON's type names are identifiers in the
+// schema's camel case, the tables' words are for people.
+struct EventName {
+  std::string_view json;
+  std::string_view words;
+};
+// ORDER EVENT TYPES
+inline constexpr EventName kEventNames[] = {
+    {"wakeup", "wake-up"},
+    {"sleep", "sleep"},
+    {"goToSleep", "go-to-sleep"},
+};
+static_assert(std::size(kEventNames) == static_cast<size_t>(BusEvent::Type::GoToSleep) + 1,
+              "one name per event type");
+
+constexpr const EventName& eventName(BusEvent::Type type) {
+  return kEventNames[static_cast<size_t>(type)];
+}
 
 struct SlotStats {
   std::string label;  // the frame, or the command as written
@@ -94,14 +119,14 @@ struct ScheduleRun {
   uint64_t foreign = 0;
 };
 
-// How many frames the "longest frames" table lists.
-inline constexpr size_t kWorstFrames = 10;
+// How many frames the statistics' "longest frames" table lists.
+inline constexpr size_t kStatsLongestFrames = 10;
 
 struct BusAnalysis {
   BusSummary bus;
   std::vector<FrameTiming> frames;  // every frame; empty unless asked for
   // The answered frames longest against their nominal time, longest
-  // first, at most kWorstFrames.
+  // first, at most kStatsLongestFrames.
   std::vector<FrameTiming> longest;
   std::vector<IdentifierStats> ids;
   std::vector<BusEvent> events;

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lin/sleep.h"
+
 namespace lindec::analysis {
 
 namespace {
 
-constexpr uint8_t kMasterRequestId = 0x3C;
-constexpr uint8_t kGoToSleepByte = 0x00;
-// A wake-up pulse is dominant for 250 us to 5 ms; the bus sleeps after
-// four seconds of recessive line.
-constexpr int64_t kWakeUpMinNs = 250'000;
-constexpr int64_t kWakeUpMaxNs = 5'000'000;
-constexpr double kSleepNs = 4e9;
+using lin::kWakeUpMaxNs;
+using lin::kWakeUpMinNs;
+// Compared with frames' fractional ends.
+constexpr double kSleepNs = lin::kBusSleepNs;
 
 }  // namespace
 
@@ -33,8 +32,10 @@ void EventTracker::addFrame(const FrameTiming& f, bool recordWithoutData) {
       std::upper_bound(sleepers_.begin(), sleepers_.end(), sleeper,
                        [](const auto& a, const auto& b) { return a.second < b.second; }),
       sleeper);
-  if (f.id == kMasterRequestId && !(f.flags & PidError) && !f.data.empty() &&
-      f.data.front() == kGoToSleepByte && !recordWithoutData) {
+  // Without layer 2 the data are the bytes layer 1 read after the header.
+  const std::span<const uint8_t> data =
+      recordWithoutData ? std::span<const uint8_t>() : std::span<const uint8_t>(f.data);
+  if (lin::isGoToSleep(f.id, f.flags, data)) {
     BusEvent goToSleep;
     goToSleep.type = BusEvent::Type::GoToSleep;
     goToSleep.start = f.start;

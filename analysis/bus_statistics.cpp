@@ -2,10 +2,19 @@
 #include "analysis/bus_statistics.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lindec::analysis {
 
 namespace {
+
+constexpr double kSpaceErrorSamples = 4;
+
+double responseSpace(double measuredNs, int64_t samplePeriodNs) {
+  const double error =
+      kSpaceErrorSamples * static_cast<double>(std::max<int64_t>(1, samplePeriodNs));
+  return measuredNs < 0 && measuredNs >= -error ? 0.0 : measuredNs;
+}
 
 bool longerThan(const FrameTiming& x, const FrameTiming& y) {
   return *x.frameNs / x.nominalFrameNs > *y.frameNs / y.nominalFrameNs;
@@ -34,6 +43,9 @@ void IdentifierTally::add(const FrameTiming& frame, uint32_t generation) {
     ++stats.answered;
     entry.data.emplace(frame.data.begin(), frame.data.end());
   }
+  if (frame.responseSpaceNs) {
+    entry.responseSpaces.add(std::llround(responseSpace(*frame.responseSpaceNs, samplePeriodNs_)));
+  }
   using namespace faults;
   stats.parity += hasFault(frame.faults, FaultParity);
   stats.checksum += hasFault(frame.faults, FaultChecksum);
@@ -48,6 +60,7 @@ std::vector<IdentifierStats> IdentifierTally::finish() {
   for (auto& [id, entry] : ids_) {
     entry.stats.periodNs = entry.periods.stats();
     entry.stats.distinctData = entry.data.size();
+    entry.stats.responseSpaceNs = entry.responseSpaces.stats();
     out.push_back(std::move(entry.stats));
   }
   ids_.clear();
@@ -92,7 +105,8 @@ BusSummary BusTally::finish(int64_t samplePeriodNs) const {
 // frames form a heap whose top is the shortest kept, and each later frame
 // longer than that top takes its place.
 void LongestFrames::add(const FrameTiming& frame) {
-  if (!frame.frameNs || keep_ == 0) return;
+  // A frame without a nominal time has no ratio to rank by.
+  if (!frame.frameNs || !(frame.nominalFrameNs > 0) || keep_ == 0) return;
   if (kept_.size() < keep_) {
     kept_.push_back(frame);
     if (kept_.size() == keep_) {

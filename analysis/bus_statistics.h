@@ -19,10 +19,17 @@ namespace lindec::analysis {
 bool isError(const FrameTiming& frame);
 
 // One entry per identifier seen, in ascending order; names at the
-// generation of each identifier's first header.
+// generation of each identifier's first header. A response space is
+// measured from the identifier's end as ten bit times of the sync field's
+// estimate, which is off by a part of a sample per edge: a response that
+// follows at once can measure a little below zero, which within that error
+// (of a capture with samples `samplePeriodNs` apart) is no overlap and
+// counts as none. A tally whose response spaces nobody shows may leave
+// the sample period out.
 class IdentifierTally {
  public:
-  explicit IdentifierTally(const LdfView* ldf) : ldf_(ldf) {}
+  explicit IdentifierTally(const LdfView* ldf, int64_t samplePeriodNs = 0)
+      : ldf_(ldf), samplePeriodNs_(samplePeriodNs) {}
   void add(const FrameTiming& frame, uint32_t generation);
   std::vector<IdentifierStats> finish();
 
@@ -30,10 +37,12 @@ class IdentifierTally {
   struct PerId {
     IdentifierStats stats;
     RunningStats periods;
+    RunningStats responseSpaces;
     int64_t lastStart = 0;
     std::unordered_set<std::string> data;  // each content as a byte string
   };
   const LdfView* ldf_;
+  int64_t samplePeriodNs_;
   std::map<uint8_t, PerId> ids_;
 };
 
@@ -54,7 +63,8 @@ class BusTally {
 
 // The answered frames longest against their nominal time, ranked as one
 // partial sort over all of them would rank them (ties included), while
-// keeping only `keep` of them.
+// keeping only `keep` of them: the one ranking every view of the longest
+// frames shows, each asking for its own count.
 class LongestFrames {
  public:
   explicit LongestFrames(size_t keep) : keep_(keep) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/bus_analysis.h"
+#include "lin/sync_field.h"
 
 namespace lindec::analysis {
 
@@ -36,17 +37,6 @@ struct FrameFields {
   std::vector<uint8_t> recordData;  // the layer-2 record's data bytes
 };
 
-// The sync field's falling edges (start bit, bits 1, 3, 5, 7), found over
-// one or more windows.
-struct SyncEdges {
-  static constexpr int kFalls = 5;
-  int64_t falls[kFalls] = {};
-  int found = 0;
-  uint8_t previous = 1;
-  bool complete() const { return found == kFalls; }
-  void scan(std::span<const host::Transition> transitions);
-};
-
 class FrameMeter {
  public:
   FrameMeter(const LdfView* ldf, bool layer2) : ldf_(ldf), layer2_(layer2) {}
@@ -60,7 +50,7 @@ class FrameMeter {
  private:
   struct Waiting {
     FrameFields fields;
-    SyncEdges edges;
+    lin::SyncEdges edges;
   };
   void emitComplete(std::vector<MeasuredFrame>* out);
 

@@ -4,6 +4,8 @@
 
 #include "analysis/bus_analysis.h"
 #include "analysis/frame_meter.h"
+#include "lin/character.h"
+#include "lin/frame_ids.h"
 
 namespace lindec::analysis {
 
@@ -11,19 +13,14 @@ namespace {
 
 constexpr double kNsPerSecond = 1e9;
 constexpr double kPercent = 100;
-constexpr uint8_t kIdMask = 0x3F;
-// A character is a start bit, eight data bits and a stop bit.
-constexpr double kCharacterBits = 10;
-// The sync field's five falling edges (start bit, bits 1, 3, 5, 7) span
-// eight bit times.
-constexpr double kSyncFallSpanBits = 8;
+using lin::kCharacterBits;
 // Nominal header: break, delimiter, sync and identifier fields.
 constexpr double kHeaderNominalBits = 34;
 // Headers and frames may take 40 % more than nominal.
 constexpr double kAllowance = 1.4;
 // Grouping from layer 1 alone: a response carries at most eight data bytes
 // and a checksum.
-constexpr size_t kMaxResponseBytes = 9;
+constexpr size_t kMaxResponseBytes = lin::kMaxDataBytes + 1;
 // Bytes that start this long after the break are no part of its frame,
 // whatever layer 2 made of them (it knows no time-outs): twice the longest
 // frame allowed, so over-long frames are still measured, but a wake-up
@@ -31,13 +28,6 @@ constexpr size_t kMaxResponseBytes = 9;
 // response.
 constexpr double kFrameWindowBits =
     2 * kAllowance * (kHeaderNominalBits + kCharacterBits * kMaxResponseBytes);
-
-uint8_t protectedId(uint8_t id) {
-  auto bit = [&](int n) { return (id >> n) & 1; };
-  const int p0 = bit(0) ^ bit(1) ^ bit(2) ^ bit(4);
-  const int p1 = !(bit(1) ^ bit(3) ^ bit(4) ^ bit(5));
-  return static_cast<uint8_t>((p1 << 7) | (p0 << 6) | (id & kIdMask));
-}
 
 // Layer-1 records from `from` on that belong to a header starting with the
 // break at `from`: sync, identifier, then data bytes ending by `limit` and
@@ -99,7 +89,7 @@ void fieldsFromLayer2(const AnalysisWindow& window, std::vector<FrameFields>* fr
     }
     FrameFields fields;
     fields.index = window.firstLayer2Index + static_cast<int64_t>(i);
-    fields.id = record.id & kIdMask;
+    fields.id = record.id & lin::kFrameIdMask;
     fields.flags = record.flags;
     fields.faults = faults::faultsOf(record);
     fields.generation = record.configGeneration;
@@ -117,8 +107,8 @@ void fieldsFromLayer1(const AnalysisWindow& window, std::vector<FrameFields>* fr
     if (layer1[i].kind != KindBreak) continue;
     FrameFields fields;
     if (!collectFields(layer1, i, INT64_MAX, kMaxResponseBytes, &fields)) continue;
-    fields.id = fields.pidValue & kIdMask;
-    if (protectedId(fields.pidValue) != fields.pidValue) fields.flags |= PidError;
+    fields.id = fields.pidValue & lin::kFrameIdMask;
+    if (!lin::isValidPid(fields.pidValue)) fields.flags |= PidError;
     if (fields.bytesFlags != 0 || fields.pidFlags != 0) fields.flags |= PhysicalBitError;
     fields.faults = faults::faultsOf(fields.flags, fields.id, 0);
     frames->push_back(std::move(fields));
@@ -127,15 +117,12 @@ void fieldsFromLayer1(const AnalysisWindow& window, std::vector<FrameFields>* fr
 
 // The bit time from the sync field's falling edges; the identifier byte's
 // length when the transitions do not show them.
-double syncBitTime(const SyncEdges& edges, const FrameFields& fields) {
-  if (edges.complete() && edges.falls[SyncEdges::kFalls - 1] > edges.falls[0]) {
-    return static_cast<double>(edges.falls[SyncEdges::kFalls - 1] - edges.falls[0]) /
-           kSyncFallSpanBits;
-  }
+double syncBitTime(const lin::SyncEdges& edges, const FrameFields& fields) {
+  if (const double bit = edges.bitTimeNs(); bit > 0) return bit;
   return static_cast<double>(fields.pidEnd - fields.pidStart) / kCharacterBits;
 }
 
-MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const SyncEdges& edges) {
+MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const lin::SyncEdges& edges) {
   MeasuredFrame measured;
   measured.generation = fields.generation;
   measured.recordWithoutData = fields.hasRecord && fields.recordData.empty();
@@ -196,13 +183,6 @@ MeasuredFrame measure(const LdfView* ldf, const FrameFields& fields, const SyncE
 
 }  // namespace
 
-void SyncEdges::scan(std::span<const host::Transition> transitions) {
-  for (auto at = transitions.begin(); at != transitions.end() && !complete(); ++at) {
-    if (at->level == 0 && previous != 0) falls[found++] = at->time;
-    previous = at->level;
-  }
-}
-
 void FrameMeter::add(const AnalysisWindow& window, std::vector<MeasuredFrame>* out) {
   for (Waiting& frame : waiting_) {
     if (!frame.edges.complete()) frame.edges.scan(window.transitions);
@@ -215,15 +195,9 @@ void FrameMeter::add(const AnalysisWindow& window, std::vector<MeasuredFrame>* o
   } else {
     fieldsFromLayer1(window, &fields);
   }
-  const auto& transitions = window.transitions;
   for (FrameFields& frame : fields) {
-    Waiting entry{std::move(frame), {}};
-    auto at =
-        std::lower_bound(transitions.begin(), transitions.end(), entry.fields.syncStart,
-                         [](const host::Transition& t, int64_t time) { return t.time < time; });
-    entry.edges.previous = at == transitions.begin() ? 1 : (at - 1)->level;
-    entry.edges.scan({at, transitions.end()});
-    waiting_.push_back(std::move(entry));
+    const auto edges = lin::SyncEdges::from(window.transitions, frame.syncStart);
+    waiting_.push_back({std::move(frame), edges});
   }
   emitComplete(out);
 }

@@ -2,6 +2,7 @@
 // load, answered in standard types.
 #include "analysis/ldf_view.h"
 
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/instance_view.h"
 #include "decoder_access/ldf_database.h"
 #include "decoder_access/ldf_file_error.h"
@@ -53,10 +54,8 @@ std::optional<double> LdfView::speedBaud() const {
 }
 
 std::optional<LdfFrameFacts> LdfView::frameById(uint8_t id, uint32_t generation) const {
-  uint32_t index = 0;
-  if (database_ == nullptr || !findFrameById(database_, id, generation, &index))
-    return std::nullopt;
-  const LdfFrame* frame = getFrame(database_, index);
+  const LdfFrame* frame = access::frameByIdAt(database_, id, generation);
+  if (frame == nullptr) return std::nullopt;
   return LdfFrameFacts{frame->name, frame->length};
 }
 

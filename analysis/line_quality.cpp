@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "analysis/bus_analysis.h"
+#include "lin/character.h"
+#include "lin/frame_ids.h"
+#include "lin/sync_field.h"
 
 namespace lindec::analysis {
 
@@ -10,8 +13,7 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr int64_t kFinestBinNs = 1000;
-constexpr double kCharacterBits = 10;
-constexpr uint8_t kIdMask = 0x3F;
+using lin::kCharacterBits;
 // A rate measured over fewer bit times says more of the sampling than of
 // the sender.
 constexpr int kMinSpanBits = 4;
@@ -42,7 +44,7 @@ void LineQualityMeter::addRate(Rates* rates, double bitNs, double spanNs) {
 }
 
 void LineQualityMeter::addSync(double bitNs) {
-  if (bitNs > 0) addRate(&master_, bitNs, 8 * bitNs);
+  if (bitNs > 0) addRate(&master_, bitNs, lin::kSyncFallSpanBits * bitNs);
 }
 
 // A byte's bit time from its own edges: the start bit's fall to the last
@@ -52,7 +54,7 @@ void LineQualityMeter::measureResponse(std::span<const host::Transition> transit
   if (byte.flags != 0) return;
   int lastFall = 0;
   int falls = 0;
-  for (int bit = 1; bit <= 8; ++bit) {
+  for (int bit = 1; bit <= lin::kDataBits; ++bit) {
     const bool low = ((byte.value >> (bit - 1)) & 1) == 0;
     const bool highBefore = bit == 1 ? false : ((byte.value >> (bit - 2)) & 1) != 0;
     if (low && highBefore) {
@@ -130,7 +132,7 @@ void LineQualityMeter::add(const AnalysisWindow& window) {
         const bool failed = frameFailed || r.flags != 0;
         if (afterBreak == 1) {
           afterBreak = 2;
-          id = r.value & kIdMask;
+          id = r.value & lin::kFrameIdMask;
           fields_.push_back({r.startTime, r.endTime, PulsePlace::Header, failed});
           break;
         }

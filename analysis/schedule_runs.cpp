@@ -4,14 +4,16 @@
 #include <deque>
 
 #include "analysis/running_stats.h"
+#include "lin/frame_ids.h"
+#include "lin/sleep.h"
 
 namespace lindec::analysis {
 
 namespace {
 
-constexpr uint8_t kMasterRequestId = 0x3C;
-constexpr uint8_t kSlaveResponseId = 0x3D;
-constexpr double kSleepNs = 4e9;
+using lin::kMasterRequestId;
+using lin::kSlaveResponseId;
+constexpr double kSleepNs = lin::kBusSleepNs;
 // How far ahead tables are compared when the running one stops matching,
 // in rounds of the longer table.
 constexpr size_t kLookAheadRounds = 2;

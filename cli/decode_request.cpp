@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output_guard.h"
 #include "cli/terminal.h"
+#include "lin/frame_ids.h"
 #include "text/integers.h"
 
 namespace lindec::cli {
@@ -18,7 +19,6 @@ namespace {
 
 // More threads than this only add start-up cost, on any machine in use.
 constexpr uint64_t kMaxThreads = 1024;
-constexpr unsigned kMaxFrameId = 0x3F;
 constexpr uint64_t kMaxWindowFrames = uint64_t{1} << 32;
 // Every flag of the commands that decode, with the commands that take it:
 // a flag another of them takes is refused by name, and --help lists only a
@@ -139,7 +139,8 @@ bool parseIds(const std::string& text, std::set<uint8_t>* ids, std::string* erro
   std::string word;
   while (std::getline(words, word, ',')) {
     uint64_t value = 0;
-    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok || value > kMaxFrameId) {
+    if (text::parseDecimalOrHex(word, &value) != text::IntegerParse::Ok ||
+        value > lin::kMaxFrameId) {
       *error = "--id takes frame identifiers 0x00 to 0x3F separated by commas, not '" + word + "'";
       return false;
     }

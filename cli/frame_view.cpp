@@ -9,6 +9,7 @@
 #include "cli/terminal.h"
 #include "decoder_access/signal_values.h"
 #include "faults/frame_faults.h"
+#include "lin/frame_ids.h"
 #include "lindec/records.h"
 #include "lindec/text_styles.h"
 #include "text/escaped.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr size_t kDataColumnWidth = 8 * 3 - 1;  // eight bytes "00 11 .. 77"
 constexpr const char* kSignalSeparator = " | ";
 constexpr const char* kNoValue = "--";
-constexpr uint8_t kMaxFrameId = 0x3F;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ')
@@ -170,7 +170,7 @@ ClusterNames clusterNamesOf(const access::InstanceView& instance) {
     names.frames.push_back(
         {name != nullptr ? name : "", instance.signalNames(frame), instance.frameLength(frame)});
   }
-  for (uint8_t id = 0; id <= kMaxFrameId && !names.frames.empty(); ++id) {
+  for (uint8_t id = 0; id <= lin::kMaxFrameId && !names.frames.empty(); ++id) {
     if (uint32_t frame = instance.frameOfId(id); frame < names.frames.size()) {
       names.frameById[id] = frame;
     }

@@ -1,5 +1,6 @@
 #include "cli/ldf_frames.h"
 
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
 #include "synth/frame_script.h"
 
@@ -7,14 +8,11 @@ namespace lindec::cli {
 
 namespace {
 
-// Frames as layer 2 identifies them: before any node configuration.
-constexpr uint32_t kFileGeneration = 0;
 constexpr uint32_t kBitsPerByte = 8;
 
+// Frames as layer 2 identifies them: before any node configuration.
 const LdfFrame* frameAt(const LdfDatabase& database, uint8_t id) {
-  uint32_t index = 0;
-  if (!findFrameById(&database, id, kFileGeneration, &index)) return nullptr;
-  return getFrame(&database, index);
+  return access::frameByIdAt(&database, id, access::kFileGeneration);
 }
 
 // Layer 2 starts the sum without the identifier for the classic model only,

@@ -1,8 +1,11 @@
 #include "cli/pcapng_output.h"
 
 #include "capture/pcapng_writer.h"
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
-#include "decoder_access/lin_protocol.h"
+#include "lin/checksum.h"
+#include "lin/frame_ids.h"
+#include "lin/sleep.h"
 
 namespace lindec::cli {
 
@@ -26,11 +29,8 @@ constexpr uint8_t kErrorInvalidId = 0x10;
 // Event identifiers, sent most significant byte first.
 constexpr uint32_t kEventGoToSleep = 0xB0B0B0B0;
 
-constexpr uint8_t kMasterRequestId = 0x3C;
-constexpr uint8_t kSleepNad = 0x00;
-
 uint8_t receivedPid(const Layer2Record& r) {
-  return (r.flags & PidError) != 0 ? r.id : protectedId(r.id);
+  return lin::receivedPid(r.id, r.flags);
 }
 
 // The frame's model as its LDF states it, for a frame the LDF defines (so
@@ -40,23 +40,19 @@ uint8_t checksumType(const Layer2Record& r, const uint8_t* data, const LdfDataba
   // A header nobody answered (an empty event-triggered slot, say) carries
   // no checksum, and a header with a parity error names no frame for sure.
   if ((r.flags & PidError) != 0 || r.dataCount == 0) return kChecksumUnknown;
-  uint32_t index = 0;
-  if (database != nullptr && (r.flags & IdUndefined) == 0 &&
-      findFrameById(database, r.id, r.configGeneration, &index)) {
-    // Layer 2 checks an unset model as enhanced.
-    const LdfFrame* frame = getFrame(database, index);
-    if (frame != nullptr)
-      return frame->checksumModel == ChecksumClassic ? kChecksumClassic : kChecksumEnhanced;
-  }
+  const LdfFrame* frame = (r.flags & IdUndefined) == 0
+                              ? access::frameByIdAt(database, r.id, r.configGeneration)
+                              : nullptr;
+  // Layer 2 checks an unset model as enhanced.
+  if (frame != nullptr)
+    return frame->checksumModel == ChecksumClassic ? kChecksumClassic : kChecksumEnhanced;
   if ((r.flags & (ChecksumError | Incomplete)) != 0) return kChecksumUnknown;
-  uint8_t classic = 0;
-  for (uint32_t i = 0; i < r.dataCount; ++i)
-    classic = addChecksumByte(classic, data[i]);
-  if (expectedChecksum(classic) == r.checksum) return kChecksumClassic;
-  uint8_t enhanced = receivedPid(r);
-  for (uint32_t i = 0; i < r.dataCount; ++i)
-    enhanced = addChecksumByte(enhanced, data[i]);
-  return expectedChecksum(enhanced) == r.checksum ? kChecksumEnhanced : kChecksumUnknown;
+  const std::span<const uint8_t> bytes(data, r.dataCount);
+  if (lin::linChecksum(lin::ChecksumModel::Classic, 0, bytes) == r.checksum)
+    return kChecksumClassic;
+  return lin::linChecksum(lin::ChecksumModel::Enhanced, receivedPid(r), bytes) == r.checksum
+             ? kChecksumEnhanced
+             : kChecksumUnknown;
 }
 
 // A response that broke off after some bytes, or a byte with a bad stop
@@ -97,11 +93,7 @@ std::vector<uint8_t> linFrameMessage(const Layer2Record& record, const LdfDataba
 }
 
 std::vector<uint8_t> linSleepEventMessage(const Layer2Record& record) {
-  const uint8_t faults = Headerless | PidError | Incomplete | ChecksumError;
-  if ((record.flags & faults) != 0 || record.id != kMasterRequestId || record.dataCount == 0 ||
-      frameData(record)[0] != kSleepNad) {
-    return {};
-  }
+  if (!lin::isGoToSleep(record.id, record.flags, {frameData(record), record.dataCount})) return {};
   std::vector<uint8_t> message = header(4, kMessageTypeEvent, kChecksumUnknown, 0, 0, 0);
   for (int shift = 24; shift >= 0; shift -= 8)
     message.push_back(static_cast<uint8_t>(kEventGoToSleep >> shift));

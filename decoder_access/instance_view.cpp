@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
 #include "instance/lin_decoder.h"
 #include "lindec/records.h"
@@ -127,11 +128,8 @@ uint32_t InstanceView::frameLength(uint32_t frame) const {
 }
 
 uint32_t InstanceView::frameOfId(uint8_t id) const {
-  constexpr uint32_t kFileGeneration = 0;
   uint32_t index = kNoFrame;
-  if (frameCount() == 0 || !findFrameById(decoder_->database, id, kFileGeneration, &index)) {
-    return kNoFrame;
-  }
+  frameByIdAt(database(), id, kFileGeneration, &index);
   return index;
 }
 
@@ -146,12 +144,7 @@ static_assert(sizeof(kFrameKindAbbreviations) / sizeof(kFrameKindAbbreviations[0
 
 const char* InstanceView::frameKind(const Layer2Record& record) const {
   if (record.flags & Headerless) return nullptr;
-  uint32_t index = 0;
-  const LdfFrame* frame = nullptr;
-  if (decoder_ != nullptr && decoder_->database != nullptr &&
-      findFrameById(decoder_->database, record.id, record.configGeneration, &index)) {
-    frame = getFrame(decoder_->database, index);
-  }
+  const LdfFrame* frame = frameByIdAt(database(), record.id, record.configGeneration);
   const bool known = frame != nullptr && frame->kind <= Diagnostic;
   return kFrameKindAbbreviations[known ? frame->kind : uint8_t{FrameKindUnset}];
 }

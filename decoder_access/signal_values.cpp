@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
 #include "faults/frame_faults.h"
 #include "ldf/database_encoding.h"
@@ -152,12 +153,7 @@ bool itemSignals(const InstanceView& view, const Layer3Record& item, ItemSignals
       return true;
     }
     // The first data byte carries the protected identifier of the frame that answered.
-    uint32_t associated = 0;
-    if (findFrameById(database, data[0] & kFrameIdMask, record.configGeneration, &associated) ==
-        0) {
-      return false;
-    }
-    frame = getFrame(database, associated);
+    frame = frameByIdAt(database, data[0] & kFrameIdMask, record.configGeneration);
     if (frame == nullptr) return false;
   } else if (frame->kind != Unconditional && frame->kind != Sporadic) {
     return false;

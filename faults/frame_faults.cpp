@@ -1,5 +1,7 @@
 #include "faults/frame_faults.h"
 
+#include "lin/frame_ids.h"
+
 namespace lindec::faults {
 
 namespace {
@@ -45,7 +47,7 @@ FaultSet faultsOf(uint8_t flags, uint8_t id, uint32_t dataCount) {
   for (const FlagFault& f : kFlagFaults)
     if ((flags & f.mask) == f.value) faults |= faultBit(f.kind);
   if (unanswered(flags, dataCount)) {
-    if (id != kSlaveResponseId) faults |= faultBit(FaultNoResponse);
+    if (id != lin::kSlaveResponseId) faults |= faultBit(FaultNoResponse);
   } else if (flags & Incomplete) {
     faults |= faultBit(FaultIncomplete);
   }

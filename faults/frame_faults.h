@@ -61,9 +61,6 @@ constexpr bool hasFault(FaultSet faults, FaultKind kind) {
   return (faults & faultBit(kind)) != 0;
 }
 
-// The identifier of the diagnostic slave response, which no LDF moves.
-inline constexpr uint8_t kSlaveResponseId = 0x3D;
-
 // A header whose frame is known that no byte followed: the decoder marks
 // it incomplete with no data. Headers of unknown or misread identifiers
 // are never such (their response forms a header-less run of its own).

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <map>
 
+#include "lin/frame_ids.h"
+#include "lin/sync_field.h"
+
 namespace lindec::infer {
 
 namespace {
 
-// The sync field 0x55 has five falling edges, eight bit times from the
-// first to the last.
-constexpr int kSyncFallingEdgesAfterFirst = 4;
-constexpr double kSyncFieldBits = 8;
 constexpr double kNsPerSecond = 1e9;
 
 struct Tally {
@@ -24,25 +23,6 @@ struct Tally {
   std::array<uint32_t, kMaxDataBytes + 1> classicFits{};
 };
 
-bool goodParity(uint8_t pid) {
-  return synth::protectedId(pid & synth::kMaxFrameId) == pid;
-}
-
-// The bit time the sync field starting at `start` shows, or 0 when its
-// edges are not all in the capture.
-double syncBitTimeNs(std::span<const host::Transition> transitions, int64_t start) {
-  auto at = std::lower_bound(transitions.begin(), transitions.end(), start,
-                             [](const host::Transition& t, int64_t time) { return t.time < time; });
-  if (at == transitions.end() || at->time != start || at->level != 0) return 0;
-  int falling = 0;
-  for (auto next = at + 1; next != transitions.end(); ++next) {
-    if (next->level == 0 && ++falling == kSyncFallingEdgesAfterFirst) {
-      return static_cast<double>(next->time - start) / kSyncFieldBits;
-    }
-  }
-  return 0;
-}
-
 // Counts one response of `bytes` (data bytes and checksum) to `pid`.
 void countResponse(Tally* tally, uint8_t pid, const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 2 || bytes.size() > kMaxDataBytes + 1u) return;
@@ -50,10 +30,10 @@ void countResponse(Tally* tally, uint8_t pid, const std::vector<uint8_t>& bytes)
   const std::span<const uint8_t> data(bytes.data(), length);
   ++tally->responses;
   ++tally->votes[length];
-  if (synth::linChecksum(synth::ChecksumModel::Enhanced, pid, data) == bytes.back()) {
+  if (lin::linChecksum(lin::ChecksumModel::Enhanced, pid, data) == bytes.back()) {
     ++tally->enhancedFits[length];
   }
-  if (synth::linChecksum(synth::ChecksumModel::Classic, pid, data) == bytes.back()) {
+  if (lin::linChecksum(lin::ChecksumModel::Classic, pid, data) == bytes.back()) {
     ++tally->classicFits[length];
   }
 }
@@ -64,11 +44,11 @@ InferredFrame settle(uint8_t id, const Tally& tally) {
   frame.headers = tally.headers;
   frame.responses = tally.responses;
   frame.answered = tally.responses > 0;
-  if (isDiagnosticId(id)) {
+  if (lin::isDiagnosticId(id)) {
     // Diagnostic frames are eight bytes with the classic checksum by definition.
     frame.length = kMaxDataBytes;
     frame.lengthVotes = tally.votes[kMaxDataBytes];
-    frame.model = synth::ChecksumModel::Classic;
+    frame.model = lin::ChecksumModel::Classic;
     frame.modelKnown = true;
     return frame;
   }
@@ -84,20 +64,16 @@ InferredFrame settle(uint8_t id, const Tally& tally) {
   const uint32_t classic = tally.classicFits[frame.length];
   frame.modelKnown = enhanced > 0 || classic > 0;
   // The enhanced model wins ties: a response both sums fit is a LIN 2 one.
-  frame.model = classic > enhanced ? synth::ChecksumModel::Classic : synth::ChecksumModel::Enhanced;
+  frame.model = classic > enhanced ? lin::ChecksumModel::Classic : lin::ChecksumModel::Enhanced;
   return frame;
 }
 
 }  // namespace
 
-bool isDiagnosticId(uint8_t id) {
-  return id == synth::kMasterRequestId || id == synth::kSlaveResponseId;
-}
-
 std::string unknownUnansweredIds(const InferredCluster& cluster) {
   std::string ids;
   for (const InferredFrame& frame : cluster.frames) {
-    if (frame.answered || isDiagnosticId(frame.id)) continue;
+    if (frame.answered || lin::isDiagnosticId(frame.id)) continue;
     char id[8];
     std::snprintf(id, sizeof id, "0x%02X", frame.id);
     ids += (ids.empty() ? "" : ", ") + std::string(id);
@@ -119,14 +95,15 @@ InferredCluster inferCluster(std::span<const Layer1Record> records,
   for (size_t i = 0; i + 2 < records.size(); ++i) {
     const Layer1Record& pid = records[i + 2];
     if (records[i].kind != KindBreak || records[i + 1].kind != KindSync || pid.kind != KindData ||
-        pid.flags != 0 || !goodParity(pid.value)) {
+        pid.flags != 0 || !lin::isValidPid(pid.value)) {
       continue;
     }
     ++cluster.headers;
-    if (double bit = syncBitTimeNs(transitions, records[i + 1].startTime); bit > 0) {
+    const auto sync = lin::SyncEdges::from(transitions, records[i + 1].startTime);
+    if (double bit = sync.bitTimeNs(); bit > 0) {
       bitTimes.push_back(bit);
     }
-    const uint8_t id = pid.value & synth::kMaxFrameId;
+    const uint8_t id = pid.value & lin::kFrameIdMask;
     Tally& tally = tallies[id];
     ++tally.headers;
     bytes.clear();

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "host/transition.h"
+#include "lin/checksum.h"
+#include "lin/frame_ids.h"
 #include "lindec/records.h"
-#include "synth/lin_math.h"
 
 namespace lindec::infer {
 
 // The longest response a frame may have: eight data bytes.
-inline constexpr uint8_t kMaxDataBytes = 8;
+using lin::kMaxDataBytes;
 
 struct InferredFrame {
   uint8_t id = 0;
@@ -25,7 +26,7 @@ struct InferredFrame {
   // go to the longer), or the default when never answered.
   uint8_t length = 0;
   uint32_t lengthVotes = 0;  // responses of that length
-  synth::ChecksumModel model = synth::ChecksumModel::Enhanced;
+  lin::ChecksumModel model = lin::ChecksumModel::Enhanced;
   bool answered = false;    // some response of 1 to 8 data bytes was seen
   bool modelKnown = false;  // some response of that length had a checksum that fits a model
 };
@@ -37,10 +38,6 @@ struct InferredCluster {
   double bitsPerSecond = 0;
   uint32_t measuredSyncFields = 0;
 };
-
-// The master request and slave response, whose length (eight bytes) and
-// checksum model (classic) LIN fixes.
-bool isDiagnosticId(uint8_t id);
 
 // The identifiers of `cluster` no node ever answered whose length and
 // checksum model are therefore unknown (the diagnostic ones never are), as

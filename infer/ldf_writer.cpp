@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lin/frame_ids.h"
+
 namespace lindec::infer {
 
 namespace {
@@ -44,12 +46,8 @@ std::string kbps(double rate) {
   return text;
 }
 
-bool isReserved(uint8_t id) {
-  return id > synth::kSlaveResponseId;
-}
-
-const char* modelName(synth::ChecksumModel model) {
-  return model == synth::ChecksumModel::Classic ? "classic" : "enhanced";
+const char* modelName(lin::ChecksumModel model) {
+  return model == lin::ChecksumModel::Classic ? "classic" : "enhanced";
 }
 
 // What the capture showed of the frame, and which of its values are
@@ -65,7 +63,7 @@ std::string frameComment(const InferredFrame& frame) {
                          frame.length, modelName(frame.model));
   }
   comment += format("; %u byte(s) in %u of them", frame.length, frame.lengthVotes);
-  if (isDiagnosticId(frame.id)) return comment + "; diagnostic: 8 bytes, classic */\n";
+  if (lin::isDiagnosticId(frame.id)) return comment + "; diagnostic: 8 bytes, classic */\n";
   if (!frame.modelKnown) {
     return comment + format(
                          ";\n     no checksum fits either model, so the model is unknown: "
@@ -90,16 +88,16 @@ std::string writeLdf(const InferredCluster& cluster, const std::string& source) 
   bool diagnostic = false;
   std::string signals, frames, representation, reserved;
   for (const InferredFrame& frame : cluster.frames) {
-    if (isReserved(frame.id)) {
+    if (lin::isReservedId(frame.id)) {
       reserved += format("/* 0x%02X: %u header(s); a reserved identifier, so no frame */\n",
                          frame.id, frame.headers);
       continue;
     }
-    if (isDiagnosticId(frame.id)) {
+    if (lin::isDiagnosticId(frame.id)) {
       diagnostic = true;
       continue;
     }
-    const bool classic = frame.model == synth::ChecksumModel::Classic;
+    const bool classic = frame.model == lin::ChecksumModel::Classic;
     classicFrames |= classic;
     frames += frameComment(frame);
     frames += format("  %s: 0x%02X, %s, %u {\n", frameName(frame.id).c_str(), frame.id, kSlaveNode,
@@ -151,7 +149,7 @@ std::string writeLdf(const InferredCluster& cluster, const std::string& source) 
   ldf += "Frames {\n" + frames + "}\n\n";
   if (diagnostic) {
     for (const InferredFrame& frame : cluster.frames) {
-      if (isDiagnosticId(frame.id)) ldf += frameComment(frame);
+      if (lin::isDiagnosticId(frame.id)) ldf += frameComment(frame);
     }
     ldf +=
         "Diagnostic_frames {\n"

@@ -2,14 +2,13 @@
 
 #include "decoder_access/instance_view.h"
 #include "decoder_access/signal_values.h"
+#include "lin/frame_ids.h"
 #include "lindec/records.h"
 #include "session/analysis_window.h"
 
 namespace lindec::monitor {
 
 namespace {
-
-constexpr uint8_t kSixBitId = 0x3F;
 
 access::InstanceView instanceOf(const session::WindowPass& pass, uint32_t layer) {
   access::InstanceView view;
@@ -55,7 +54,7 @@ std::vector<SeenFrame> seenFramesOf(const session::WindowPass& pass) {
     frame.start = record.startTime;
     frame.flags = record.flags;
     frame.faults = faults::faultsOf(record);
-    frame.row = (record.flags & Headerless) ? kHeaderlessRow : record.id & kSixBitId;
+    frame.row = (record.flags & Headerless) ? kHeaderlessRow : record.id & lin::kFrameIdMask;
     frame.name = nameOf(view, record, item);
     const uint8_t* bytes = frameData(record);
     frame.data.assign(bytes, bytes + record.dataCount);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lin/sync_field.h"
+
 namespace lindec::noise {
 
 namespace {
@@ -12,8 +14,12 @@ constexpr double kMinBreakBits = 11;
 // the sample quantisation of any capture fast enough to decode.
 constexpr double kPhaseTolerance = 0.25;
 constexpr size_t kSyncPhases = 10;
-// The first falling edge to the fifth spans eight bit times.
+// The first falling edge to the fifth: the eight phases after the start
+// bit's fall, timed by the one rule every sync field is (lin/sync_field.h).
+// Without layer 1 to say where a sync field is, the edges are found by the
+// field's pattern, which also tells a clean field from a glitched one.
 constexpr size_t kSpanPhases = 8;
+static_assert(kSpanPhases == lin::kSyncFallSpanBits);
 
 }  // namespace
 
@@ -40,7 +46,7 @@ std::optional<double> SyncMeter::take(const host::Transition& transition) {
   int64_t span = 0;
   for (size_t i = 2; i < 2 + kSpanPhases; ++i)
     span += lengths_[i];
-  const double bit = static_cast<double>(span) / kSpanPhases;
+  const double bit = lin::syncBitTimeNs(span);
   // Phase 2 is the sync's start bit, dominant; the stop bit (the last) may
   // be longer, when the master leaves a space before the identifier.
   for (size_t i = 2; i < 2 + kSyncPhases; ++i) {

@@ -11,8 +11,8 @@
 #include "decoder_access/instance_view.h"
 #include "faults/frame_faults.h"
 #include "host/text_sink.h"
+#include "lin/frame_ids.h"
 #include "lindec/records.h"
-#include "synth/lin_math.h"
 
 namespace lindec::python {
 
@@ -35,10 +35,7 @@ void addFrames(session::WindowPass& pass, FrameRows* rows) {
     rows->start.push_back(record.startTime);
     rows->end.push_back(record.endTime);
     rows->id.push_back(header ? record.id : -1);
-    // A PID that failed its parity check is the byte as received.
-    rows->pid.push_back(!header                     ? -1
-                        : (record.flags & PidError) ? record.id
-                                                    : synth::protectedId(record.id));
+    rows->pid.push_back(header ? lin::receivedPid(record.id, record.flags) : -1);
     const bool named = line.name != cli::kNoFrameName && line.name != cli::kNoHeaderName;
     rows->named.push_back(named);
     rows->name.push_back(named ? std::move(line.name) : std::string());

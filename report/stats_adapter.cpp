@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "analysis/analysis_json.h"
+#include "analysis/bus_statistics.h"
 
 namespace lindec::report {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The analysis without its per-frame list, rendered by the analysis itself.
 json summaryOf(const analysis::BusAnalysis& full) {
@@ -26,50 +26,23 @@ json summaryOf(const analysis::BusAnalysis& full) {
     summary.line.emplace(*full.line);
     summary.line->kept.clear();
   }
-  json stats = json::parse(analysis::analysisJson(summary).dump());
+  json stats = analysis::analysisJson(summary);
   stats.erase("frames");
   return stats;
 }
 
-// A response space is measured from the identifier's end as ten bit times
-// of the sync field's estimate, which is off by a part of a sample per
-// edge: a response that follows at once can measure a little below zero.
-// Within that error it is no overlap, and shown as none.
-constexpr double kSpaceErrorSamples = 4;
-
-double responseSpace(double measuredNs, int64_t samplePeriodNs) {
-  const double error =
-      kSpaceErrorSamples * static_cast<double>(std::max<int64_t>(1, samplePeriodNs));
-  return measuredNs < 0 && measuredNs >= -error ? 0.0 : measuredNs;
-}
-
-// Response space per identifier over its answered frames: the per-frame
-// figure the page shows per identifier.
-void addResponseSpaces(const analysis::BusAnalysis& full, int64_t samplePeriodNs, json* stats) {
-  struct Range {
-    double min = INFINITY, max = -INFINITY, sum = 0;
-    uint64_t count = 0;
-  };
-  std::map<int, Range> byId;
-  for (const analysis::FrameTiming& frame : full.frames) {
-    if (!frame.responseSpaceNs) continue;
-    const double space = responseSpace(*frame.responseSpaceNs, samplePeriodNs);
-    Range& range = byId[frame.id];
-    range.min = std::min(range.min, space);
-    range.max = std::max(range.max, space);
-    range.sum += space;
-    ++range.count;
-  }
-  for (json& id : (*stats)["ids"]) {
-    auto found = byId.find(id.value("id", -1));
-    if (found == byId.end()) {
-      id["responseSpaceNs"] = nullptr;
+// Each identifier's response spaces, as the analysis summed them.
+void addResponseSpaces(const analysis::BusAnalysis& full, json* stats) {
+  json& ids = (*stats)["ids"];
+  for (size_t i = 0; i < full.ids.size() && i < ids.size(); ++i) {
+    const auto& spaces = full.ids[i].responseSpaceNs;
+    if (!spaces) {
+      ids[i]["responseSpaceNs"] = nullptr;
       continue;
     }
-    const Range& r = found->second;
-    id["responseSpaceNs"] = {{"min", std::llround(r.min)},
-                             {"mean", std::llround(r.sum / static_cast<double>(r.count))},
-                             {"max", std::llround(r.max)}};
+    ids[i]["responseSpaceNs"] = {{"min", std::llround(spaces->min)},
+                                 {"mean", std::llround(spaces->mean)},
+                                 {"max", std::llround(spaces->max)}};
   }
 }
 
@@ -101,20 +74,16 @@ void addLoadOverTime(const analysis::BusAnalysis& full, json* stats) {
 }
 
 void addWorstFrames(const analysis::BusAnalysis& full, json* stats) {
-  std::vector<const analysis::FrameTiming*> ranked;
+  analysis::LongestFrames ranking(kPageWorstFrames);
   uint64_t headerTooLong = 0, frameTooLong = 0;
   for (const analysis::FrameTiming& frame : full.frames) {
     headerTooLong += frame.headerTooLong;
     frameTooLong += frame.frameTooLong;
-    if (frame.frameNs && frame.nominalFrameNs > 0) ranked.push_back(&frame);
+    ranking.add(frame);
   }
-  auto ratio = [](const analysis::FrameTiming* f) { return *f->frameNs / f->nominalFrameNs; };
-  const size_t keep = std::min(kWorstFrames, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<ptrdiff_t>(keep), ranked.end(),
-                    [&](auto* a, auto* b) { return ratio(a) > ratio(b); });
   json worst = json::array();
-  for (size_t i = 0; i < keep; ++i)
-    worst.push_back(json::parse(analysis::frameTimingJson(*ranked[i]).dump()));
+  for (const analysis::FrameTiming& frame : ranking.finish())
+    worst.push_back(analysis::frameTimingJson(frame));
   (*stats)["worstFrames"] = std::move(worst);
   (*stats)["timingFlags"] = {{"headerTooLong", headerTooLong}, {"frameTooLong", frameTooLong}};
 }
@@ -124,7 +93,7 @@ void addWorstFrames(const analysis::BusAnalysis& full, json* stats) {
 json busStatistics(const ReportInput& input) {
   if (input.analysis == nullptr) return nullptr;
   json stats = summaryOf(*input.analysis);
-  addResponseSpaces(*input.analysis, input.samplePeriodNs, &stats);
+  addResponseSpaces(*input.analysis, &stats);
   addLoadOverTime(*input.analysis, &stats);
   addWorstFrames(*input.analysis, &stats);
   return stats;

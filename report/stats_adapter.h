@@ -11,15 +11,16 @@ namespace lindec::report {
 // The page embeds every top-level group of the statistics object except
 // the per-frame list, which grows with the capture; in its place
 // "worstFrames" keeps the frames with the longest frame time relative to
-// nominal (at most kWorstFrames), "timingFlags" counts the frames flagged
-// too long, and each identifier gains "responseSpaceNs" {min, mean, max}
-// over its answered frames (null when none), and "loadOverTime" the bus
-// load in kLoadIntervals equal intervals of the capture {start, intervalNs,
-// load: [fraction]}, from the frames the summary's load counts. Null
-// without an analysis.
-inline constexpr size_t kWorstFrames = 20;
+// nominal (at most kPageWorstFrames, ranked as the statistics rank theirs),
+// "timingFlags" counts the frames flagged too long, and each identifier
+// gains "responseSpaceNs" {min, mean, max} over its answered frames (null
+// when none), and "loadOverTime" the bus load in kLoadIntervals equal
+// intervals of the capture {start, intervalNs, load: [fraction]}, from the
+// frames the summary's load counts. Null without an analysis. The object is
+// built in the analysis's own JSON type, as data.
+inline constexpr size_t kPageWorstFrames = 20;
 inline constexpr size_t kLoadIntervals = 300;
 
-nlohmann::json busStatistics(const ReportInput& input);
+nlohmann::ordered_json busStatistics(const ReportInput& input);
 
 }  // namespace lindec::report

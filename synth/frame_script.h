@@ -29,8 +29,8 @@ inline constexpr double kDefaultGapBits = 2;
 // Longest phase (idle, dominant, break, gap, spaces) one line may ask for.
 inline constexpr double kMaxPhaseBits = 1'000'000;
 // A frame carries one to eight data bytes.
-inline constexpr size_t kMinFrameDataBytes = 1;
-inline constexpr size_t kMaxFrameDataBytes = 8;
+inline constexpr size_t kMinFrameDataBytes = lin::kMinDataBytes;
+inline constexpr size_t kMaxFrameDataBytes = lin::kMaxDataBytes;
 // The two parity bits of a protected identifier.
 inline constexpr uint8_t kParity0Mask = 0x40;
 inline constexpr uint8_t kParity1Mask = 0x80;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/transition.h"
+#include "lin/character.h"
 #include "synth/inversion_overlay.h"
 #include "synth/level_overlay.h"
 #include "synth/lin_math.h"
@@ -22,9 +23,8 @@ inline constexpr uint8_t kRecessive = 1;
 inline constexpr double kBreakBits = 13;
 inline constexpr double kBreakDelimiterBits = 1;
 inline constexpr uint8_t kSyncValue = 0x55;
-// A character is a start bit, eight data bits and a stop bit.
-inline constexpr int kDataBits = 8;
-inline constexpr int kCharacterBits = 10;
+using lin::kCharacterBits;
+using lin::kDataBits;
 inline constexpr double kDefaultTrailingIdleBits = 2;
 
 // How a character's stop bit is driven: recessive when healthy; dominant

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "analysis/bus_statistics.h"
 #include "tests/analysis/analysis_fixture.h"
 
 namespace lindec::analysis {
@@ -87,6 +88,56 @@ TEST(BusStatistics, CountsEachIdentifierAndItsErrors) {
   EXPECT_NEAR(result.bus.load, busy / span, 8 * 2.25 * kPeriod / span);
   ASSERT_TRUE(result.bus.baudMean);
   EXPECT_NEAR(*result.bus.baudMean, 19200, 19200 * kPeriod / 8 / kBit);
+}
+
+// A response space a little below zero is the bit-time estimate's error
+// (four samples' worth) and counted as none; one well below zero is an
+// overlap, and kept. Frames without a response add none.
+TEST(BusStatistics, ResponseSpacesBelowZeroOnlyWithinTheMeasurementsError) {
+  IdentifierTally tally(nullptr, /*samplePeriodNs=*/1);
+  auto add = [&](uint8_t id, std::optional<double> space) {
+    FrameTiming f;
+    f.id = id;
+    f.responseSpaceNs = space;
+    tally.add(f, 0);
+  };
+  add(1, -0.6);
+  add(1, 30);
+  add(1, 12.4);
+  add(2, -3.9);
+  add(3, -900);
+  add(4, std::nullopt);
+  const std::vector<IdentifierStats> ids = tally.finish();
+  ASSERT_EQ(ids.size(), 4u);
+  ASSERT_TRUE(ids[0].responseSpaceNs && ids[1].responseSpaceNs && ids[2].responseSpaceNs);
+  EXPECT_EQ(ids[0].responseSpaceNs->min, 0);
+  EXPECT_EQ(ids[0].responseSpaceNs->mean, 14);
+  EXPECT_EQ(ids[0].responseSpaceNs->max, 30);
+  EXPECT_EQ(ids[1].responseSpaceNs->min, 0);
+  EXPECT_EQ(ids[2].responseSpaceNs->min, -900);
+  EXPECT_FALSE(ids[3].responseSpaceNs);
+}
+
+// The slaves act on a go-to-sleep command only when they received it
+// whole and sound; one they discarded is no event.
+TEST(BusEvents, GoToSleepOnlyWhenReceivedWhole) {
+  const std::pair<const char*, size_t> cases[] = {
+      {"", 1},
+      {" checksum=0x55", 0},
+      {" truncate=3", 0},
+      {" parity=bad", 0},
+      {" stop=dominant@2", 0},
+  };
+  for (const auto& [fault, expected] : cases) {
+    SCOPED_TRACE(fault);
+    AnalysedScript traffic;
+    traffic.run(std::string("idle 10\nframe 0x3C 00 FF FF FF FF FF FF FF") + fault + "\nidle 20\n",
+                clusterLdf(), kPeriod);
+    size_t goToSleep = 0;
+    for (const BusEvent& event : traffic.result().events)
+      goToSleep += event.type == BusEvent::Type::GoToSleep;
+    EXPECT_EQ(goToSleep, expected);
+  }
 }
 
 TEST(BusEvents, WakeUpsSleepAndGoToSleep) {

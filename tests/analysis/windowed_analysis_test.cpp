@@ -93,7 +93,7 @@ TEST(Windowed, FramesKeptOnlyWhenAskedFor) {
   EXPECT_TRUE(result.frames.empty());
   EXPECT_EQ(seen, traffic.result().frames.size());
   EXPECT_EQ(analysisText(result), analysisText(traffic.result()));
-  EXPECT_EQ(result.longest.size(), kWorstFrames);
+  EXPECT_EQ(result.longest.size(), kStatsLongestFrames);
 }
 
 }  // namespace

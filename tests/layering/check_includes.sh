@@ -4,8 +4,8 @@
 #     in the order support and protocol side by side, ldf, instance, then
 #     phy, frame and signal side by side, then plugin; and the public
 #     headers in include/;
-#   - host tools (text, host, parallel, capture, noise, synth, infer, session, monitor, cli,
-#     analysis, report, faults, python) include none
+#   - host tools (text, host, lin, parallel, capture, noise, synth, infer, session, monitor,
+#     cli, analysis, report, faults, python) include none
 #     of the plug-in's folders: decoder_access/ is their one way in.
 # Tests, benchmarks and fuzz targets may include anything.
 # Prints every include that breaks the rule and exits 1 when there is one.
@@ -61,7 +61,7 @@ if [ -d "$root/src" ]; then
   done
 fi
 
-for tool in text host parallel capture noise synth infer session monitor cli analysis report faults python; do
+for tool in text host lin parallel capture noise synth infer session monitor cli analysis report faults python; do
   [ -d "$root/$tool" ] || continue
   for file in $(find "$root/$tool" -name '*.h' -o -name '*.cpp' | sort); do
     for target in $(includes "$file"); do

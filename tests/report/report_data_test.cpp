@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "report/layer1_frames.h"
 #include "report/stats_adapter.h"
 
@@ -70,31 +72,50 @@ TEST(PageStatistics, LoadOverTimeIsTheSummarysLoad) {
   EXPECT_DOUBLE_EQ(over["load"][100].get<double>(), 0.25);
 }
 
-// A response space a little below zero is the bit-time estimate's error
-// and shown as none; one well below zero is an overlap, and kept.
-TEST(PageStatistics, ResponseSpacesBelowZeroOnlyWithinTheMeasurementsError) {
+// Each identifier's response spaces are the analysis's, rounded to whole
+// nanoseconds, and null for an identifier never answered.
+TEST(PageStatistics, ResponseSpacesFromTheAnalysis) {
   analysis::BusAnalysis a;
   a.bus.end = 1'000'000;
-  auto answered = [](uint8_t id, double space) {
-    analysis::FrameTiming f = frame(0, 100, {1}, 2, 0);
-    f.id = id;
-    f.responseSpaceNs = space;
-    return f;
-  };
-  a.frames = {answered(1, -0.6), answered(1, 30), answered(2, -3.9), answered(3, -900)};
-  for (uint8_t id : {1, 2, 3}) {
+  for (uint8_t id : {1, 2}) {
     analysis::IdentifierStats stats;
     stats.id = id;
     a.ids.push_back(stats);
   }
+  a.ids[0].responseSpaceNs = analysis::PeriodStats{-900, 10.5, 30.4, 0};
   ReportInput input;
   input.analysis = &a;
-  input.samplePeriodNs = 1;
   const nlohmann::json ids = busStatistics(input)["ids"];
-  EXPECT_EQ(ids[0]["responseSpaceNs"]["min"], 0);
-  EXPECT_EQ(ids[0]["responseSpaceNs"]["max"], 30);
-  EXPECT_EQ(ids[1]["responseSpaceNs"]["min"], 0);
-  EXPECT_EQ(ids[2]["responseSpaceNs"]["min"], -900);
+  EXPECT_EQ(ids[0]["responseSpaceNs"], (nlohmann::json{{"min", -900}, {"mean", 11}, {"max", 30}}));
+  EXPECT_TRUE(ids[1]["responseSpaceNs"].is_null());
+}
+
+// The page's worst frames: the longest against nominal, at most
+// kPageWorstFrames, ranked as one partial sort over all the frames would
+// rank them, ties included; a frame without a nominal time has no rank.
+TEST(PageStatistics, WorstFramesAsOnePartialSort) {
+  analysis::BusAnalysis a;
+  a.bus.end = 1'000'000;
+  for (int i = 0; i < 50; ++i) {
+    analysis::FrameTiming f = frame(i * 10000, i * 10000 + 5000.0, {1}, 2, 0);
+    f.index = i;
+    f.frameNs = 5000 + (i * 37) % 23;      // many ties
+    f.nominalFrameNs = i == 7 ? 0 : 5000;  // frame 7 the longest but unranked
+    if (i == 7) f.frameNs = 1e6;
+    a.frames.push_back(f);
+  }
+  std::vector<const analysis::FrameTiming*> ranked;
+  for (const auto& f : a.frames)
+    if (f.nominalFrameNs > 0) ranked.push_back(&f);
+  auto ratio = [](const analysis::FrameTiming* f) { return *f->frameNs / f->nominalFrameNs; };
+  std::partial_sort(ranked.begin(), ranked.begin() + kPageWorstFrames, ranked.end(),
+                    [&](auto* x, auto* y) { return ratio(x) > ratio(y); });
+  ReportInput input;
+  input.analysis = &a;
+  const nlohmann::json worst = busStatistics(input)["worstFrames"];
+  ASSERT_EQ(worst.size(), kPageWorstFrames);
+  for (size_t i = 0; i < kPageWorstFrames; ++i)
+    EXPECT_EQ(worst[i]["index"], ranked[i]->index) << i;
 }
 
 }  // namespace

@@ -1,71 +1,18 @@
+// The synthesiser's own check on lin/'s arithmetic: it refuses identifiers
+// a frame cannot have.
 #include "synth/lin_math.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 namespace lindec::synth {
 namespace {
 
-struct PidCase {
-  uint8_t id;
-  uint8_t pid;
-};
-
-// The single-bit identifiers show each identifier bit's part in both parity
-// bits; the rest are identifiers with well-known protected forms.
-TEST(ProtectedId, AddsBothParityBits) {
-  const PidCase cases[] = {
-      {0x00, 0x80}, {0x01, 0xC1}, {0x02, 0x42}, {0x04, 0xC4}, {0x08, 0x08},
-      {0x10, 0x50}, {0x20, 0x20}, {0x3C, 0x3C}, {0x3D, 0x7D}, {0x3F, 0xBF},
-  };
-  for (const PidCase& c : cases) {
-    EXPECT_EQ(protectedId(c.id), c.pid) << "id " << int{c.id};
-  }
-}
-
-TEST(ProtectedId, KeepsTheIdentifierInTheLowSixBits) {
-  constexpr uint8_t kIdMask = 0x3F;
-  for (uint8_t id = 0; id <= kMaxFrameId; ++id) {
-    EXPECT_EQ(protectedId(id) & kIdMask, id);
-  }
-}
-
 TEST(ProtectedId, RejectsIdentifiersWiderThanSixBits) {
+  EXPECT_EQ(protectedId(0x3F), 0xBF);
   EXPECT_THROW(protectedId(0x40), std::invalid_argument);
   EXPECT_THROW(protectedId(0xFF), std::invalid_argument);
-}
-
-struct ChecksumCase {
-  const char* name;
-  ChecksumModel model;
-  uint8_t pid;
-  std::vector<uint8_t> data;
-  uint8_t expected;
-};
-
-TEST(LinChecksum, MatchesHandComputedValues) {
-  const ChecksumCase cases[] = {
-      {"classic ignores the pid", ChecksumModel::Classic, 0xC1, {0x01, 0x02, 0x03}, 0xF9},
-      {"enhanced adds the pid", ChecksumModel::Enhanced, 0xC1, {0x01, 0x02, 0x03}, 0x38},
-      {"classic frame with carries", ChecksumModel::Classic, 0x50, {0x4A, 0x55, 0x93, 0xE5}, 0xE6},
-      {"enhanced frame with carries",
-       ChecksumModel::Enhanced,
-       0x50,
-       {0x4A, 0x55, 0x93, 0xE5},
-       0x96},
-      {"carry wraps into bit 0", ChecksumModel::Classic, 0, {0xFF, 0x01}, 0xFE},
-      {"carry out of an exact 0x100", ChecksumModel::Classic, 0, {0x80, 0x80}, 0xFE},
-      {"carry out of the pid sum", ChecksumModel::Enhanced, 0xC1, {0xC0}, 0x7D},
-      {"a carry at every byte", ChecksumModel::Classic, 0, std::vector<uint8_t>(8, 0xFF), 0x00},
-      {"no data, classic", ChecksumModel::Classic, 0x50, {}, 0xFF},
-      {"no data, enhanced", ChecksumModel::Enhanced, 0x50, {}, 0xAF},
-  };
-  for (const ChecksumCase& c : cases) {
-    EXPECT_EQ(linChecksum(c.model, c.pid, c.data), c.expected) << c.name;
-  }
 }
 
 }  // namespace
