@@ -473,18 +473,6 @@ Step decodeWholeBuses(const std::vector<std::string>& args, const char* command,
   return Step::goOn();
 }
 
-Step decodeWholeCapture(const std::vector<std::string>& args, const char* command,
-                        const char* usage, const std::vector<FlagSpec>& extraFlags,
-                        ParsedArguments* parsed, WholeDecode* out) {
-  setDecodeCommand(command, usage);
-  DecodeRequest request;
-  request.command = kReportCommand;
-  std::string error;
-  if (!parseRequest(args, &request, &error, &extraFlags, parsed)) return usageError(error);
-  if (Step step = refuseOutputOverInput(request, *parsed); step.ends()) return step.code();
-  return decodeOneCapture(request, out);
-}
-
 namespace {
 
 // Loads the plug-in the request names; the signal tables need this

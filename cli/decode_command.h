@@ -76,15 +76,11 @@ struct WholeDecode {
 };
 
 // Parses `args` with decode's options and `extraFlags` (into *parsed),
-// reads and decodes. Goes on when the pass ran (see passed()), else the
-// exit code after saying why; messages name `command` and print `usage`.
-Step decodeWholeCapture(const std::vector<std::string>& args, const char* command,
-                        const char* usage, const std::vector<FlagSpec>& extraFlags,
-                        ParsedArguments* parsed, WholeDecode* out);
-
-// The same with `--bus` among `extraFlags`: one decode a bus, in the order
-// given (`all` resolved), from one read of the capture; without --bus, one
-// decode with an empty bus name. Goes on when every pass ran, else the exit code.
+// reads and decodes: with `--bus` among `extraFlags`, one decode a bus, in
+// the order given (`all` resolved), from one read of the capture; without
+// --bus, one decode with an empty bus name. Goes on when every pass ran
+// (see passed()), else the exit code after saying why; messages name
+// `command` and print `usage`.
 Step decodeWholeBuses(const std::vector<std::string>& args, const char* command, const char* usage,
                       const std::vector<FlagSpec>& extraFlags, ParsedArguments* parsed,
                       std::vector<std::unique_ptr<WholeDecode>>* out);
