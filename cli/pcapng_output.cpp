@@ -3,6 +3,7 @@
 #include "capture/pcapng_writer.h"
 #include "decoder_access/frame_lookup.h"
 #include "decoder_access/ldf_database.h"
+#include "faults/frame_faults.h"
 #include "lin/checksum.h"
 #include "lin/frame_ids.h"
 #include "lin/sleep.h"
@@ -55,15 +56,23 @@ uint8_t checksumType(const Layer2Record& r, const uint8_t* data, const LdfDataba
              : kChecksumUnknown;
 }
 
-// A response that broke off after some bytes, or a byte with a bad stop
-// bit, is a framing error; no byte at all after the header, no response.
+// The message's error bits from the faults every view counts: a response
+// that broke off, or a byte with a bad stop bit, is a framing error, a
+// header no byte answered no response. Event-triggered answers have no bit
+// of their own, and silence LIN expects (an empty event-triggered slot, a
+// slave with no diagnostic answer) is no error here either.
 uint8_t errorBits(const Layer2Record& r) {
+  using faults::FaultNoResponse, faults::hasFault;
+  const faults::FaultSet found = faults::faultsOf(r);
   uint8_t bits = 0;
-  if ((r.flags & Incomplete) != 0) bits |= r.dataCount == 0 ? kErrorNoSlaveResponse : kErrorFraming;
-  if ((r.flags & PhysicalBitError) != 0 || r.dataCount > kMaxPayload) bits |= kErrorFraming;
-  if ((r.flags & PidError) != 0) bits |= kErrorParity;
-  if ((r.flags & ChecksumError) != 0) bits |= kErrorChecksum;
-  if ((r.flags & IdUndefined) != 0) bits |= kErrorInvalidId;
+  if (hasFault(found, FaultNoResponse)) bits |= kErrorNoSlaveResponse;
+  if (hasFault(found, faults::FaultIncomplete) || hasFault(found, faults::FaultFraming) ||
+      r.dataCount > kMaxPayload) {
+    bits |= kErrorFraming;
+  }
+  if (hasFault(found, faults::FaultParity)) bits |= kErrorParity;
+  if (hasFault(found, faults::FaultChecksum)) bits |= kErrorChecksum;
+  if (hasFault(found, faults::FaultUndefined)) bits |= kErrorInvalidId;
   return bits;
 }
 

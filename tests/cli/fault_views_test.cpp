@@ -1,10 +1,11 @@
 // Each kind of fault, placed by the synthesiser after one good frame, as
 // every view names and counts it: the frame view's remark, JSON's error
-// names, the statistics' column and the report's count. A header nobody
-// answered is a missing response, apart from one that broke off; the
-// headers LIN lets go unanswered are no fault anywhere.
+// names, the statistics' column, pcapng's error bits and the report's
+// count. A header nobody answered is a missing response, apart from one
+// that broke off; the headers LIN lets go unanswered are no fault anywhere.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -135,6 +136,42 @@ TEST_P(FaultViews, ReportCountsTheFaultyFrames) {
   // The page names the kinds as JSON does.
   for (const std::string& name : c.errors)
     EXPECT_NE(html.find("{\"name\":\"" + name + "\""), std::string::npos) << name;
+}
+
+// The error bits of each LIN frame message in a pcapng stream, in order.
+std::vector<uint8_t> pcapngErrorBits(const std::string& stream) {
+  constexpr size_t kEnhancedPacket = 6, kPacketData = 28, kErrorByte = 7;
+  std::vector<uint8_t> bits;
+  size_t at = 0;
+  while (at + 12 <= stream.size()) {
+    uint32_t type = 0, length = 0;
+    std::memcpy(&type, stream.data() + at, 4);
+    std::memcpy(&length, stream.data() + at + 4, 4);
+    if (length < 12 || at + length > stream.size()) break;
+    const size_t message = at + kPacketData;
+    // Frame messages only (type 0 in bits 2-3): a go-to-sleep event has none.
+    if (type == kEnhancedPacket && message + kErrorByte < at + length &&
+        ((static_cast<uint8_t>(stream[message + 4]) >> 2) & 3) == 0) {
+      bits.push_back(static_cast<uint8_t>(stream[message + kErrorByte]));
+    }
+    at += length;
+  }
+  return bits;
+}
+
+// pcapng marks exactly the frames the other views count, where its format
+// has a bit for the fault: event-triggered answers have none, and bytes
+// without a header are no LIN message.
+TEST_P(FaultViews, PcapngMarksTheSameFrames) {
+  const FaultCase& c = GetParam();
+  const std::vector<uint8_t> bits =
+      pcapngErrorBits(run({"decode", "--format", "pcapng", "-o", "-"}).out);
+  const bool hasBit =
+      !c.errors.empty() && c.errors[0].rfind("et-", 0) != 0 && c.errors[0] != "headerless";
+  size_t marked = 0;
+  for (uint8_t b : bits)
+    marked += b != 0;
+  EXPECT_EQ(marked, hasBit ? 1u : 0u) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, FaultViews, ::testing::ValuesIn(kCases),
