@@ -19,7 +19,12 @@ std::string busPrefix(const std::string& busName) {
 }
 
 bool wantsLinePulses(const DecodeRequest& request, bool withLdf) {
-  return request.stats || (request.format == OutputFormat::Text && !request.recordsView && withLdf);
+  // The tap looks ahead over the first sync fields before it hands the line
+  // on: a live frame view would hold its first frames back for a hint that
+  // comes only at the end, so it goes without.
+  const bool hint =
+      request.format == OutputFormat::Text && !request.recordsView && withLdf && !request.follow;
+  return request.stats || hint;
 }
 
 LineNoise::LineNoise(const DecodeRequest& request, bool tapPulses, std::string busName)
