@@ -13,6 +13,7 @@
 #include "cli/synth_command.h"
 #include "synth/frame_script.h"
 #include "synth/script_renderer.h"
+#include "tests/synth/temp_files.h"
 #include "tests/synth/transition_checks.h"
 
 namespace lindec::cli {
@@ -23,17 +24,8 @@ using synth::test::edges;
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
-std::string tempPath(const std::string& leaf) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "lindec_synth_" + info->test_suite_name() + "_" + info->name() + "_" +
-         leaf;
-}
-
-std::string writeTemp(const std::string& leaf, const std::string& text) {
-  const std::string path = tempPath(leaf);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using synth::test::tempPath;
+using synth::test::writeTemp;
 
 int synth(const std::vector<std::string>& args, std::string* err, const std::string& input = "") {
   std::istringstream in(input);

@@ -16,6 +16,7 @@
 #include "synth/script_renderer.h"
 #include "tests/frame/decode_pass_fixture.h"
 #include "tests/helpers/ldf_text.h"
+#include "tests/synth/temp_files.h"
 #include "tests/synth/transition_checks.h"
 
 namespace lindec::cli {
@@ -41,18 +42,8 @@ SynthRun synth(const std::vector<std::string>& args, const std::string& input = 
   return {code, out.str(), err.str()};
 }
 
-// A path in the test temp directory, unique to the running test.
-std::string tempPath(const std::string& leaf) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "lindec_synth_" + info->test_suite_name() + "_" + info->name() + "_" +
-         leaf;
-}
-
-std::string writeTemp(const std::string& leaf, const std::string& text) {
-  const std::string path = tempPath(leaf);
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+using synth::test::tempPath;
+using synth::test::writeTemp;
 
 // Words standing for paths the test makes up.
 constexpr const char* kOut = "OUT.vcd";
