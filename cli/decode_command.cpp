@@ -399,11 +399,7 @@ Step readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& s
         return usageError("--bus names channel '" + bus->busName + "' twice");
       }
     }
-    if (request.endTimeNs >= 0 && bus->capture.format != "export-csv" &&
-        bus->capture.format != "sigrok-csv") {
-      return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                        request.capturePath + " is a " + bus->capture.format + " capture");
-    }
+    if (Step step = checkEndTime(request, bus->capture); step.ends()) return step.code();
     if (k == 0) noteCapture(request, bus->capture);
     if (request.invert) capture::invertLevels(&bus->capture);
     // Each bus's line is filtered, and its short pulses counted, on its own.

@@ -44,10 +44,7 @@ Step openStreamedCapture(const DecodeRequest& request, Progress& progress, Strea
     return inputError(error);
   }
   const capture::CaptureInfo& info = out->stream->info();
-  if (request.endTimeNs >= 0 && info.format != "export-csv" && info.format != "sigrok-csv") {
-    return usageError("--end-time sets the end of a CSV export that lists changes; " +
-                      request.capturePath + " is a " + info.format + " capture");
-  }
+  if (Step step = checkEndTime(request, info); step.ends()) return step.code();
   out->feed.info = &info;
   out->noise = std::make_unique<LineNoise>(request, tapPulses);
   out->noise->setSamplePeriod(info.samplePeriodNs);
