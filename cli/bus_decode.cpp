@@ -181,8 +181,7 @@ Step inferChannelLdf(const DecodeRequest& request, host::PluginLoader& plugin, P
   if (request.invert) capture::invertLevels(&whole);
   if (request.glitch.kind != noise::GlitchRequest::Kind::Off) {
     LineNoise filter(request, false, busName);
-    filter.setSamplePeriod(whole.samplePeriodNs);
-    filter.filterWhole(&whole.transitions);
+    filter.filterWhole(&whole);
   }
   if (Step step = inferFromCapture(request, plugin, whole, progress, cluster); step.ends()) {
     return step.code();

@@ -404,8 +404,7 @@ Step readBusCaptures(const DecodeRequest& request, const std::vector<BusSpec>& s
     if (request.invert) capture::invertLevels(&bus->capture);
     // Each bus's line is filtered, and its short pulses counted, on its own.
     bus->held->noise = std::make_unique<LineNoise>(request, true, bus->busName);
-    bus->held->noise->setSamplePeriod(bus->capture.samplePeriodNs);
-    bus->held->noise->filterWhole(&bus->capture.transitions);
+    bus->held->noise->filterWhole(&bus->capture);
     out->push_back(std::move(bus));
   }
   return Step::goOn();

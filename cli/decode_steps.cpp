@@ -144,12 +144,10 @@ Step readInput(const DecodeRequest& request, Progress& progress, capture::Captur
   }
   if (request.invert) capture::invertLevels(capture);
   if (noise != nullptr && noise->active()) {
-    noise->setSamplePeriod(capture->samplePeriodNs);
-    noise->filterWhole(&capture->transitions);
+    noise->filterWhole(capture);
   } else if (noise == nullptr && request.glitch.kind != noise::GlitchRequest::Kind::Off) {
     LineNoise filter(request, false);
-    filter.setSamplePeriod(capture->samplePeriodNs);
-    filter.filterWhole(&capture->transitions);
+    filter.filterWhole(capture);
   }
   if (capture->unknownLevels > 0 && !request.quiet) {
     std::fprintf(stderr, "lindec: note: %llu x/z values on '%s' read as recessive\n",

@@ -65,13 +65,14 @@ void LineNoise::end(std::vector<host::Transition>* out) {
   noteWidth();
 }
 
-void LineNoise::filterWhole(std::vector<host::Transition>* transitions) {
+void LineNoise::filterWhole(capture::Capture* capture) {
+  setSamplePeriod(capture->samplePeriodNs);
   std::vector<host::Transition> filtered;
-  filtered.reserve(transitions->size());
-  stage_.feed(*transitions, &filtered);
+  filtered.reserve(capture->transitions.size());
+  stage_.feed(capture->transitions, &filtered);
   stage_.finish(&filtered);
   noteWidth();
-  transitions->swap(filtered);
+  capture->transitions.swap(filtered);
 }
 
 std::unique_ptr<analysis::LineQualityMeter> LineNoise::meter(int64_t samplePeriodNs) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/line_quality.h"
+#include "capture/capture.h"
 #include "host/transition.h"
 #include "noise/glitch_stage.h"
 #include "noise/short_pulses.h"
@@ -42,8 +43,9 @@ class LineNoise {
   // in, what is ready into *out; end() once the stream has ended.
   void push(const std::vector<host::Transition>& raw, std::vector<host::Transition>* out);
   void end(std::vector<host::Transition>* out);
-  // A capture held whole: its transitions filtered in place.
-  void filterWhole(std::vector<host::Transition>* transitions);
+  // A capture held whole: its transitions filtered in place, against its
+  // sample period (setSamplePeriod is done here).
+  void filterWhole(capture::Capture* capture);
 
   noise::PulseQueue* pulses() { return tapPulses_ ? &pulses_ : nullptr; }
   // How far what next() handed on is final, for a live input read up to
