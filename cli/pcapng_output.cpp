@@ -62,17 +62,17 @@ uint8_t checksumType(const Layer2Record& r, const uint8_t* data, const LdfDataba
 // of their own, and silence LIN expects (an empty event-triggered slot, a
 // slave with no diagnostic answer) is no error here either.
 uint8_t errorBits(const Layer2Record& r) {
-  using faults::FaultNoResponse, faults::hasFault;
-  const faults::FaultSet found = faults::faultsOf(r);
+  using namespace faults;
+  const FaultSet found = faultsOf(r);
   uint8_t bits = 0;
   if (hasFault(found, FaultNoResponse)) bits |= kErrorNoSlaveResponse;
-  if (hasFault(found, faults::FaultIncomplete) || hasFault(found, faults::FaultFraming) ||
+  if (hasFault(found, FaultIncomplete) || hasFault(found, FaultFraming) ||
       r.dataCount > kMaxPayload) {
     bits |= kErrorFraming;
   }
-  if (hasFault(found, faults::FaultParity)) bits |= kErrorParity;
-  if (hasFault(found, faults::FaultChecksum)) bits |= kErrorChecksum;
-  if (hasFault(found, faults::FaultUndefined)) bits |= kErrorInvalidId;
+  if (hasFault(found, FaultParity)) bits |= kErrorParity;
+  if (hasFault(found, FaultChecksum)) bits |= kErrorChecksum;
+  if (hasFault(found, FaultUndefined)) bits |= kErrorInvalidId;
   return bits;
 }
 
